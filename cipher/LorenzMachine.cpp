@@ -1,0 +1,308 @@
+#include "LorenzMachine.h"
+
+#include <QFile>
+#include <array>
+#include <optional>
+
+namespace {
+
+constexpr int CODE_LENGTH = 5;
+constexpr int PSI_FIRST = 0; // list index of Ψ1
+constexpr int M37_INDEX = 5;
+constexpr int M61_INDEX = 6;
+constexpr int X_FIRST = 7; // list index of X1
+
+// The text of a node: an element's single text or CDATA child, the empty text for an empty
+// element; any other node's own value.
+QString NodeText(const QDomNode& ANode) {
+    if (!ANode.isElement())
+        return ANode.nodeValue();
+    const QDomNode First = ANode.firstChild();
+    if (First.isNull())
+        return {};
+    if (First.isText() && First.nextSibling().isNull())
+        return First.nodeValue();
+    throw EConfigError(
+        QStringLiteral("Element \"%1\" does not contain a single text node").arg(ANode.nodeName()));
+}
+
+QString ListIndexError(int AIndex) {
+    return QStringLiteral("List index out of bounds (%1)").arg(AIndex);
+}
+
+TPinArray ReadPindata(const QDomNode& ANode) {
+    const QString Text = NodeText(ANode);
+    TPinArray PinData(Text.size());
+    for (qsizetype k = 0; k < Text.size(); ++k)
+        PinData[k] = StrToInt(QStringView(Text).mid(k, 1));
+    if (PinData.size() < TLorenzWheel::PIN_COUNT)
+        throw EConfigError(
+            QStringLiteral("The \"pindata\" element holds %1 pins; the twelve wheels need 501.")
+                .arg(PinData.size()));
+    return PinData;
+}
+
+std::vector<TLorenzCharacter> ReadCharacters(const QDomNode& ANode) {
+    std::vector<TLorenzCharacter> Rows;
+    int RowNumber = 0;
+    for (QDomNode Row = ANode.firstChild(); !Row.isNull(); Row = Row.nextSibling()) {
+        ++RowNumber;
+        const QDomNode BaudotNode = Row.firstChild();
+        if (BaudotNode.isNull())
+            throw EConfigError(ListIndexError(0));
+        const QDomNode ASCIINode = BaudotNode.nextSibling();
+        if (ASCIINode.isNull())
+            throw EConfigError(ListIndexError(1));
+
+        const QString BaudotText = NodeText(BaudotNode);
+        QList<qint32> BaudotData(CODE_LENGTH);
+        for (int k = 0; k < CODE_LENGTH; ++k)
+            BaudotData[k] = StrToInt(QStringView(BaudotText).mid(k, k < BaudotText.size() ? 1 : 0));
+
+        const QString ASCIIText = NodeText(ASCIINode);
+        if (ASCIIText.isEmpty())
+            throw EConfigError(
+                QStringLiteral("Row %1 of \"characters\" has an empty character text.")
+                    .arg(RowNumber));
+        const QChar Character = ASCIIText[0] == u'_' ? QChar(u' ') : ASCIIText[0];
+        Rows.emplace_back(Character, BaudotData);
+    }
+    return Rows;
+}
+
+constexpr int Next(int APosition, int ASize) {
+    return APosition + 1 == ASize ? 0 : APosition + 1;
+}
+
+} // namespace
+
+// Lookups of the code table made once per table, so that a character costs one array read.
+// Every entry is what the row-by-row lookups answer, last match wins included.
+struct TLorenzMachine::TCodeTables {
+    std::vector<qint16> RowOfUnit; // 65536 entries: last row of the lower-cased unit, or -1
+    std::vector<quint8> RowBits;   // each row's code as bits 0-4, when RowBinary
+    std::vector<quint8> RowBinary; // the row's code holds only 0 and 1
+    std::vector<std::array<qint32, CODE_LENGTH>> RowCodes;
+    std::array<char16_t, 1 << CODE_LENGTH> CharOfBits{};
+};
+
+// The pins of the wheels as the inner loop reads them; rebuilt whenever a wheel gets new pins.
+struct TLorenzMachine::TPinTables {
+    std::array<quint64, 12> Stamps{};
+    bool Binary = true; // every pin of every wheel is 0 or 1
+    std::array<int, 12> Sizes{};
+    std::array<std::vector<qint32>, 12> Pins;
+    std::array<std::vector<quint8>, 12> Bits; // (pin == 1) << bit of its code element
+    std::vector<quint8> M61PreviousSet;       // M61's previous pin is 1, by M61's position
+    std::vector<quint8> M37PreviousSet;
+};
+
+TLorenzMachine::TLorenzMachine() : TLorenzMachine(LoadConfigDocument(CONFIG_FILE_NAME)) {}
+
+TLorenzMachine::TLorenzMachine(const QDomDocument& Doc) : TLorenzMachine(ReadConfiguration(Doc)) {}
+
+TLorenzMachine::TLorenzMachine(TLorenzConfiguration AConfiguration)
+    : FWheelCollection(std::make_unique<TLorenzWheelCollection>(AConfiguration.PinData)),
+      FConvertionTools(std::make_unique<TLorenzTools>(std::move(AConfiguration.Characters))) {
+    for (const TLorenzCharacter& Row : FConvertionTools->Characters())
+        if (Row.Baudot().size() != CODE_LENGTH)
+            throw std::invalid_argument("every row of the code table needs a code of five values");
+    BuildCodeTables();
+}
+
+TLorenzMachine::~TLorenzMachine() {
+    if (FWheelCollection)
+        Reset();
+    FWheelCollection.reset();
+    FConvertionTools.reset();
+}
+
+void TLorenzMachine::Reset() {
+    FWheelCollection->Reset();
+}
+
+QDomDocument TLorenzMachine::LoadConfigDocument(const QString& AFileName) {
+    QFile File(AFileName);
+    if (!File.open(QIODevice::ReadOnly))
+        throw EConfigError(
+            QStringLiteral("Cannot open \"%1\": %2").arg(AFileName, File.errorString()));
+    const QByteArray Content = File.readAll();
+    if (File.error() != QFileDevice::NoError)
+        throw EConfigError(
+            QStringLiteral("Cannot read \"%1\": %2").arg(AFileName, File.errorString()));
+    return ParseConfigDocument(Content);
+}
+
+QDomDocument TLorenzMachine::ParseConfigDocument(const QByteArray& AContent) {
+    QDomDocument Doc;
+    QString Reason;
+    int Line = 0;
+    int Column = 0;
+    if (!Doc.setContent(AContent, false, &Reason, &Line, &Column)) {
+        if (Reason.isEmpty())
+            Reason = QStringLiteral("The configuration is not well-formed XML");
+        const QList<QByteArray> Lines = AContent.split('\n');
+        QString Source;
+        if (Line >= 1 && Line <= Lines.size())
+            Source = QString::fromUtf8(Lines[Line - 1]).remove(u'\r').left(40);
+        throw EConfigError(QStringLiteral("%1\nLine: %2\n%3").arg(Reason).arg(Line).arg(Source));
+    }
+    return Doc;
+}
+
+TLorenzConfiguration TLorenzMachine::ReadConfiguration(const QDomDocument& Doc) {
+    const QDomElement Data = Doc.documentElement();
+    if (Data.isNull())
+        throw EConfigError(QStringLiteral("The configuration has no root element."));
+    std::optional<TPinArray> PinData;
+    std::optional<std::vector<TLorenzCharacter>> Characters;
+    // A later element of either name takes the place of an earlier one.
+    for (QDomNode XMLNode = Data.firstChild(); !XMLNode.isNull(); XMLNode = XMLNode.nextSibling()) {
+        const QString Name = XMLNode.nodeName();
+        if (Name == u"pindata")
+            PinData = ReadPindata(XMLNode);
+        else if (Name == u"characters")
+            Characters = ReadCharacters(XMLNode);
+    }
+    if (!PinData)
+        throw EConfigError(QStringLiteral("The configuration holds no \"pindata\" element."));
+    if (!Characters)
+        throw EConfigError(QStringLiteral("The configuration holds no \"characters\" element."));
+    return {std::move(*PinData), std::move(*Characters)};
+}
+
+void TLorenzMachine::BuildCodeTables() {
+    auto Tables = std::make_unique<TCodeTables>();
+    const auto& Rows = FConvertionTools->Characters();
+    for (const TLorenzCharacter& Row : Rows) {
+        std::array<qint32, CODE_LENGTH> Code{};
+        quint8 Bits = 0;
+        bool Binary = true;
+        for (int j = 0; j < CODE_LENGTH; ++j) {
+            Code[j] = Row.Baudot()[j];
+            Binary = Binary && (Code[j] == 0 || Code[j] == 1);
+            Bits |= quint8((Code[j] == 1) << j);
+        }
+        Tables->RowCodes.push_back(Code);
+        Tables->RowBits.push_back(Bits);
+        Tables->RowBinary.push_back(Binary);
+    }
+
+    std::vector<qint16> LastRow(0x10000, -1);
+    for (int i = 0; i < int(Rows.size()); ++i)
+        LastRow[Rows[i].ASCII().unicode()] = qint16(i);
+    Tables->RowOfUnit.resize(0x10000);
+    for (int Unit = 0; Unit < 0x10000; ++Unit)
+        Tables->RowOfUnit[Unit] = LastRow[QChar(char16_t(Unit)).toLower().unicode()];
+
+    // Enciphered bits are always 0 or 1, so 32 answers cover every lookup the machine makes.
+    for (unsigned Bits = 0; Bits < Tables->CharOfBits.size(); ++Bits) {
+        QList<qint32> Code(CODE_LENGTH);
+        for (int j = 0; j < CODE_LENGTH; ++j)
+            Code[j] = (Bits >> j) & 1;
+        Tables->CharOfBits[Bits] = FConvertionTools->ConvertBaudotToASCII(Code).unicode();
+    }
+    FCodeTables = std::move(Tables);
+}
+
+const TLorenzMachine::TPinTables& TLorenzMachine::CurrentPinTables() {
+    const auto& Wheels = FWheelCollection->Wheels();
+    bool Fresh = FPinTables != nullptr;
+    for (int w = 0; w < 12 && Fresh; ++w)
+        Fresh = FPinTables->Stamps[w] == Wheels[w]->PinStamp();
+    if (Fresh)
+        return *FPinTables;
+
+    auto Tables = std::make_unique<TPinTables>();
+    for (int w = 0; w < 12; ++w) {
+        const TLorenzWheel& Wheel = *Wheels[w];
+        Tables->Stamps[w] = Wheel.PinStamp();
+        Tables->Sizes[w] = Wheel.MaxSize();
+        Tables->Pins[w].assign(Wheel.PinData().begin(), Wheel.PinData().end());
+        const int Bit = w < M37_INDEX ? w - PSI_FIRST : w - X_FIRST;
+        for (qint32 Pin : Tables->Pins[w]) {
+            Tables->Binary = Tables->Binary && (Pin == 0 || Pin == 1);
+            Tables->Bits[w].push_back(w == M37_INDEX || w == M61_INDEX ? 0
+                                                                       : quint8((Pin == 1) << Bit));
+        }
+    }
+    auto PreviousSet = [&](int AIndex) {
+        const std::vector<qint32>& Pins = Tables->Pins[AIndex];
+        std::vector<quint8> Result(Pins.size());
+        for (size_t p = 0; p < Pins.size(); ++p)
+            Result[p] = Pins[p == 0 ? Pins.size() - 1 : p - 1] == 1;
+        return Result;
+    };
+    Tables->M61PreviousSet = PreviousSet(M61_INDEX);
+    Tables->M37PreviousSet = PreviousSet(M37_INDEX);
+    FPinTables = std::move(Tables);
+    return *FPinTables;
+}
+
+QString TLorenzMachine::EncryptDecrypt(const QString& EMessage) {
+    QString Result(EMessage.size(), Qt::Uninitialized);
+    EncryptDecrypt(reinterpret_cast<const char16_t*>(EMessage.constData()),
+                   reinterpret_cast<char16_t*>(Result.data()), EMessage.size());
+    return Result;
+}
+
+void TLorenzMachine::EncryptDecrypt(const char16_t* AInput, char16_t* AOutput, qsizetype ACount) {
+    const TPinTables& T = CurrentPinTables();
+    const TCodeTables& C = *FCodeTables;
+    const auto& Wheels = FWheelCollection->Wheels();
+
+    // Positions from 0 here; the wheels count from 1.
+    std::array<int, 12> P{};
+    for (int w = 0; w < 12; ++w)
+        P[w] = Wheels[w]->WheelPosition() - 1;
+
+    const quint8* const Psi0 = T.Bits[0].data();
+    const quint8* const Psi1 = T.Bits[1].data();
+    const quint8* const Psi2 = T.Bits[2].data();
+    const quint8* const Psi3 = T.Bits[3].data();
+    const quint8* const Psi4 = T.Bits[4].data();
+    auto XBits = [&] {
+        return quint8(T.Bits[7][P[7]] | T.Bits[8][P[8]] | T.Bits[9][P[9]] | T.Bits[10][P[10]] |
+                      T.Bits[11][P[11]]);
+    };
+    quint8 X = XBits();
+
+    for (qsizetype i = 0; i < ACount; ++i) {
+        const char16_t Unit = AInput[i];
+        const int Row = C.RowOfUnit[Unit];
+        if (Row < 0) {
+            AOutput[i] = Unit;
+        } else if (T.Binary && C.RowBinary[Row]) {
+            const quint8 Psi = Psi0[P[0]] | Psi1[P[1]] | Psi2[P[2]] | Psi3[P[3]] | Psi4[P[4]];
+            AOutput[i] = C.CharOfBits[C.RowBits[Row] ^ X ^ Psi];
+        } else {
+            // Pins or code values other than 0 and 1: each is compared with 1 exactly.
+            unsigned Bits = 0;
+            for (int j = 0; j < CODE_LENGTH; ++j) {
+                const qint32 Key = (T.Pins[X_FIRST + j][P[X_FIRST + j]] ^ C.RowCodes[Row][j]) == 1;
+                Bits |= unsigned((T.Pins[PSI_FIRST + j][P[PSI_FIRST + j]] ^ Key) == 1) << j;
+            }
+            AOutput[i] = C.CharOfBits[Bits];
+        }
+
+        P[0] = Next(P[0], 43);
+        P[1] = Next(P[1], 47);
+        P[2] = Next(P[2], 51);
+        P[3] = Next(P[3], 53);
+        P[4] = Next(P[4], 59);
+        if (T.M61PreviousSet[P[M61_INDEX]])
+            P[M37_INDEX] = Next(P[M37_INDEX], 37);
+        P[M61_INDEX] = Next(P[M61_INDEX], 61);
+        if (T.M37PreviousSet[P[M37_INDEX]]) {
+            P[7] = Next(P[7], 41);
+            P[8] = Next(P[8], 31);
+            P[9] = Next(P[9], 29);
+            P[10] = Next(P[10], 26);
+            P[11] = Next(P[11], 23);
+            X = XBits();
+        }
+    }
+
+    for (int w = 0; w < 12; ++w)
+        Wheels[w]->SetWheelPosition(P[w] + 1);
+}

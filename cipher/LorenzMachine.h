@@ -1,0 +1,59 @@
+#pragma once
+
+#include "LorenzErrors.h"
+#include "LorenzTools.h"
+#include "LorenzWheelCollection.h"
+
+#include <QByteArray>
+#include <QDomDocument>
+#include <memory>
+
+// What a configuration file holds: the pin array and the rows of the code table.
+struct TLorenzConfiguration {
+    TPinArray PinData;
+    std::vector<TLorenzCharacter> Characters;
+};
+
+// The cipher attachment: twelve wheels and the code table. EncryptDecrypt adds the key of the
+// X and Ψ wheels to each character's code modulo 2, so the same call from the same start state
+// both enciphers and deciphers.
+class TLorenzMachine {
+public:
+    static inline const QString CONFIG_FILE_NAME = QStringLiteral("LorenzMachineConfig.xml");
+
+    // Reads LorenzMachineConfig.xml from the working directory. Throws EConfigError or
+    // EConvertError with the text the user is shown.
+    TLorenzMachine();
+    explicit TLorenzMachine(const QDomDocument& Doc);
+    explicit TLorenzMachine(TLorenzConfiguration AConfiguration);
+    virtual ~TLorenzMachine();
+    TLorenzMachine(const TLorenzMachine&) = delete;
+    TLorenzMachine& operator=(const TLorenzMachine&) = delete;
+
+    // Enciphers from the current wheel positions, one step per character. A character with no
+    // row in the code table passes through unchanged; the wheels still step for it.
+    QString EncryptDecrypt(const QString& EMessage);
+    // The same over a buffer; AOutput may be AInput.
+    void EncryptDecrypt(const char16_t* AInput, char16_t* AOutput, qsizetype ACount);
+    void Reset();
+
+    TLorenzWheelCollection* WheelCollection() const { return FWheelCollection.get(); }
+    const TLorenzTools& ConvertionTools() const { return *FConvertionTools; }
+
+    // Opening and parsing are separate so that the reading of the tree can be tried on text
+    // held in memory. Both throw EConfigError.
+    static QDomDocument LoadConfigDocument(const QString& AFileName);
+    static QDomDocument ParseConfigDocument(const QByteArray& AContent);
+    static TLorenzConfiguration ReadConfiguration(const QDomDocument& Doc);
+
+private:
+    struct TCodeTables;
+    struct TPinTables;
+    void BuildCodeTables();
+    const TPinTables& CurrentPinTables();
+
+    std::unique_ptr<TLorenzWheelCollection> FWheelCollection;
+    std::unique_ptr<TLorenzTools> FConvertionTools;
+    std::unique_ptr<TCodeTables> FCodeTables;
+    std::unique_ptr<TPinTables> FPinTables;
+};
