@@ -70,6 +70,12 @@ std::vector<TLorenzCharacter> ReadCharacters(const QDomNode& ANode) {
     return Rows;
 }
 
+constexpr qint8 NO_ROW = -1;
+constexpr qint8 OTHER_CODE = -2;
+// Characters are enciphered in blocks of this many: long enough for the Ψ key to be worked
+// out in one vectorised pass, short enough to stay in the first-level cache.
+constexpr int BLOCK = 1024;
+
 constexpr int Next(int APosition, int ASize) {
     return APosition + 1 == ASize ? 0 : APosition + 1;
 }
@@ -80,6 +86,9 @@ constexpr int Next(int APosition, int ASize) {
 // Every entry is what the row-by-row lookups answer, last match wins included.
 struct TLorenzMachine::TCodeTables {
     std::vector<qint16> RowOfUnit; // 65536 entries: last row of the lower-cased unit, or -1
+    // 65536 entries: the code bits of the unit's row, or NO_ROW, or OTHER_CODE for a code
+    // holding values other than 0 and 1.
+    std::vector<qint8> BitsOfUnit;
     std::vector<quint8> RowBits;   // each row's code as bits 0-4, when RowBinary
     std::vector<quint8> RowBinary; // the row's code holds only 0 and 1
     std::vector<std::array<qint32, CODE_LENGTH>> RowCodes;
@@ -93,7 +102,9 @@ struct TLorenzMachine::TPinTables {
     std::array<int, 12> Sizes{};
     std::array<std::vector<qint32>, 12> Pins;
     std::array<std::vector<quint8>, 12> Bits; // (pin == 1) << bit of its code element
-    std::vector<quint8> M61PreviousSet;       // M61's previous pin is 1, by M61's position
+    // Ψ wheels' bits repeated past the wheel's end, so that a block reads them without wrapping.
+    std::array<std::vector<quint8>, 5> PsiRun;
+    std::vector<quint8> M61PreviousSet; // M61's previous pin is 1, by M61's position
     std::vector<quint8> M37PreviousSet;
 };
 
@@ -194,6 +205,13 @@ void TLorenzMachine::BuildCodeTables() {
     Tables->RowOfUnit.resize(0x10000);
     for (int Unit = 0; Unit < 0x10000; ++Unit)
         Tables->RowOfUnit[Unit] = LastRow[QChar(char16_t(Unit)).toLower().unicode()];
+    Tables->BitsOfUnit.resize(0x10000);
+    for (int Unit = 0; Unit < 0x10000; ++Unit) {
+        const int Row = Tables->RowOfUnit[Unit];
+        Tables->BitsOfUnit[Unit] = Row < 0                  ? NO_ROW
+                                   : Tables->RowBinary[Row] ? qint8(Tables->RowBits[Row])
+                                                            : OTHER_CODE;
+    }
 
     // Enciphered bits are always 0 or 1, so 32 answers cover every lookup the machine makes.
     for (unsigned Bits = 0; Bits < Tables->CharOfBits.size(); ++Bits) {
@@ -233,6 +251,12 @@ const TLorenzMachine::TPinTables& TLorenzMachine::CurrentPinTables() {
             Result[p] = Pins[p == 0 ? Pins.size() - 1 : p - 1] == 1;
         return Result;
     };
+    for (int w = 0; w < 5; ++w) {
+        auto& Run = Tables->PsiRun[w];
+        Run.resize(size_t(Tables->Sizes[w] + BLOCK));
+        for (size_t k = 0; k < Run.size(); ++k)
+            Run[k] = Tables->Bits[w][k % Tables->Sizes[w]];
+    }
     Tables->M61PreviousSet = PreviousSet(M61_INDEX);
     Tables->M37PreviousSet = PreviousSet(M37_INDEX);
     FPinTables = std::move(Tables);
@@ -256,27 +280,118 @@ void TLorenzMachine::EncryptDecrypt(const char16_t* AInput, char16_t* AOutput, q
     for (int w = 0; w < 12; ++w)
         P[w] = Wheels[w]->WheelPosition() - 1;
 
-    const quint8* const Psi0 = T.Bits[0].data();
-    const quint8* const Psi1 = T.Bits[1].data();
-    const quint8* const Psi2 = T.Bits[2].data();
-    const quint8* const Psi3 = T.Bits[3].data();
-    const quint8* const Psi4 = T.Bits[4].data();
-    auto XBits = [&] {
-        return quint8(T.Bits[7][P[7]] | T.Bits[8][P[8]] | T.Bits[9][P[9]] | T.Bits[10][P[10]] |
-                      T.Bits[11][P[11]]);
-    };
-    quint8 X = XBits();
+    if (T.Binary)
+        EncryptBinaryPins(T, C, P, AInput, AOutput, ACount);
+    else
+        EncryptAnyPins(T, C, P, AInput, AOutput, ACount);
 
+    for (int w = 0; w < 12; ++w)
+        Wheels[w]->SetWheelPosition(P[w] + 1);
+}
+
+namespace {
+
+// One step of the motor and X wheels; the Ψ wheels are moved by the caller.
+inline bool StepMotors(const std::vector<quint8>& AM61PreviousSet,
+                       const std::vector<quint8>& AM37PreviousSet, std::array<int, 12>& P) {
+    if (AM61PreviousSet[P[M61_INDEX]])
+        P[M37_INDEX] = Next(P[M37_INDEX], 37);
+    P[M61_INDEX] = Next(P[M61_INDEX], 61);
+    if (!AM37PreviousSet[P[M37_INDEX]])
+        return false;
+    P[7] = Next(P[7], 41);
+    P[8] = Next(P[8], 31);
+    P[9] = Next(P[9], 29);
+    P[10] = Next(P[10], 26);
+    P[11] = Next(P[11], 23);
+    return true;
+}
+
+} // namespace
+
+void TLorenzMachine::EncryptBinaryPins(const TPinTables& T, const TCodeTables& C,
+                                       std::array<int, 12>& P, const char16_t* AInput,
+                                       char16_t* AOutput, qsizetype ACount) {
+    // Every pin is 0 or 1, so the key of a step is five bits and a character with a 0/1 code
+    // is enciphered by one exclusive-or. The Ψ key depends on the step count alone.
+    std::array<quint8, BLOCK> PsiKey;
+    std::array<quint8, BLOCK> XKey;
+    static constexpr std::array<int, 5> PSI_SIZES{43, 47, 51, 53, 59};
+
+    for (qsizetype Start = 0; Start < ACount; Start += BLOCK) {
+        const int N = int(std::min<qsizetype>(BLOCK, ACount - Start));
+        const quint8* Psi0 = T.PsiRun[0].data() + P[0];
+        const quint8* Psi1 = T.PsiRun[1].data() + P[1];
+        const quint8* Psi2 = T.PsiRun[2].data() + P[2];
+        const quint8* Psi3 = T.PsiRun[3].data() + P[3];
+        const quint8* Psi4 = T.PsiRun[4].data() + P[4];
+        for (int t = 0; t < N; ++t)
+            PsiKey[t] = Psi0[t] | Psi1[t] | Psi2[t] | Psi3[t] | Psi4[t];
+        for (int w = 0; w < 5; ++w)
+            P[w] = (P[w] + N) % PSI_SIZES[w];
+
+        // The motor decides at random-looking steps whether the X wheels move; without branches
+        // the processor never guesses wrong.
+        int M37 = P[M37_INDEX], M61 = P[M61_INDEX];
+        int X1 = P[7], X2 = P[8], X3 = P[9], X4 = P[10], X5 = P[11];
+        const quint8* M61Set = T.M61PreviousSet.data();
+        const quint8* M37Set = T.M37PreviousSet.data();
+        const quint8 *B1 = T.Bits[7].data(), *B2 = T.Bits[8].data(), *B3 = T.Bits[9].data(),
+                     *B4 = T.Bits[10].data(), *B5 = T.Bits[11].data();
+        for (int t = 0; t < N; ++t) {
+            XKey[t] = B1[X1] | B2[X2] | B3[X3] | B4[X4] | B5[X5];
+            M37 += M61Set[M61];
+            M37 = M37 == 37 ? 0 : M37;
+            M61 = M61 + 1 == 61 ? 0 : M61 + 1;
+            const int Move = M37Set[M37];
+            X1 += Move;
+            X1 = X1 == 41 ? 0 : X1;
+            X2 += Move;
+            X2 = X2 == 31 ? 0 : X2;
+            X3 += Move;
+            X3 = X3 == 29 ? 0 : X3;
+            X4 += Move;
+            X4 = X4 == 26 ? 0 : X4;
+            X5 += Move;
+            X5 = X5 == 23 ? 0 : X5;
+        }
+        P[M37_INDEX] = M37, P[M61_INDEX] = M61;
+        P[7] = X1, P[8] = X2, P[9] = X3, P[10] = X4, P[11] = X5;
+
+        const char16_t* In = AInput + Start;
+        char16_t* Out = AOutput + Start;
+        for (int t = 0; t < N; ++t) {
+            const char16_t Unit = In[t];
+            const qint8 Bits = C.BitsOfUnit[Unit];
+            if (Bits >= 0) {
+                Out[t] = C.CharOfBits[quint8(Bits) ^ XKey[t] ^ PsiKey[t]];
+            } else if (Bits == NO_ROW) {
+                Out[t] = Unit;
+            } else {
+                // A code value other than 0 and 1 is compared with 1 exactly.
+                const auto& Code = C.RowCodes[C.RowOfUnit[Unit]];
+                unsigned E = 0;
+                for (int j = 0; j < CODE_LENGTH; ++j) {
+                    const qint32 Key = (qint32((XKey[t] >> j) & 1) ^ Code[j]) == 1;
+                    E |= unsigned(((PsiKey[t] >> j) & 1) ^ Key) << j;
+                }
+                Out[t] = C.CharOfBits[E];
+            }
+        }
+    }
+}
+
+void TLorenzMachine::EncryptAnyPins(const TPinTables& T, const TCodeTables& C,
+                                    std::array<int, 12>& P, const char16_t* AInput,
+                                    char16_t* AOutput, qsizetype ACount) {
+    // Pins other than 0 and 1 (typed digits 2 to 9): every pin and code value is compared with
+    // 1 exactly, one element at a time.
     for (qsizetype i = 0; i < ACount; ++i) {
         const char16_t Unit = AInput[i];
         const int Row = C.RowOfUnit[Unit];
         if (Row < 0) {
             AOutput[i] = Unit;
-        } else if (T.Binary && C.RowBinary[Row]) {
-            const quint8 Psi = Psi0[P[0]] | Psi1[P[1]] | Psi2[P[2]] | Psi3[P[3]] | Psi4[P[4]];
-            AOutput[i] = C.CharOfBits[C.RowBits[Row] ^ X ^ Psi];
         } else {
-            // Pins or code values other than 0 and 1: each is compared with 1 exactly.
             unsigned Bits = 0;
             for (int j = 0; j < CODE_LENGTH; ++j) {
                 const qint32 Key = (T.Pins[X_FIRST + j][P[X_FIRST + j]] ^ C.RowCodes[Row][j]) == 1;
@@ -284,25 +399,11 @@ void TLorenzMachine::EncryptDecrypt(const char16_t* AInput, char16_t* AOutput, q
             }
             AOutput[i] = C.CharOfBits[Bits];
         }
-
         P[0] = Next(P[0], 43);
         P[1] = Next(P[1], 47);
         P[2] = Next(P[2], 51);
         P[3] = Next(P[3], 53);
         P[4] = Next(P[4], 59);
-        if (T.M61PreviousSet[P[M61_INDEX]])
-            P[M37_INDEX] = Next(P[M37_INDEX], 37);
-        P[M61_INDEX] = Next(P[M61_INDEX], 61);
-        if (T.M37PreviousSet[P[M37_INDEX]]) {
-            P[7] = Next(P[7], 41);
-            P[8] = Next(P[8], 31);
-            P[9] = Next(P[9], 29);
-            P[10] = Next(P[10], 26);
-            P[11] = Next(P[11], 23);
-            X = XBits();
-        }
+        StepMotors(T.M61PreviousSet, T.M37PreviousSet, P);
     }
-
-    for (int w = 0; w < 12; ++w)
-        Wheels[w]->SetWheelPosition(P[w] + 1);
 }

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDomDocument>
+#include <array>
 #include <memory>
 
 // What a configuration file holds: the pin array and the rows of the code table.
@@ -51,6 +52,10 @@ private:
     struct TPinTables;
     void BuildCodeTables();
     const TPinTables& CurrentPinTables();
+    static void EncryptBinaryPins(const TPinTables& T, const TCodeTables& C, std::array<int, 12>& P,
+                                  const char16_t* AInput, char16_t* AOutput, qsizetype ACount);
+    static void EncryptAnyPins(const TPinTables& T, const TCodeTables& C, std::array<int, 12>& P,
+                               const char16_t* AInput, char16_t* AOutput, qsizetype ACount);
 
     std::unique_ptr<TLorenzWheelCollection> FWheelCollection;
     std::unique_ptr<TLorenzTools> FConvertionTools;

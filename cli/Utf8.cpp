@@ -88,10 +88,17 @@ bool TUtf8Decoder::Feed(const char* AData, size_t ASize, std::vector<char16_t>& 
         }
     }
     while (i < ASize) {
-        while (i + 8 <= ASize && AllAscii8(Data + i)) {
-            for (int k = 0; k < 8; ++k)
-                AOutput.push_back(Data[i + k]);
-            i += 8;
+        // Plain ASCII, the usual input, is widened eight bytes at a time.
+        size_t Run = i;
+        while (Run + 8 <= ASize && AllAscii8(Data + Run))
+            Run += 8;
+        if (Run > i) {
+            const size_t Old = AOutput.size();
+            AOutput.resize(Old + (Run - i));
+            char16_t* Out = AOutput.data() + Old;
+            for (size_t k = i; k < Run; ++k)
+                *Out++ = Data[k];
+            i = Run;
         }
         if (i >= ASize)
             break;
@@ -123,6 +130,23 @@ bool TUtf8Decoder::Finish() {
 
 bool TUtf8Encoder::Feed(const char16_t* AData, size_t ASize, std::string& AOutput) {
     for (size_t i = 0; i < ASize; ++i, ++FFed) {
+        if (!FPendingHigh) {
+            // Narrow a run of ASCII units in one go.
+            size_t Run = i;
+            while (Run < ASize && AData[Run] < 0x80)
+                ++Run;
+            if (Run > i) {
+                const size_t Old = AOutput.size();
+                AOutput.resize(Old + (Run - i));
+                char* Out = AOutput.data() + Old;
+                for (size_t k = i; k < Run; ++k)
+                    *Out++ = char(AData[k]);
+                FFed += Run - i;
+                i = Run;
+                if (i == ASize)
+                    break;
+            }
+        }
         const char16_t Unit = AData[i];
         if (FPendingHigh) {
             if (Unit < 0xDC00 || Unit > 0xDFFF) {
