@@ -1,6 +1,7 @@
 #include "LorenzMachine.h"
 
 #include <QFile>
+#include <QXmlStreamReader>
 #include <array>
 #include <optional>
 
@@ -145,6 +146,21 @@ QDomDocument TLorenzMachine::LoadConfigDocument(const QString& AFileName) {
 }
 
 QDomDocument TLorenzMachine::ParseConfigDocument(const QByteArray& AContent) {
+    // A configuration needs no entities. Declared ones could make a small file expand into
+    // gigabytes while it is parsed, so they are refused before the parse.
+    QXmlStreamReader Prolog(AContent);
+    while (!Prolog.atEnd()) {
+        const QXmlStreamReader::TokenType Token = Prolog.readNext();
+        if (Token == QXmlStreamReader::DTD && !Prolog.entityDeclarations().isEmpty())
+            throw EConfigError(
+                QStringLiteral("The configuration declares the entity \"%1\"; entities are not "
+                               "accepted in a machine configuration.\nLine: %2")
+                    .arg(Prolog.entityDeclarations().first().name())
+                    .arg(Prolog.lineNumber()));
+        if (Token == QXmlStreamReader::StartElement || Token == QXmlStreamReader::Invalid)
+            break;
+    }
+
     QDomDocument Doc;
     QString Reason;
     int Line = 0;
@@ -152,10 +168,20 @@ QDomDocument TLorenzMachine::ParseConfigDocument(const QByteArray& AContent) {
     if (!Doc.setContent(AContent, false, &Reason, &Line, &Column)) {
         if (Reason.isEmpty())
             Reason = QStringLiteral("The configuration is not well-formed XML");
-        const QList<QByteArray> Lines = AContent.split('\n');
         QString Source;
-        if (Line >= 1 && Line <= Lines.size())
-            Source = QString::fromUtf8(Lines[Line - 1]).remove(u'\r').left(40);
+        qsizetype Start = 0;
+        bool Found = Line >= 1;
+        for (int l = 1; l < Line && Found; ++l) {
+            const qsizetype Break = AContent.indexOf('\n', Start);
+            Found = Break >= 0;
+            Start = Break + 1;
+        }
+        if (Found) {
+            const qsizetype End = AContent.indexOf('\n', Start);
+            Source = QString::fromUtf8(AContent.mid(Start, End < 0 ? -1 : End - Start))
+                         .remove(u'\r')
+                         .left(40);
+        }
         throw EConfigError(QStringLiteral("%1\nLine: %2\n%3").arg(Reason).arg(Line).arg(Source));
     }
     return Doc;
