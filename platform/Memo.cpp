@@ -1,0 +1,111 @@
+#include "Memo.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <limits>
+
+TMemo::TMemo(QWidget* AParent) : QPlainTextEdit(AParent) {
+    connect(this, &QPlainTextEdit::textChanged, this, &TMemo::TextEdited);
+}
+
+void TMemo::TextEdited() {
+    if (FSetting)
+        return;
+    QString Now = toPlainText();
+    // A change of format alone also raises textChanged; only a new text is a change.
+    if (Now == FText)
+        return;
+    FText = std::move(Now);
+    FLineBreaks = FText.count(u'\n');
+    Q_EMIT Change();
+}
+
+void TMemo::SetText(const QString& AText) {
+    if (AText == FText)
+        return;
+    FSetting = true;
+    // Text set by the program is not the user's to undo; an undo history of every character
+    // of a run would also grow without end.
+    QTextDocument* Doc = document();
+    const bool Undo = Doc->isUndoRedoEnabled();
+    Doc->setUndoRedoEnabled(false);
+    if (!FText.isEmpty() && AText.size() > FText.size() && AText.startsWith(FText)) {
+        const QStringView Tail = QStringView(AText).sliced(FText.size());
+        QTextCursor Cursor(Doc);
+        Cursor.movePosition(QTextCursor::End);
+        Cursor.insertText(Tail.toString());
+        FText.append(Tail);
+        FLineBreaks += Tail.count(u'\n');
+    } else {
+        setPlainText(AText);
+        FText = AText;
+        FLineBreaks = FText.count(u'\n');
+    }
+    Doc->setUndoRedoEnabled(Undo);
+    FSetting = false;
+    Q_EMIT Change();
+}
+
+qsizetype TMemo::Room() const {
+    if (FMaxLength <= 0)
+        return std::numeric_limits<qsizetype>::max();
+    const QString Selected = textCursor().selection().toPlainText();
+    return FMaxLength - Length() + Length(Selected);
+}
+
+void TMemo::keyPressEvent(QKeyEvent* AEvent) {
+    if (FMaxLength > 0 && !isReadOnly()) {
+        const bool LineBreak = AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter;
+        const QString Typed = AEvent->text();
+        const bool Inserts =
+            LineBreak || (!Typed.isEmpty() && Typed.front().isPrint() &&
+                          !(AEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier)));
+        if (Inserts && Room() < (LineBreak ? 2 : Length(Typed))) {
+            AEvent->accept();
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(AEvent);
+}
+
+void TMemo::insertFromMimeData(const QMimeData* ASource) {
+    if (FMaxLength <= 0 || !ASource->hasText()) {
+        QPlainTextEdit::insertFromMimeData(ASource);
+        return;
+    }
+    QString Pasted = ASource->text();
+    Pasted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    Pasted.replace(u'\r', u'\n');
+    // Cut at the limit; a line break that does not fit whole is left out with what follows.
+    qsizetype Room = this->Room(), Keep = 0;
+    for (; Keep < Pasted.size(); ++Keep) {
+        const qsizetype Needs = Pasted[Keep] == u'\n' ? 2 : 1;
+        if (Needs > Room)
+            break;
+        Room -= Needs;
+    }
+    if (Keep > 0 || textCursor().hasSelection())
+        insertPlainText(Pasted.left(Keep));
+}
+
+void TMemo::mouseReleaseEvent(QMouseEvent* AEvent) {
+    QPlainTextEdit::mouseReleaseEvent(AEvent);
+    if (AEvent->button() == Qt::LeftButton)
+        Q_EMIT Click();
+}
+
+int TMemo::LineCount() const {
+    return document()->lineCount();
+}
+
+void TMemo::LineScroll(int ALines) {
+    if (ALines == 0)
+        return;
+    QScrollBar* Bar = verticalScrollBar();
+    Bar->setValue(Bar->value() + ALines);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+// A multi-line text box as the window uses it. Lengths are counted as the original platform
+// stored the text: every line break is a carriage return and a line feed, so it counts two.
+// With a MaxLength above 0, typing and pasting stop at that length. Change() fires once for
+// every change of the text, typed or set, and never when the text set is the one shown.
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TMemo(QWidget* AParent = nullptr);
+
+    const QString& Text() const { return FText; }
+    // A text that extends the one shown is appended, so that a growing text costs only its
+    // new characters.
+    void SetText(const QString& AText);
+    // The length with each line break counted two.
+    qsizetype Length() const { return FText.size() + FLineBreaks; }
+    static qsizetype Length(QStringView AText) { return AText.size() + AText.count(u'\n'); }
+
+    int MaxLength() const { return FMaxLength; }
+    void SetMaxLength(int AValue) { FMaxLength = AValue; }
+
+    // Scrolls down by ALines lines; by the line count or more the last line comes into view,
+    // by 0 nothing moves.
+    void LineScroll(int ALines);
+    int LineCount() const;
+
+Q_SIGNALS:
+    void Change();
+    void Click();
+
+protected:
+    void keyPressEvent(QKeyEvent* AEvent) override;
+    void insertFromMimeData(const QMimeData* ASource) override;
+    void mouseReleaseEvent(QMouseEvent* AEvent) override;
+
+private:
+    void TextEdited();
+    qsizetype Room() const;
+
+    QString FText;
+    qsizetype FLineBreaks = 0;
+    int FMaxLength = 0;
+    bool FSetting = false;
+};

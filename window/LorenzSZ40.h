@@ -1,0 +1,124 @@
+#pragma once
+
+// The main window and the worker that runs a text through the machine.
+//
+//   TLorenzSZ40Form (UI thread)                TSimulationThread (worker thread)
+//     owns TLorenzMachine, the 64 grid labels    borrows the machine for one run
+//     EncryptButtonClick: reset, start ------->  Execute: per character EncryptDecrypt,
+//                                                  then Working / WorkingNoUI
+//     UpdateUIMessageRecieved  <=============== ProgressMessage, a blocking call: the worker
+//       memo, grid (UpdateSimulationUI),          waits while the window reads the machine
+//       button caption, status bar                and the output (passed by reference)
+//     Finished / Canceled: cursor back  <======= exactly one final status, then the thread ends
+//
+// Delay, sound flag and stop request cross the threads as atomics; nothing else does.
+
+#include "SoundPlayer.h"
+#include "ui_LorenzSZ40.h"
+
+#include <QColor>
+#include <QThread>
+#include <QWidget>
+#include <atomic>
+#include <memory>
+
+class QLabel;
+class TLorenzMachine;
+
+enum class TSimulationStatus : int { Working = 0, WorkingNoUI = 1, Finished = 2, Canceled = 3 };
+
+class TSimulationThread : public QThread {
+    Q_OBJECT
+public:
+    // ASoundPlayer may be null: then no sound plays.
+    explicit TSimulationThread(ISoundPlayer* ASoundPlayer, QObject* AParent = nullptr);
+
+    std::atomic<int> FSleepTime{0};
+    std::atomic<bool> FPlaySound{false};
+    QString FMessage;
+    TLorenzMachine* FLorenzMachine = nullptr;
+
+    void Terminate() { requestInterruption(); }
+    bool Terminated() const { return isInterruptionRequested(); }
+    // Set as the body's last act, after the final status has been handled.
+    bool Finished() const { return FFinished.load(std::memory_order_acquire); }
+
+Q_SIGNALS:
+    // The progress message. The receiver must be connected with Qt::BlockingQueuedConnection:
+    // AMessage is the worker's own text, valid only until the receiver returns.
+    void ProgressMessage(const QString& AMessage, TSimulationStatus AStatus);
+
+protected:
+    void run() override { Execute(); }
+
+private:
+    void Execute();
+
+    ISoundPlayer* FSoundPlayer;
+    std::atomic<bool> FFinished{false};
+};
+
+class TLorenzSZ40Form : public QWidget, private Ui::TLorenzSZ40Form {
+    Q_OBJECT
+public:
+    // ASoundPlayer plays the typewriter sound; null means the real one, "typewriter.wav".
+    explicit TLorenzSZ40Form(std::unique_ptr<ISoundPlayer> ASoundPlayer = nullptr,
+                             QWidget* AParent = nullptr);
+    ~TLorenzSZ40Form() override;
+
+    // A worker exists whose thread has not finished.
+    bool RunActive() const;
+    TLorenzMachine* LorenzMachine() const { return FLorenzMachine.get(); }
+    const TSimulationThread* SimulationThread() const { return FSimulationThread.get(); }
+
+    void SetUpSimulationGridPanel();
+    void UpdateSimulationUI(const QString& AMessage);
+
+public Q_SLOTS:
+    void UpdateUIMessageRecieved(const QString& AMessage, TSimulationStatus AStatus);
+
+private:
+    void FormActivate(QObject* Sender);
+    void ContentMemoClick(QObject* Sender);
+    void EncryptButtonClick(QObject* Sender);
+    void FormDestroy(QObject* Sender);
+    void FormResize(QObject* Sender);
+    void SimulationSpeedTrackBarChange(QObject* Sender);
+    void SoundCheckBoxClick(QObject* Sender);
+    void PinDataMemoChange(QObject* Sender);
+    void ApplyPindataButtonClick(QObject* Sender);
+    void ApplyRandomPindataButtonClick(QObject* Sender);
+    void ContentMemoChange(QObject* Sender);
+
+    void resizeEvent(QResizeEvent* AEvent) override;
+    QLabel* GridLabel(int ACol, int ARow) const;
+    static void SetFontColor(QLabel* ALabel, const QColor& AColor);
+    void DisableMachineCommands(const QString& AReason);
+
+    std::unique_ptr<ISoundPlayer> FSoundPlayer;
+    std::unique_ptr<TSimulationThread> FSimulationThread;
+    int FOldWidth = 0;
+    int FOldHeight = 0;
+    int FColCount = 0;
+    int FRowCount = 0;
+    int FBlankCol1 = 0;
+    int FBlankCol2 = 0;
+    QColor FNameColor;
+    QColor FPreviousWheelsColor;
+    QColor FCurrentWheelsColor;
+    QColor FNextWheelsColor;
+    QColor FMiscColor;
+    bool FFirstFocus = false;
+    bool FDarkMode = false;
+    std::unique_ptr<TLorenzMachine> FLorenzMachine;
+    QString FPreviousMessage;
+    // The length of FPreviousMessage as the status bar counts it, taken once per run.
+    qsizetype FPreviousMessageLength = 0;
+    // A cancel's reset waits for the worker's last character: it is made when the final
+    // status is handled.
+    bool FResetOnFinalStatus = false;
+    bool FFinalStatusHandled = false;
+    bool FBusyCursor = false;
+};
+
+extern TLorenzSZ40Form* LorenzSZ40Form;
