@@ -86,7 +86,7 @@ constexpr int Next(int APosition, int ASize) {
 // Lookups of the code table made once per table, so that a character costs one array read.
 // Every entry is what the row-by-row lookups answer, last match wins included.
 struct TLorenzMachine::TCodeTables {
-    std::vector<qint16> RowOfUnit; // 65536 entries: last row of the lower-cased unit, or -1
+    std::vector<qint32> RowOfUnit; // 65536 entries: last row of the lower-cased unit, or -1
     // 65536 entries: the code bits of the unit's row, or NO_ROW, or OTHER_CODE for a code
     // holding values other than 0 and 1.
     std::vector<qint8> BitsOfUnit;
@@ -225,9 +225,9 @@ void TLorenzMachine::BuildCodeTables() {
         Tables->RowBinary.push_back(Binary);
     }
 
-    std::vector<qint16> LastRow(0x10000, -1);
+    std::vector<qint32> LastRow(0x10000, -1);
     for (int i = 0; i < int(Rows.size()); ++i)
-        LastRow[Rows[i].ASCII().unicode()] = qint16(i);
+        LastRow[Rows[i].ASCII().unicode()] = i;
     Tables->RowOfUnit.resize(0x10000);
     for (int Unit = 0; Unit < 0x10000; ++Unit)
         Tables->RowOfUnit[Unit] = LastRow[QChar(char16_t(Unit)).toLower().unicode()];

@@ -80,7 +80,7 @@ bool TUtf8Decoder::Feed(const char* AData, size_t ASize, std::vector<char16_t>& 
         const auto* Tail = reinterpret_cast<const unsigned char*>(FTail.data());
         if (DecodeOne(Tail, FTail.size(), Used, Code, Incomplete)) {
             AppendUtf16(Code, AOutput);
-            FConsumed += FTail.size();
+            FConsumed += FTail.size() - i; // the bytes of this read count from i on
             FTail.clear();
         } else if (!Incomplete) {
             FErrorOffset = FConsumed + Used;
