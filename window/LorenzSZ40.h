@@ -38,8 +38,10 @@ public:
     QString FMessage;
     TLorenzMachine* FLorenzMachine = nullptr;
 
-    void Terminate() { requestInterruption(); }
-    bool Terminated() const { return isInterruptionRequested(); }
+    // The stop request. Our own flag, as QThread's interruption request is dropped when made
+    // before the thread runs.
+    void Terminate() { FTerminated.store(true); }
+    bool Terminated() const { return FTerminated.load(); }
     // Set as the body's last act, after the final status has been handled.
     bool Finished() const { return FFinished.load(std::memory_order_acquire); }
 
@@ -55,6 +57,7 @@ private:
     void Execute();
 
     ISoundPlayer* FSoundPlayer;
+    std::atomic<bool> FTerminated{false};
     std::atomic<bool> FFinished{false};
 };
 
