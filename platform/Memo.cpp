@@ -22,33 +22,50 @@ void TMemo::TextEdited() {
         return;
     FText = std::move(Now);
     FLineBreaks = FText.count(u'\n');
+    Changed();
+}
+
+void TMemo::Changed() {
+    ++FRevision;
     Q_EMIT Change();
 }
 
 void TMemo::SetText(const QString& AText) {
     if (AText == FText)
         return;
+    if (!FText.isEmpty() && AText.size() > FText.size() && AText.startsWith(FText)) {
+        AppendText(QStringView(AText).sliced(FText.size()));
+        return;
+    }
     FSetting = true;
-    // Text set by the program is not the user's to undo; an undo history of every character
-    // of a run would also grow without end.
+    // Text set by the program is not the user's to undo.
     QTextDocument* Doc = document();
     const bool Undo = Doc->isUndoRedoEnabled();
     Doc->setUndoRedoEnabled(false);
-    if (!FText.isEmpty() && AText.size() > FText.size() && AText.startsWith(FText)) {
-        const QStringView Tail = QStringView(AText).sliced(FText.size());
-        QTextCursor Cursor(Doc);
-        Cursor.movePosition(QTextCursor::End);
-        Cursor.insertText(Tail.toString());
-        FText.append(Tail);
-        FLineBreaks += Tail.count(u'\n');
-    } else {
-        setPlainText(AText);
-        FText = AText;
-        FLineBreaks = FText.count(u'\n');
-    }
+    setPlainText(AText);
     Doc->setUndoRedoEnabled(Undo);
     FSetting = false;
-    Q_EMIT Change();
+    FText = AText;
+    FLineBreaks = FText.count(u'\n');
+    Changed();
+}
+
+void TMemo::AppendText(QStringView ATail) {
+    if (ATail.isEmpty())
+        return;
+    FSetting = true;
+    // As above; an undo history of every character of a run would also grow without end.
+    QTextDocument* Doc = document();
+    const bool Undo = Doc->isUndoRedoEnabled();
+    Doc->setUndoRedoEnabled(false);
+    QTextCursor Cursor(Doc);
+    Cursor.movePosition(QTextCursor::End);
+    Cursor.insertText(ATail.toString());
+    Doc->setUndoRedoEnabled(Undo);
+    FSetting = false;
+    FText.append(ATail);
+    FLineBreaks += ATail.count(u'\n');
+    Changed();
 }
 
 qsizetype TMemo::Room() const {
@@ -101,6 +118,11 @@ void TMemo::mouseReleaseEvent(QMouseEvent* AEvent) {
 
 int TMemo::LineCount() const {
     return document()->lineCount();
+}
+
+void TMemo::ScrollToLastLine() {
+    QScrollBar* Bar = verticalScrollBar();
+    Bar->setValue(Bar->maximum());
 }
 
 void TMemo::LineScroll(int ALines) {

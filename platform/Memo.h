@@ -15,6 +15,11 @@ public:
     // A text that extends the one shown is appended, so that a growing text costs only its
     // new characters.
     void SetText(const QString& AText);
+    // Adds ATail at the end: one change, or none when ATail is empty.
+    void AppendText(QStringView ATail);
+    // Goes up by one at every change of the text, so that a caller can tell that the text is
+    // still the one it set.
+    quint64 Revision() const { return FRevision; }
     // The length with each line break counted two.
     qsizetype Length() const { return FText.size() + FLineBreaks; }
     static qsizetype Length(QStringView AText) { return AText.size() + AText.count(u'\n'); }
@@ -26,6 +31,9 @@ public:
     // by 0 nothing moves.
     void LineScroll(int ALines);
     int LineCount() const;
+    // What LineScroll(LineCount()) does, without counting the lines of the whole text: no
+    // scroll position is further from the end than the line count.
+    void ScrollToLastLine();
 
 Q_SIGNALS:
     void Change();
@@ -38,10 +46,12 @@ protected:
 
 private:
     void TextEdited();
+    void Changed();
     qsizetype Room() const;
 
     QString FText;
     qsizetype FLineBreaks = 0;
     int FMaxLength = 0;
+    quint64 FRevision = 0;
     bool FSetting = false;
 };

@@ -71,6 +71,7 @@ private Q_SLOTS:
         QFETCH(int, delay);
         SetDelay(delay);
         const QString Sample = Memo()->Text();
+        const QString Result = Enciphered(Sample);
         Press();
         QVERIFY(WaitFor([this] { return !FForm->RunActive(); }, 20000));
         QVERIFY(FProbe.Ended());
@@ -80,14 +81,14 @@ private Q_SLOTS:
             QCOMPARE(Seen.Caption, QStringLiteral("Cancel"));
             QVERIFY(!Seen.MemoEnabled);
             if (delay) {
-                QCOMPARE(Seen.MemoText.size(), Seen.OutputLength);
+                QCOMPARE(Seen.MemoText, Result.left(Seen.OutputLength));
                 QCOMPARE(Seen.Count, QStringLiteral("%1/744 characters").arg(Seen.OutputLength));
             } else {
                 QCOMPARE(Seen.MemoText, Sample);
                 QCOMPARE(Seen.Count, QStringLiteral("744 characters"));
             }
         }
-        QCOMPARE(Memo()->toPlainText(), Enciphered(Sample));
+        QCOMPARE(Memo()->toPlainText(), Result);
         QVERIFY(Memo()->isEnabled());
         QCOMPARE(Caption(), QStringLiteral("Encrypt/Decrypt"));
         QCOMPARE(Count(), QStringLiteral("744/744 characters"));

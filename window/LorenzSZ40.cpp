@@ -286,9 +286,22 @@ void TLorenzSZ40Form::SetUpSimulationGridPanel() {
     Grid->EndUpdate();
 }
 
+// A run's output only grows, one character per report. While the memo still shows the output
+// of an earlier report of this run, only the new characters are added: the handling of a
+// report then costs the same however long the output has grown.
+void TLorenzSZ40Form::ShowRunOutput(const QString& AMessage) {
+    if (RunActive() && FShownOutputRevision == ContentMemo->Revision() &&
+        AMessage.size() >= FShownOutputLength)
+        ContentMemo->AppendText(QStringView(AMessage).sliced(FShownOutputLength));
+    else
+        ContentMemo->SetText(AMessage);
+    FShownOutputLength = AMessage.size();
+    FShownOutputRevision = ContentMemo->Revision();
+}
+
 void TLorenzSZ40Form::UpdateSimulationUI(const QString& AMessage) {
     if (!AMessage.isEmpty())
-        ContentMemo->SetText(AMessage);
+        ShowRunOutput(AMessage);
     if (!FLorenzMachine)
         return;
     const TLorenzWheelCollection* Wheels = FLorenzMachine->WheelCollection();
@@ -351,6 +364,7 @@ void TLorenzSZ40Form::EncryptButtonClick(QObject* /*Sender*/) {
     FLorenzMachine->Reset();
     FResetOnFinalStatus = false;
     FFinalStatusHandled = false;
+    FShownOutputRevision = ~quint64(0); // the memo shows no output of this run yet
     // The previous worker has sent its last message (it is not active), so this wait is short
     // and cannot meet a blocking call.
     if (FSimulationThread)
@@ -386,7 +400,7 @@ void TLorenzSZ40Form::UpdateUIMessageRecieved(const QString& AMessage, TSimulati
     case TSimulationStatus::Working:
         ContentMemo->setEnabled(false);
         UpdateSimulationUI(AMessage);
-        ContentMemo->LineScroll(ContentMemo->LineCount());
+        ContentMemo->ScrollToLastLine();
         EncryptButton->setText(CAPTION_CANCEL);
         break;
     case TSimulationStatus::WorkingNoUI:
@@ -397,7 +411,7 @@ void TLorenzSZ40Form::UpdateUIMessageRecieved(const QString& AMessage, TSimulati
         EndRun();
         UpdateSimulationUI(AMessage);
         EncryptButton->setText(CAPTION_ENCRYPT);
-        ContentMemo->LineScroll(ContentMemo->LineCount());
+        ContentMemo->ScrollToLastLine();
         break;
     case TSimulationStatus::Canceled:
         EndRun();

@@ -97,6 +97,7 @@ private:
     QLabel* GridLabel(int ACol, int ARow) const;
     static void SetFontColor(QLabel* ALabel, const QColor& AColor);
     void DisableMachineCommands(const QString& AReason);
+    void ShowRunOutput(const QString& AMessage);
 
     std::unique_ptr<ISoundPlayer> FSoundPlayer;
     std::unique_ptr<TSimulationThread> FSimulationThread;
@@ -122,6 +123,10 @@ private:
     bool FResetOnFinalStatus = false;
     bool FFinalStatusHandled = false;
     bool FBusyCursor = false;
+    // The run output that the memo shows, and the memo's revision when it was set: while the
+    // revision holds, the memo shows exactly that output.
+    qsizetype FShownOutputLength = 0;
+    quint64 FShownOutputRevision = 0;
 };
 
 extern TLorenzSZ40Form* LorenzSZ40Form;

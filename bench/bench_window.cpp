@@ -1,0 +1,156 @@
+// Figures for the window's side of a run, printed as plain text (QElapsedTimer: the round trips
+// between two threads and the window's handlers do not fit a benchmark library's loop).
+//
+//   bench_window            run from the folder that holds LorenzMachineConfig.xml
+//
+// 1. the bare synchronous round trip between a worker thread and the UI thread;
+// 2. a run at delay 0 of 100,000 characters through the real window, press to handled Finished;
+// 3. the handling of one Working status with 1,000 and with 200,000 characters of output;
+// 4. start-up: the window made and shown.
+
+#include "ErrorHandlingApplication.h"
+#include "LorenzSZ40.h"
+#include "Memo.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+class TPinger : public QThread {
+    Q_OBJECT
+public:
+    int FCount = 0;
+    QString FText = QStringLiteral("x");
+Q_SIGNALS:
+    void Ping(const QString& AText, TSimulationStatus AStatus);
+
+protected:
+    void run() override {
+        for (int I = 0; I < FCount; ++I)
+            Q_EMIT Ping(FText, TSimulationStatus::WorkingNoUI);
+    }
+};
+
+class TSink : public QObject {
+public:
+    qsizetype FSeen = 0;
+    void Take(const QString& AText, TSimulationStatus) { FSeen += AText.size(); }
+};
+
+template <class F> void WaitUntil(F APredicate) {
+    QEventLoop Loop;
+    QTimer Poll;
+    QObject::connect(&Poll, &QTimer::timeout, &Loop, [&] {
+        if (APredicate())
+            Loop.quit();
+    });
+    Poll.start(1);
+    if (!APredicate())
+        Loop.exec();
+}
+
+// Paragraphs of lower-case words, as a user would paste them.
+QString Text(qsizetype ALength, bool ALineBreaks) {
+    const QString Words = QStringLiteral("lorem ipsum dolor sit amet consectetur adipiscing elit ");
+    QString Result;
+    Result.reserve(ALength);
+    for (qsizetype I = 0; Result.size() < ALength; ++I)
+        Result += (ALineBreaks && I % 72 == 71) ? QChar(u'\n') : Words[I % Words.size()];
+    return Result;
+}
+
+double RoundTripMicroseconds(int ACount) {
+    TPinger Pinger;
+    TSink Sink;
+    Pinger.FCount = ACount;
+    QObject::connect(&Pinger, &TPinger::Ping, &Sink, &TSink::Take, Qt::BlockingQueuedConnection);
+    QElapsedTimer Clock;
+    Clock.start();
+    Pinger.start(QThread::HighestPriority);
+    WaitUntil([&] { return Pinger.isFinished(); });
+    return Clock.nsecsElapsed() / 1000.0 / ACount;
+}
+
+// Reports are fed to the window while a real run is active and its worker sleeps through a long
+// pause after its first character, so the window handles them as it would during a run.
+double WorkingMicroseconds(TLorenzSZ40Form& AForm, qsizetype AFrom, bool ALineBreaks) {
+    const int Calls = 2000;
+    const QString Whole = Text(AFrom + Calls, ALineBreaks);
+    QList<QString> Reports;
+    for (int I = 1; I <= Calls; ++I)
+        Reports.append(Whole.left(AFrom + I));
+    auto* Memo = AForm.findChild<TMemo*>(QStringLiteral("ContentMemo"));
+    Memo->SetText(Whole);
+    AForm.findChild<QSlider*>(QStringLiteral("SimulationSpeedTrackBar"))->setValue(500);
+    auto* Button = AForm.findChild<QPushButton*>(QStringLiteral("EncryptButton"));
+    Button->click();
+    WaitUntil([&] { return !Memo->isEnabled(); }); // the first report has been handled
+    AForm.UpdateUIMessageRecieved(Whole.left(AFrom), TSimulationStatus::Working);
+    QElapsedTimer Clock;
+    Clock.start();
+    for (const QString& Report : Reports)
+        AForm.UpdateUIMessageRecieved(Report, TSimulationStatus::Working);
+    const double Result = Clock.nsecsElapsed() / 1000.0 / Calls;
+    Button->click();
+    WaitUntil([&] { return !AForm.RunActive(); });
+    return Result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QElapsedTimer StartClock;
+    StartClock.start();
+    TErrorHandlingApplication App(argc, argv);
+
+    // 4. Start-up.
+    auto Form = std::make_unique<TLorenzSZ40Form>();
+    Form->show();
+    if (!QTest::qWaitForWindowExposed(Form.get()))
+        return 1;
+    const double StartMs = StartClock.nsecsElapsed() / 1e6;
+    std::printf("start-up to window shown (application object included): %.1f ms\n", StartMs);
+
+    // 1. The bare round trip.
+    const int Trips = 100000;
+    const double TripUs = RoundTripMicroseconds(Trips);
+    std::printf("bare blocking round trip worker -> UI thread: %.2f us (%.0f per second)\n", TripUs,
+                1e6 / TripUs);
+
+    // 2. A run at delay 0 of 100,000 characters.
+    const qsizetype Length = 100000;
+    auto* Memo = Form->findChild<TMemo*>(QStringLiteral("ContentMemo"));
+    Memo->SetText(Text(Length, true));
+    Form->findChild<QSlider*>(QStringLiteral("SimulationSpeedTrackBar"))->setValue(0);
+    auto* Button = Form->findChild<QPushButton*>(QStringLiteral("EncryptButton"));
+    QElapsedTimer Clock;
+    Clock.start();
+    Button->click();
+    WaitUntil([&] { return !Form->RunActive(); });
+    const double RunMs = Clock.nsecsElapsed() / 1e6;
+    std::printf("run at delay 0 of %lld characters, press to handled Finished: %.1f ms "
+                "(%.0f characters per second, %.2f us per character)\n",
+                static_cast<long long>(Length), RunMs, Length / (RunMs / 1000),
+                RunMs * 1000 / Length);
+    std::printf("  the same run less %lld bare round trips: %.2f us per character\n",
+                static_cast<long long>(Length), RunMs * 1000 / Length - TripUs);
+
+    // 3. One Working status, short and long output so far.
+    for (bool Breaks : {true, false})
+        for (qsizetype From : {qsizetype(1000), qsizetype(200000)})
+            std::printf("handling of one Working status, %lld characters so far%s: %.1f us\n",
+                        static_cast<long long>(From),
+                        Breaks ? ", a line break every 72" : ", one paragraph",
+                        WorkingMicroseconds(*Form, From, Breaks));
+    return 0;
+}
+
+#include "bench_window.moc"
