@@ -3,8 +3,8 @@
 # on the installed configuration, and the window started from its installed data folder and
 # closed as a user would close it.   usage: package-test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-build=$1
-src=$2
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
 work=$(mktemp -d /tmp/skellmar-package.XXXXXX)
 xvfb_pid=""
 app_pid=""
