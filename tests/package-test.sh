@@ -18,7 +18,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" >/dev/null) || fail "cpack"
 deb=$(ls "$work"/*.deb)
-dpkg-deb -I "$deb" | grep -q 'Depends:.*libqt6' || fail "the package names no Qt libraries it needs"
+info=$(dpkg-deb -I "$deb")
+grep -q 'Depends:.*libqt6' <<<"$info" || fail "the package names no Qt libraries it needs"
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 
