@@ -18,4 +18,13 @@ public:
     // Shows the error box for AError; for callers that catch an error outside an event, such
     // as the window's creation.
     static void ShowException(const std::exception& AError);
+    // Runs a handler and shows its error, if any, before it can unwind through Qt's own code,
+    // which does not free all it holds when an exception passes through it.
+    template <class F> static void Guard(F&& AHandler) {
+        try {
+            AHandler();
+        } catch (const std::exception& E) {
+            ShowException(E);
+        }
+    }
 };

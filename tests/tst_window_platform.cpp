@@ -9,6 +9,15 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 
+class TThrowingObject : public QObject {
+public:
+    bool event(QEvent* AEvent) override {
+        if (AEvent->type() == QEvent::User)
+            throw EConvertError(QStringLiteral("'a' is not a valid integer value"));
+        return QObject::event(AEvent);
+    }
+};
+
 class TestWindowPlatform : public QObject {
     Q_OBJECT
 
@@ -41,21 +50,21 @@ private Q_SLOTS:
                  shown);
     }
 
-    // An error that leaves a button's handler reaches the box, and the program goes on.
+    // An error that leaves an event handler reaches the box, and the program goes on.
     void uncaught_error_shows_box() {
-        QPushButton Button(QStringLiteral("Go"));
-        int Presses = 0;
-        connect(&Button, &QPushButton::clicked, &Button, [&] {
-            ++Presses;
-            throw EConvertError(QStringLiteral("'a' is not a valid integer value"));
-        });
-        Button.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&Button));
+        TThrowingObject Thrower;
         TMessageBoxCatcher Catcher;
-        QTest::mouseClick(&Button, Qt::LeftButton);
-        QTest::mouseClick(&Button, Qt::LeftButton);
-        QCOMPARE(Presses, 2);
-        QCOMPARE(Catcher.FTexts, QStringList(2, "'a' is not a valid integer value."));
+        QCoreApplication::postEvent(&Thrower, new QEvent(QEvent::User));
+        QCoreApplication::postEvent(&Thrower, new QEvent(QEvent::User));
+        QTRY_COMPARE(Catcher.FTexts, QStringList(2, "'a' is not a valid integer value."));
+    }
+
+    // The window's handlers show their errors before they reach Qt's own code.
+    void guarded_handler_shows_box() {
+        TMessageBoxCatcher Catcher;
+        TErrorHandlingApplication::Guard(
+            [] { throw EConvertError(QStringLiteral("'b' is not a valid integer value")); });
+        QCOMPARE(Catcher.FTexts, QStringList{"'b' is not a valid integer value."});
     }
 
     // Typing and pasting stop at the limit; a line break counts two.

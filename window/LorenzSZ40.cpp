@@ -119,19 +119,27 @@ TLorenzSZ40Form::TLorenzSZ40Form(std::unique_ptr<ISoundPlayer> ASoundPlayer, QWi
     SimulationGridPanel->SetColumns({50, 50});
     SimulationGridPanel->SetRows({50, 50});
 
+    // Each handler gets the control of its event; its errors go to the error box.
+    const auto On = [this](void (TLorenzSZ40Form::*AHandler)(QObject*), QObject* ASender) {
+        return [this, AHandler, ASender] {
+            TErrorHandlingApplication::Guard([&] { (this->*AHandler)(ASender); });
+        };
+    };
     connect(EncryptButton, &QPushButton::clicked, this,
-            [this] { EncryptButtonClick(EncryptButton); });
-    connect(ContentMemo, &TMemo::Change, this, [this] { ContentMemoChange(ContentMemo); });
-    connect(ContentMemo, &TMemo::Click, this, [this] { ContentMemoClick(ContentMemo); });
+            On(&TLorenzSZ40Form::EncryptButtonClick, EncryptButton));
+    connect(ContentMemo, &TMemo::Change, this,
+            On(&TLorenzSZ40Form::ContentMemoChange, ContentMemo));
+    connect(ContentMemo, &TMemo::Click, this, On(&TLorenzSZ40Form::ContentMemoClick, ContentMemo));
     connect(SimulationSpeedTrackBar, &QSlider::valueChanged, this,
-            [this] { SimulationSpeedTrackBarChange(SimulationSpeedTrackBar); });
+            On(&TLorenzSZ40Form::SimulationSpeedTrackBarChange, SimulationSpeedTrackBar));
     connect(SoundCheckBox, &QCheckBox::toggled, this,
-            [this] { SoundCheckBoxClick(SoundCheckBox); });
-    connect(PinDataMemo, &TMemo::Change, this, [this] { PinDataMemoChange(PinDataMemo); });
+            On(&TLorenzSZ40Form::SoundCheckBoxClick, SoundCheckBox));
+    connect(PinDataMemo, &TMemo::Change, this,
+            On(&TLorenzSZ40Form::PinDataMemoChange, PinDataMemo));
     connect(ApplyPindataButton, &QPushButton::clicked, this,
-            [this] { ApplyPindataButtonClick(ApplyPindataButton); });
+            On(&TLorenzSZ40Form::ApplyPindataButtonClick, ApplyPindataButton));
     connect(ApplyRandomPindataButton, &QPushButton::clicked, this,
-            [this] { ApplyRandomPindataButtonClick(ApplyRandomPindataButton); });
+            On(&TLorenzSZ40Form::ApplyRandomPindataButtonClick, ApplyRandomPindataButton));
 
     // The creation handler runs outside any event, so its error is handed to the
     // application's handler here; the window is still created and shown.
