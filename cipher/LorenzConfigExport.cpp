@@ -1,6 +1,5 @@
 #include "LorenzConfigExport.h"
 
-#include <QFile>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <stdexcept>
@@ -226,15 +225,7 @@ void ExportPindata(const TPinArray& APinData, const QString& AFileName) {
         PinText.append(QChar(char16_t(u'0' + APinData[i])));
     }
 
-    QFile In(AFileName);
-    if (!In.open(QIODevice::ReadOnly))
-        throw EConfigError(
-            QStringLiteral("Cannot open \"%1\": %2").arg(AFileName, In.errorString()));
-    const QByteArray Content = In.readAll();
-    if (In.error() != QFileDevice::NoError)
-        throw EConfigError(
-            QStringLiteral("Cannot read \"%1\": %2").arg(AFileName, In.errorString()));
-    In.close();
+    const QByteArray Content = TLorenzMachine::ReadConfigFile(AFileName);
 
     const QByteArray NewContent = ReplacePindataText(Content, PinText);
 

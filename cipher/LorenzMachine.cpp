@@ -134,6 +134,10 @@ void TLorenzMachine::Reset() {
 }
 
 QDomDocument TLorenzMachine::LoadConfigDocument(const QString& AFileName) {
+    return ParseConfigDocument(ReadConfigFile(AFileName));
+}
+
+QByteArray TLorenzMachine::ReadConfigFile(const QString& AFileName) {
     QFile File(AFileName);
     if (!File.open(QIODevice::ReadOnly))
         throw EConfigError(
@@ -142,7 +146,7 @@ QDomDocument TLorenzMachine::LoadConfigDocument(const QString& AFileName) {
     if (File.error() != QFileDevice::NoError)
         throw EConfigError(
             QStringLiteral("Cannot read \"%1\": %2").arg(AFileName, File.errorString()));
-    return ParseConfigDocument(Content);
+    return Content;
 }
 
 QDomDocument TLorenzMachine::ParseConfigDocument(const QByteArray& AContent) {

@@ -44,6 +44,8 @@ public:
     // Opening and parsing are separate so that the reading of the tree can be tried on text
     // held in memory. Both throw EConfigError.
     static QDomDocument LoadConfigDocument(const QString& AFileName);
+    // The file's bytes; throws EConfigError naming the file when it cannot be read.
+    static QByteArray ReadConfigFile(const QString& AFileName);
     static QDomDocument ParseConfigDocument(const QByteArray& AContent);
     static TLorenzConfiguration ReadConfiguration(const QDomDocument& Doc);
 
