@@ -68,6 +68,16 @@ QRect TGridPanel::CellRect(int ACol, int ARow) const {
     return QRect(QPoint(X[ACol], Y[ARow]), QPoint(X[ACol + 1] - 1, Y[ARow + 1] - 1));
 }
 
+void TGridPanel::ArrangeControl(QWidget* AControl) {
+    // A null would match a free cell.
+    const qsizetype Index = AControl ? FControls.indexOf(AControl) : -1;
+    if (Index < 0 || FUpdateCount > 0)
+        return;
+    const int Col = int(Index % ColumnCount()), Row = int(Index / ColumnCount());
+    AControl->setGeometry(
+        CellRect(Col, Row).adjusted(CELL_MARGIN, CELL_MARGIN, -CELL_MARGIN, -CELL_MARGIN));
+}
+
 void TGridPanel::Arrange() {
     if (FUpdateCount > 0 || FColumns.isEmpty() || FRows.isEmpty())
         return;

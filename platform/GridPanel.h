@@ -33,6 +33,9 @@ public:
     void ClearControls();
     // The cell's rectangle in the panel's coordinates.
     QRect CellRect(int ACol, int ARow) const;
+    // Puts AControl back in its cell, less the margins, after its size was set from outside:
+    // a control fills its cell whatever size it is given.
+    void ArrangeControl(QWidget* AControl);
 
 protected:
     void resizeEvent(QResizeEvent* AEvent) override;

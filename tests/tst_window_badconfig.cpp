@@ -51,8 +51,8 @@ private Q_SLOTS:
         QCOMPARE(Find<TMemo>(Form.get(), "PinDataMemo")->Text(), QString());
         QVERIFY(!Find<TGridPanel>(Form.get(), "SimulationGridPanel")->ControlAt(0, 0));
         QVERIFY(!Form->LorenzMachine());
-        for (const char* Name :
-             {"EncryptButton", "ApplyPindataButton", "ApplyRandomPindataButton"}) {
+        for (const char* Name : {"EncryptButton", "ApplyPindataButton", "ApplyRandomPindataButton",
+                                 "ImportPindataButton", "ExportPindataButton"}) {
             auto* Button = Find<QPushButton>(Form.get(), Name);
             QVERIFY2(!Button->isEnabled(), Name);
             QCOMPARE(Button->toolTip(), Expected);

@@ -1,13 +1,20 @@
 #include "LorenzSZ40.h"
 
 #include "ErrorHandlingApplication.h"
+#include "FontFitting.h"
+#include "LorenzConfigExport.h"
 #include "LorenzMachine.h"
 #include "SoundPlayer.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
+#include <QMessageBox>
 #include <QResizeEvent>
+#include <QShowEvent>
+#include <chrono>
+#include <random>
 
 namespace {
 
@@ -26,6 +33,10 @@ const QString SAMPLE_TEXT = QStringLiteral(
 const QString CAPTION_ENCRYPT = QStringLiteral("Encrypt/Decrypt");
 const QString CAPTION_CANCEL = QStringLiteral("Cancel");
 constexpr int PIN_MEMO_MAX_LENGTH = 501;
+const QString INVALID_PINDATA =
+    QStringLiteral("Invalid pindata, or an incorrect length. Please try again.");
+const QString PINDATA_DURING_RUN =
+    QStringLiteral("Cannot change pindata during encryption/decryption.");
 constexpr int SOUND_MIN_DELAY = 200;
 
 QString DelayCaption(int APosition) {
@@ -35,6 +46,21 @@ QString DelayCaption(int APosition) {
 
 int WheelValue(const TLorenzWheel* AWheel, TLorenzWheelLinePosition APosition) {
     return AWheel ? AWheel->GetWheelValue(APosition) : 0;
+}
+
+// The program's own refusals: a modal box with an OK button, closed before the command ends.
+void ShowMessage(QWidget* AParent, const QString& AText) {
+    QMessageBox Box(QMessageBox::NoIcon, QStringLiteral("Skellmar"), AText, QMessageBox::Ok,
+                    AParent);
+    Box.exec();
+}
+
+// Root may write any file, so the file's own mode says whether it was made read-only.
+void RequireWritableConfig(const QString& AFileName) {
+    const QFileInfo Info(AFileName);
+    if (Info.isFile() && !(Info.permissions() & QFileDevice::WriteOwner))
+        throw EConfigError(
+            QStringLiteral("\"%1\" is read-only; nothing was written.").arg(AFileName));
 }
 
 } // namespace
@@ -140,6 +166,10 @@ TLorenzSZ40Form::TLorenzSZ40Form(std::unique_ptr<ISoundPlayer> ASoundPlayer, QWi
             On(&TLorenzSZ40Form::ApplyPindataButtonClick, ApplyPindataButton));
     connect(ApplyRandomPindataButton, &QPushButton::clicked, this,
             On(&TLorenzSZ40Form::ApplyRandomPindataButtonClick, ApplyRandomPindataButton));
+    connect(ImportPindataButton, &QPushButton::clicked, this,
+            On(&TLorenzSZ40Form::ImportPindataButtonClick, ImportPindataButton));
+    connect(ExportPindataButton, &QPushButton::clicked, this,
+            On(&TLorenzSZ40Form::ExportPindataButtonClick, ExportPindataButton));
 
     // The creation handler runs outside any event, so its error is handed to the
     // application's handler here; the window is still created and shown.
@@ -160,7 +190,8 @@ bool TLorenzSZ40Form::RunActive() const {
 }
 
 void TLorenzSZ40Form::DisableMachineCommands(const QString& AReason) {
-    for (QPushButton* Button : {EncryptButton, ApplyPindataButton, ApplyRandomPindataButton}) {
+    for (QPushButton* Button : {EncryptButton, ApplyPindataButton, ApplyRandomPindataButton,
+                                ImportPindataButton, ExportPindataButton}) {
         Button->setEnabled(false);
         Button->setToolTip(AReason);
     }
@@ -180,13 +211,7 @@ void TLorenzSZ40Form::FormActivate(QObject* /*Sender*/) {
     FBlankCol2 = 9;
     ContentMemo->SetText(SAMPLE_TEXT);
     FLorenzMachine = std::make_unique<TLorenzMachine>();
-    PinDataMemo->SetText(QString());
-    // One append per pin, each a change of the memo: the count label follows every one.
-    QString Pins;
-    for (qint32 Pin : FLorenzMachine->WheelCollection()->Pindata()) {
-        Pins += QString::number(Pin);
-        PinDataMemo->SetText(Pins);
-    }
+    ShowPindata(FLorenzMachine->WheelCollection()->Pindata());
     SetUpSimulationGridPanel();
     UpdateSimulationUI(QString());
 }
@@ -343,13 +368,47 @@ void TLorenzSZ40Form::UpdateSimulationUI(const QString& AMessage) {
     }
 }
 
-// STUB: the font fitting of resizing (CalculateMaxSize in FontFitting.h) is wired in here by
-// the next change; until then a resize changes no label.
-void TLorenzSZ40Form::FormResize(QObject* /*Sender*/) {}
+// Every label is scaled by the window's change since the last resize, then fitted to the size
+// its cell gives it. Fonts are set from the answer but never below 1 point, which Qt refuses.
+void TLorenzSZ40Form::FormResize(QObject* /*Sender*/) {
+    const QSize Now = frameGeometry().size();
+    const QSize Old(FOldWidth, FOldHeight);
+    for (int C = 0; C < FColCount; ++C)
+        for (int R = 0; R < FRowCount; ++R) {
+            QLabel* Label = GridLabel(C, R);
+            if (!Label)
+                continue;
+            Label->resize(ScaledLabelSize(Label->size(), Now, Old));
+            SimulationGridPanel->ArrangeControl(Label);
+            QFont Font = Label->font();
+            TFontMeasuringSurface Canvas(Font);
+            Font.setPointSize(
+                std::max(MIN_FONT_SIZE,
+                         CalculateMaxSize(Canvas, Label->text(), Label->width(), Label->height())));
+            Label->setFont(Font);
+        }
+    FOldWidth = Now.width();
+    FOldHeight = Now.height();
+}
 
+int TLorenzSZ40Form::CalculateMaxSize(IMeasuringSurface& aCanvas, const QString& aText, int aWidth,
+                                      int aHeight) const {
+    return ::CalculateMaxSize(aCanvas, aText, aWidth, aHeight);
+}
+
+// A window that is not shown yet gets its resize event before its panels are laid out, and its
+// labels would be fitted to cells of no size: the fitting waits until the window is shown, by
+// which time every panel has its size.
 void TLorenzSZ40Form::resizeEvent(QResizeEvent* AEvent) {
     QWidget::resizeEvent(AEvent);
-    FormResize(this);
+    if (isVisible())
+        FormResize(this);
+}
+
+void TLorenzSZ40Form::showEvent(QShowEvent* AEvent) {
+    QWidget::showEvent(AEvent);
+    if (!AEvent->spontaneous())
+        FormResize(this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -464,6 +523,74 @@ void TLorenzSZ40Form::PinDataMemoChange(QObject* /*Sender*/) {
     PindataCountLabel->setText(QStringLiteral("%1/501").arg(N));
 }
 
-// STUB: applying pins comes with the pin settings; until then the two buttons do nothing.
-void TLorenzSZ40Form::ApplyPindataButtonClick(QObject* /*Sender*/) {}
-void TLorenzSZ40Form::ApplyRandomPindataButtonClick(QObject* /*Sender*/) {}
+// One append per pin, each a change of the memo: the count label follows every one.
+void TLorenzSZ40Form::ShowPindata(const TPinArray& APinData) {
+    PinDataMemo->SetText(QString());
+    QString Pins;
+    Pins.reserve(APinData.size());
+    for (qint32 Pin : APinData) {
+        Pins += QString::number(Pin);
+        PinDataMemo->SetText(Pins);
+    }
+}
+
+void TLorenzSZ40Form::ApplyPins(const TPinArray& APinData) {
+    FLorenzMachine->WheelCollection()->ApplyPindata(APinData);
+    FLorenzMachine->Reset();
+    UpdateSimulationUI(QString());
+}
+
+bool TLorenzSZ40Form::PinChangeAllowed() {
+    if (RunActive()) {
+        ShowMessage(this, PINDATA_DURING_RUN);
+        return false;
+    }
+    // The buttons are disabled without a machine; a press by other means does nothing.
+    return FLorenzMachine != nullptr;
+}
+
+void TLorenzSZ40Form::ApplyPindataButtonClick(QObject* /*Sender*/) {
+    if (PinDataMemo->Length() != PIN_MEMO_MAX_LENGTH) {
+        ShowMessage(this, INVALID_PINDATA);
+        return;
+    }
+    if (!PinChangeAllowed())
+        return;
+    // Converted as stored, with CR LF line breaks, so a line break fails at its CR.
+    QString Stored = PinDataMemo->Text();
+    Stored.replace(u'\n', QStringLiteral("\r\n"));
+    TPinArray Pins(PIN_MEMO_MAX_LENGTH);
+    for (int I = 0; I < PIN_MEMO_MAX_LENGTH; ++I)
+        Pins[I] = StrToInt(QStringView(Stored).sliced(I, 1));
+    ApplyPins(Pins);
+}
+
+void TLorenzSZ40Form::ApplyRandomPindataButtonClick(QObject* /*Sender*/) {
+    if (!PinChangeAllowed())
+        return;
+    const auto Ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    std::seed_seq Seed{std::uint32_t(Ticks), std::uint32_t(std::uint64_t(Ticks) >> 32)};
+    std::mt19937 Generator(Seed);
+    std::uniform_int_distribution<int> Bit(0, 1);
+    TPinArray Pins(PIN_MEMO_MAX_LENGTH);
+    for (qint32& Pin : Pins)
+        Pin = Bit(Generator);
+    ShowPindata(Pins);
+    ApplyPins(Pins);
+}
+
+// The same loader and rules as at start, for the pins alone: the code table stays.
+void TLorenzSZ40Form::ImportPindataButtonClick(QObject* /*Sender*/) {
+    if (!PinChangeAllowed())
+        return;
+    const TPinArray Pins = ImportPindata();
+    ApplyPins(Pins);
+    ShowPindata(Pins);
+}
+
+void TLorenzSZ40Form::ExportPindataButtonClick(QObject* /*Sender*/) {
+    if (!PinChangeAllowed())
+        return;
+    RequireWritableConfig(TLorenzMachine::CONFIG_FILE_NAME);
+    ExportPindata(FLorenzMachine->WheelCollection()->Pindata());
+}

@@ -13,6 +13,7 @@
 //
 // Delay, sound flag and stop request cross the threads as atomics; nothing else does.
 
+#include "LorenzWheel.h"
 #include "SoundPlayer.h"
 #include "ui_LorenzSZ40.h"
 
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <memory>
 
+class IMeasuringSurface;
 class QLabel;
 class TLorenzMachine;
 
@@ -76,6 +78,9 @@ public:
 
     void SetUpSimulationGridPanel();
     void UpdateSimulationUI(const QString& AMessage);
+    // The font size for a grid label of aWidth × aHeight showing aText; may be 0 or less.
+    int CalculateMaxSize(IMeasuringSurface& aCanvas, const QString& aText, int aWidth,
+                         int aHeight) const;
 
 public Q_SLOTS:
     void UpdateUIMessageRecieved(const QString& AMessage, TSimulationStatus AStatus);
@@ -92,12 +97,19 @@ private:
     void ApplyPindataButtonClick(QObject* Sender);
     void ApplyRandomPindataButtonClick(QObject* Sender);
     void ContentMemoChange(QObject* Sender);
+    void ImportPindataButtonClick(QObject* Sender);
+    void ExportPindataButtonClick(QObject* Sender);
 
     void resizeEvent(QResizeEvent* AEvent) override;
+    void showEvent(QShowEvent* AEvent) override;
     QLabel* GridLabel(int ACol, int ARow) const;
     static void SetFontColor(QLabel* ALabel, const QColor& AColor);
     void DisableMachineCommands(const QString& AReason);
     void ShowRunOutput(const QString& AMessage);
+    void ShowPindata(const TPinArray& APinData);
+    void ApplyPins(const TPinArray& APinData);
+    // False, after the refusal's message box, when pins may not change now.
+    bool PinChangeAllowed();
 
     std::unique_ptr<ISoundPlayer> FSoundPlayer;
     std::unique_ptr<TSimulationThread> FSimulationThread;
