@@ -6,14 +6,18 @@
 // 1. the bare synchronous round trip between a worker thread and the UI thread;
 // 2. a run at delay 0 of 100,000 characters through the real window, press to handled Finished;
 // 3. the handling of one Working status with 1,000 and with 200,000 characters of output;
-// 4. start-up: the window made and shown.
+// 4. start-up: the window made and shown;
+// 5. one resize event of the whole window (layout and the font fitting of the 64 grid labels), at
+//    the designed size and at 3840 x 2160, with the measurements a font search takes there.
 
 #include "ErrorHandlingApplication.h"
+#include "FontFitting.h"
 #include "LorenzSZ40.h"
 #include "Memo.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -102,6 +106,47 @@ double WorkingMicroseconds(TLorenzSZ40Form& AForm, qsizetype AFrom, bool ALineBr
     return Result;
 }
 
+struct TResizeFigures {
+    QSize Size;
+    double MeanMs = 0;
+    double MaxMs = 0;
+    double MeasurementsPerSearch = 0;
+};
+
+// A window dragged a pixel at a time around ASize: each resize() is one resize event, handled
+// at once on a shown window. Then the searches of one more resize are repeated on copies of the
+// labels' fonts, to count their measurements.
+TResizeFigures ResizeFigures(TLorenzSZ40Form& AForm, QSize ASize) {
+    const int Resizes = 200;
+    TResizeFigures Result;
+    AForm.resize(ASize);
+    QCoreApplication::processEvents();
+    Result.Size = AForm.size();
+    QElapsedTimer Clock;
+    for (int I = 1; I <= Resizes; ++I) {
+        const QSize Next = I % 2 ? ASize - QSize(1, 1) : ASize;
+        Clock.start();
+        AForm.resize(Next);
+        const double Ms = Clock.nsecsElapsed() / 1e6;
+        Result.MeanMs += Ms / Resizes;
+        Result.MaxMs = std::max(Result.MaxMs, Ms);
+    }
+    qint64 Measurements = 0, Searches = 0;
+    for (int C = 0; C < 16; ++C)
+        for (int R = 0; R < 4; ++R) {
+            const auto* Label =
+                AForm.findChild<QLabel*>(QStringLiteral("GridLabel_%1_%2").arg(C).arg(R));
+            if (!Label || Label->text().isEmpty())
+                continue; // an empty text is not searched
+            TFontMeasuringSurface Canvas(Label->font());
+            CalculateMaxSize(Canvas, Label->text(), Label->width(), Label->height());
+            Measurements += Canvas.Measurements();
+            Searches += 2;
+        }
+    Result.MeasurementsPerSearch = Searches ? double(Measurements) / Searches : 0;
+    return Result;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +195,19 @@ int main(int argc, char** argv) {
                         static_cast<long long>(From),
                         Breaks ? ", a line break every 72" : ", one paragraph",
                         WorkingMicroseconds(*Form, From, Breaks));
+
+    // 5. One resize event, with a text memo of the sample's length, then with a long paragraph,
+    // which the memo lays out again at every change of its width.
+    for (qsizetype Length : {qsizetype(744), qsizetype(200000)}) {
+        Memo->SetText(Text(Length, false));
+        for (QSize Size : {QSize(694, 694), QSize(3840, 2160)}) {
+            const TResizeFigures F = ResizeFigures(*Form, Size);
+            std::printf("one resize event at %dx%d (window %dx%d), %lld characters in the memo: "
+                        "mean %.2f ms, max %.2f ms; %.1f measurements per search\n",
+                        Size.width(), Size.height(), F.Size.width(), F.Size.height(),
+                        static_cast<long long>(Length), F.MeanMs, F.MaxMs, F.MeasurementsPerSearch);
+        }
+    }
     return 0;
 }
 
