@@ -9,8 +9,44 @@
 #include <QTextDocumentFragment>
 #include <limits>
 
+namespace {
+
+// Longer words than this break anywhere; shorter ones cost little to place at a boundary.
+constexpr qsizetype LONG_WORD = 1000;
+
+// Adds AText to a word count: ALongest and ATrailing as for a text that ends with AText.
+void CountWords(QStringView AText, qsizetype& ALongest, qsizetype& ATrailing) {
+    for (QChar C : AText) {
+        ATrailing = C.isSpace() ? 0 : ATrailing + 1;
+        ALongest = std::max(ALongest, ATrailing);
+    }
+}
+
+qsizetype LongestWord(QStringView AText) {
+    qsizetype Longest = 0, Trailing = 0;
+    CountWords(AText, Longest, Trailing);
+    return Longest;
+}
+
+} // namespace
+
 TMemo::TMemo(QWidget* AParent) : QPlainTextEdit(AParent) {
     connect(this, &QPlainTextEdit::textChanged, this, &TMemo::TextEdited);
+}
+
+// Called before a text with a word of ALongestWord characters is laid out, which happens as it
+// is inserted.
+void TMemo::ExpectWords(qsizetype ALongestWord) {
+    if (ALongestWord > LONG_WORD && wordWrapMode() != QTextOption::WrapAnywhere)
+        setWordWrapMode(QTextOption::WrapAnywhere);
+}
+
+void TMemo::UpdateWrapMode() {
+    const QTextOption::WrapMode Mode = FLongestWord > LONG_WORD
+                                           ? QTextOption::WrapAnywhere
+                                           : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (wordWrapMode() != Mode)
+        setWordWrapMode(Mode);
 }
 
 void TMemo::TextEdited() {
@@ -22,10 +58,13 @@ void TMemo::TextEdited() {
         return;
     FText = std::move(Now);
     FLineBreaks = FText.count(u'\n');
+    FLongestWord = FTrailingWord = 0;
+    CountWords(FText, FLongestWord, FTrailingWord);
     Changed();
 }
 
 void TMemo::Changed() {
+    UpdateWrapMode();
     ++FRevision;
     Q_EMIT Change();
 }
@@ -37,6 +76,7 @@ void TMemo::SetText(const QString& AText) {
         AppendText(QStringView(AText).sliced(FText.size()));
         return;
     }
+    ExpectWords(LongestWord(AText));
     FSetting = true;
     // Text set by the program is not the user's to undo.
     QTextDocument* Doc = document();
@@ -47,12 +87,17 @@ void TMemo::SetText(const QString& AText) {
     FSetting = false;
     FText = AText;
     FLineBreaks = FText.count(u'\n');
+    FLongestWord = FTrailingWord = 0;
+    CountWords(FText, FLongestWord, FTrailingWord);
     Changed();
 }
 
 void TMemo::AppendText(QStringView ATail) {
     if (ATail.isEmpty())
         return;
+    qsizetype Longest = FLongestWord, Trailing = FTrailingWord;
+    CountWords(ATail, Longest, Trailing);
+    ExpectWords(Longest);
     FSetting = true;
     // As above; an undo history of every character of a run would also grow without end.
     QTextDocument* Doc = document();
@@ -65,6 +110,8 @@ void TMemo::AppendText(QStringView ATail) {
     FSetting = false;
     FText.append(ATail);
     FLineBreaks += ATail.count(u'\n');
+    FLongestWord = Longest;
+    FTrailingWord = Trailing;
     Changed();
 }
 
@@ -91,6 +138,8 @@ void TMemo::keyPressEvent(QKeyEvent* AEvent) {
 }
 
 void TMemo::insertFromMimeData(const QMimeData* ASource) {
+    if (ASource->hasText())
+        ExpectWords(LongestWord(ASource->text()));
     if (FMaxLength <= 0 || !ASource->hasText()) {
         QPlainTextEdit::insertFromMimeData(ASource);
         return;

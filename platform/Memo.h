@@ -48,10 +48,17 @@ private:
     void TextEdited();
     void Changed();
     qsizetype Room() const;
+    // Qt's default wrap looks for a word's end before it breaks the word anywhere, once per
+    // line: a word of megabytes would take hours to lay out. Long words break anywhere.
+    void ExpectWords(qsizetype ALongestWord);
+    void UpdateWrapMode();
 
     QString FText;
     qsizetype FLineBreaks = 0;
     int FMaxLength = 0;
     quint64 FRevision = 0;
     bool FSetting = false;
+    // The longest run without white space in FText, and the run at its end.
+    qsizetype FLongestWord = 0;
+    qsizetype FTrailingWord = 0;
 };
