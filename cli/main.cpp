@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -78,6 +79,10 @@ int main(int argc, char** argv) {
         Machine = std::make_unique<TLorenzMachine>(TLorenzMachine::LoadConfigDocument(ConfigFile));
     } catch (const ESkellmarError& E) {
         return Fail(E.Message().toStdString());
+    } catch (const std::bad_alloc&) {
+        // A configuration of millions of rows can need more memory than the process may have.
+        return Fail("not enough memory to load the configuration \"" + ConfigFile.toStdString() +
+                    "\"");
     }
 
     // Blocks of a fixed size keep the memory flat however long the input is.
