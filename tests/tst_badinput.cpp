@@ -26,6 +26,9 @@ constexpr bool MEMORY_LIMITS = true;
 #endif
 
 constexpr qsizetype MB = 1024 * 1024;
+// The sanitizers make a configuration's reading many times slower and larger: there the big
+// configurations are smaller, as their bound is not checked anyway.
+constexpr qsizetype CONFIG_MB = MEMORY_LIMITS ? 50 : 10;
 
 // The process's peak resident size so far, in bytes.
 qint64 PeakResident() {
@@ -189,14 +192,16 @@ private Q_SLOTS:
 
         // Megabytes the loader has to walk through, each where it means most work. The extra
         // pins belong to no wheel, and a row whose code is not binary never answers a lookup.
-        QTest::newRow("50 MB of pins")
-            << ShippedWith(Repeated("0", 50 * MB), "</pindata>") << QString() << true << false;
-        QTest::newRow("50 MB of code table rows")
-            << ShippedWith(Repeated("<c><b>22222</b><a>\xc3\xa4</a></c>", 50 * MB), "</characters>")
+        QTest::newRow(qPrintable(QStringLiteral("%1 MB of pins").arg(CONFIG_MB)))
+            << ShippedWith(Repeated("0", CONFIG_MB * MB), "</pindata>") << QString() << true
+            << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1 MB of code table rows").arg(CONFIG_MB)))
+            << ShippedWith(Repeated("<c><b>22222</b><a>\xc3\xa4</a></c>", CONFIG_MB * MB),
+                           "</characters>")
             << QStringLiteral("not enough memory") << true << true;
-        QTest::newRow("50 MB of comment")
-            << ShippedWith("<!--" + Repeated("comment ", 50 * MB) + "-->", "<pindata>") << QString()
-            << true << true;
+        QTest::newRow(qPrintable(QStringLiteral("%1 MB of comment").arg(CONFIG_MB)))
+            << ShippedWith("<!--" + Repeated("comment ", CONFIG_MB * MB) + "-->", "<pindata>")
+            << QString() << true << true;
 
         // Nesting deep enough to break a recursive reader's stack.
         QTest::newRow("10,000 deep beside the data")
