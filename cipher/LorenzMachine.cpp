@@ -142,6 +142,14 @@ QByteArray TLorenzMachine::ReadConfigFile(const QString& AFileName) {
     if (!File.open(QIODevice::ReadOnly))
         throw EConfigError(
             QStringLiteral("Cannot open \"%1\": %2").arg(AFileName, File.errorString()));
+    // The XML tree takes about fifty times the file's size: a file far beyond any machine's
+    // few kilobytes would exhaust the memory before it could be refused for its content.
+    if (File.size() > MAX_CONFIG_FILE_SIZE)
+        throw EConfigError(
+            QStringLiteral("\"%1\" holds %2 bytes; a machine configuration may hold at most %3.")
+                .arg(AFileName)
+                .arg(File.size())
+                .arg(MAX_CONFIG_FILE_SIZE));
     const QByteArray Content = File.readAll();
     if (File.error() != QFileDevice::NoError)
         throw EConfigError(

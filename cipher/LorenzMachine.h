@@ -21,6 +21,8 @@ struct TLorenzConfiguration {
 class TLorenzMachine {
 public:
     static inline const QString CONFIG_FILE_NAME = QStringLiteral("LorenzMachineConfig.xml");
+    // The largest configuration file read; the shipped one holds under 3 KB.
+    static constexpr qint64 MAX_CONFIG_FILE_SIZE = 8 * 1024 * 1024;
 
     // Reads LorenzMachineConfig.xml from the working directory. Throws EConfigError or
     // EConvertError with the text the user is shown.

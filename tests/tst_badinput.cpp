@@ -193,15 +193,18 @@ private Q_SLOTS:
         // Megabytes the loader has to walk through, each where it means most work. The extra
         // pins belong to no wheel, and a row whose code is not binary never answers a lookup.
         QTest::newRow(qPrintable(QStringLiteral("%1 MB of pins").arg(CONFIG_MB)))
-            << ShippedWith(Repeated("0", CONFIG_MB * MB), "</pindata>") << QString() << true
-            << false;
+            << ShippedWith(Repeated("0", CONFIG_MB * MB), "</pindata>") << QStringLiteral("at most")
+            << false << true;
+        // Under the size limit, extra pins load and show in the pin memo in one piece.
+        QTest::newRow("2 MB of pins")
+            << ShippedWith(Repeated("0", 2 * MB), "</pindata>") << QString() << true << true;
         QTest::newRow(qPrintable(QStringLiteral("%1 MB of code table rows").arg(CONFIG_MB)))
             << ShippedWith(Repeated("<c><b>22222</b><a>\xc3\xa4</a></c>", CONFIG_MB * MB),
                            "</characters>")
-            << QStringLiteral("not enough memory") << true << true;
+            << QStringLiteral("at most") << false << true;
         QTest::newRow(qPrintable(QStringLiteral("%1 MB of comment").arg(CONFIG_MB)))
             << ShippedWith("<!--" + Repeated("comment ", CONFIG_MB * MB) + "-->", "<pindata>")
-            << QString() << true << true;
+            << QStringLiteral("at most") << false << true;
 
         // Nesting deep enough to break a recursive reader's stack.
         QTest::newRow("10,000 deep beside the data")
@@ -295,8 +298,7 @@ private Q_SLOTS:
 
         // The window loads the same file at its start: the error box, or a machine that runs.
         if (!window)
-            QSKIP("the window fills its pin memo one pin at a time, each a relayout of the "
-                  "whole memo: millions of pins take hours");
+            return;
         FForm.reset();
         const QString Before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(Dir.path()));

@@ -528,9 +528,13 @@ void TLorenzSZ40Form::ShowPindata(const TPinArray& APinData) {
     PinDataMemo->SetText(QString());
     QString Pins;
     Pins.reserve(APinData.size());
-    for (qint32 Pin : APinData) {
-        Pins += QString::number(Pin);
-        PinDataMemo->SetText(Pins);
+    // One change per pin, so the count follows each digit; a pin text longer than the memo's
+    // designed 501 (extra entries in a configuration) comes in one last change, as one change
+    // per digit would rewrite the memo millions of times.
+    for (qsizetype i = 0; i < APinData.size(); ++i) {
+        Pins += QString::number(APinData[i]);
+        if (i < PIN_MEMO_MAX_LENGTH || i + 1 == APinData.size())
+            PinDataMemo->SetText(Pins);
     }
 }
 
