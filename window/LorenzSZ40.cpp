@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <chrono>
 #include <random>
@@ -67,6 +68,28 @@ void RequireWritableConfig(const QString& AFileName) {
 
 TLorenzSZ40Form* LorenzSZ40Form = nullptr;
 
+// The progress message hands the machine and the output from the worker to the window and back
+// through a semaphore inside Qt, which ThreadSanitizer cannot see in an uninstrumented Qt. These
+// marks tell it of that hand-over; they are empty in every other build.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* AAddress);
+extern "C" void __tsan_release(void* AAddress);
+namespace {
+char ProgressHandOver;
+void HandOverAcquire() {
+    __tsan_acquire(&ProgressHandOver);
+}
+void HandOverRelease() {
+    __tsan_release(&ProgressHandOver);
+}
+} // namespace
+#else
+namespace {
+void HandOverAcquire() {}
+void HandOverRelease() {}
+} // namespace
+#endif
+
 // ---------------------------------------------------------------------------------------------
 // The worker
 
@@ -90,21 +113,27 @@ void TSimulationThread::Execute() {
             if (FSleepTime.load() != 0) {
                 if (FPlaySound.load() && FSleepTime.load() >= SOUND_MIN_DELAY && FSoundPlayer)
                     FSoundPlayer->Play();
-                Q_EMIT ProgressMessage(FCurrentMessage, TSimulationStatus::Working);
+                SendProgress(FCurrentMessage, TSimulationStatus::Working);
                 QThread::msleep(std::max(0, FSleepTime.load()));
                 if (FPlaySound.load() && FSoundPlayer)
                     FSoundPlayer->Stop();
             } else {
-                Q_EMIT ProgressMessage(FCurrentMessage, TSimulationStatus::WorkingNoUI);
+                SendProgress(FCurrentMessage, TSimulationStatus::WorkingNoUI);
             }
         }
     } catch (...) {
         // An error while a character runs ends the run; the window learns of the end through
         // the final status alone, which carries the characters completed before it.
     }
-    Q_EMIT ProgressMessage(FCurrentMessage, Terminated() ? TSimulationStatus::Canceled
-                                                         : TSimulationStatus::Finished);
+    SendProgress(FCurrentMessage,
+                 Terminated() ? TSimulationStatus::Canceled : TSimulationStatus::Finished);
     FFinished.store(true, std::memory_order_release);
+}
+
+void TSimulationThread::SendProgress(const QString& AMessage, TSimulationStatus AStatus) {
+    HandOverRelease();
+    Q_EMIT ProgressMessage(AMessage, AStatus);
+    HandOverAcquire();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -451,6 +480,8 @@ void TLorenzSZ40Form::EncryptButtonClick(QObject* /*Sender*/) {
 }
 
 void TLorenzSZ40Form::UpdateUIMessageRecieved(const QString& AMessage, TSimulationStatus AStatus) {
+    HandOverAcquire();
+    const auto HandBack = qScopeGuard([] { HandOverRelease(); });
     const auto EndRun = [this] {
         if (FBusyCursor) {
             QApplication::restoreOverrideCursor();

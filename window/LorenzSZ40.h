@@ -57,6 +57,7 @@ protected:
 
 private:
     void Execute();
+    void SendProgress(const QString& AMessage, TSimulationStatus AStatus);
 
     ISoundPlayer* FSoundPlayer;
     std::atomic<bool> FTerminated{false};
