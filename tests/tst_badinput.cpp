@@ -188,33 +188,31 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("config");
         QTest::addColumn<QString>("error"); // the refusal expected; empty: none is right
         QTest::addColumn<bool>("mayLoad");  // the shipped machine's result is right
-        QTest::addColumn<bool>("window");   // the window's start is tried too
 
         // Megabytes the loader has to walk through, each where it means most work. The extra
         // pins belong to no wheel, and a row whose code is not binary never answers a lookup.
         QTest::newRow(qPrintable(QStringLiteral("%1 MB of pins").arg(CONFIG_MB)))
             << ShippedWith(Repeated("0", CONFIG_MB * MB), "</pindata>") << QStringLiteral("at most")
-            << false << true;
+            << false;
         // Under the size limit, extra pins load and show in the pin memo in one piece.
         QTest::newRow("2 MB of pins")
-            << ShippedWith(Repeated("0", 2 * MB), "</pindata>") << QString() << true << true;
+            << ShippedWith(Repeated("0", 2 * MB), "</pindata>") << QString() << true;
         QTest::newRow(qPrintable(QStringLiteral("%1 MB of code table rows").arg(CONFIG_MB)))
             << ShippedWith(Repeated("<c><b>22222</b><a>\xc3\xa4</a></c>", CONFIG_MB * MB),
                            "</characters>")
-            << QStringLiteral("at most") << false << true;
+            << QStringLiteral("at most") << false;
         QTest::newRow(qPrintable(QStringLiteral("%1 MB of comment").arg(CONFIG_MB)))
             << ShippedWith("<!--" + Repeated("comment ", CONFIG_MB * MB) + "-->", "<pindata>")
-            << QStringLiteral("at most") << false << true;
+            << QStringLiteral("at most") << false;
 
         // Nesting deep enough to break a recursive reader's stack.
         QTest::newRow("10,000 deep beside the data")
-            << ShippedWith(Nested("n", 10000), "<pindata>") << QString() << true << true;
-        QTest::newRow("10,000 deep in the pins")
-            << ShippedWith(Nested("n", 10000), "</pindata>") << QStringLiteral("single text node")
-            << false << true;
+            << ShippedWith(Nested("n", 10000), "<pindata>") << QString() << true;
+        QTest::newRow("10,000 deep in the pins") << ShippedWith(Nested("n", 10000), "</pindata>")
+                                                 << QStringLiteral("single text node") << false;
         QTest::newRow("10,000 deep, not closed")
             << QByteArray("<lorenz>" + QByteArray("<n>").repeated(10000))
-            << QStringLiteral("Line: 1") << false << true;
+            << QStringLiteral("Line: 1") << false;
 
         // Entities are refused before they can expand.
         const QByteArray Laughs = "<!DOCTYPE lorenz [<!ENTITY l0 \"lol\">"
@@ -228,31 +226,29 @@ private Q_SLOTS:
                                   "<!ENTITY l8 \"&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;\">"
                                   "<!ENTITY l9 \"&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;\">]>"
                                   "<lorenz><pindata>&l9;</pindata><characters/></lorenz>";
-        QTest::newRow("billion laughs")
-            << Laughs << QStringLiteral("entity \"l0\"") << false << true;
+        QTest::newRow("billion laughs") << Laughs << QStringLiteral("entity \"l0\"") << false;
         QTest::newRow("one big entity, many uses")
             << QByteArray("<!DOCTYPE lorenz [<!ENTITY e \"" + Repeated("0", 4000) +
                           "\">]><lorenz><pindata>" + QByteArray("&e;").repeated(60000) +
                           "</pindata><characters/></lorenz>")
-            << QStringLiteral("entity \"e\"") << false << true;
+            << QStringLiteral("entity \"e\"") << false;
         QTest::newRow("parameter entity")
             << ShippedWith("<!DOCTYPE lorenz [<!ENTITY % p \"<!ENTITY q 'x'>\"> %p;]>", "<lorenz>")
-            << QStringLiteral("entit") << false << true;
+            << QStringLiteral("entit") << false;
         QTest::newRow("external entity")
             << QByteArray("<!DOCTYPE lorenz [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
                           "<lorenz><pindata>&x;</pindata><characters/></lorenz>")
-            << QStringLiteral("entity \"x\"") << false << true;
+            << QStringLiteral("entity \"x\"") << false;
         // PORT is replaced by a port that counts connections: nothing may be fetched.
         QTest::newRow("external document type")
             << ShippedWith("<!DOCTYPE lorenz SYSTEM \"http://127.0.0.1:PORT/lorenz.dtd\">",
                            "<lorenz>")
-            << QString() << true << true;
+            << QString() << true;
     }
     void configuration() {
         QFETCH(QByteArray, config);
         QFETCH(QString, error);
         QFETCH(bool, mayLoad);
-        QFETCH(bool, window);
 
         QTcpServer Server;
         QVERIFY(Server.listen(QHostAddress::LocalHost));
@@ -297,8 +293,6 @@ private Q_SLOTS:
         }
 
         // The window loads the same file at its start: the error box, or a machine that runs.
-        if (!window)
-            return;
         FForm.reset();
         const QString Before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(Dir.path()));
