@@ -103,7 +103,18 @@ private:
 
 // Connected after the window to a worker's progress message, so it runs right after the
 // window has handled each one, in the window's thread.
-class TRunProbe : public QObject {
+// A test's own receiver of the progress message, marked like the window's.
+class TProgressReceiver : public QObject {
+protected:
+    bool event(QEvent* AEvent) override {
+        if (AEvent->type() != QEvent::MetaCall)
+            return QObject::event(AEvent);
+        const TProgressHandOver HandOver;
+        return QObject::event(AEvent);
+    }
+};
+
+class TRunProbe : public TProgressReceiver {
 public:
     struct TSeen {
         TSimulationStatus Status;

@@ -85,7 +85,8 @@ class TestWindowPins : public QObject {
                  Count()->text(),
                  Find<TMemo>(FForm.get(), "ContentMemo")->Text(),
                  Find<TMemo>(FForm.get(), "ContentMemo")->Revision()};
-        for (int W = 1; W <= 12; ++W)
+        // A running worker owns the wheels; the window reads them only while it waits.
+        for (int W = 1; W <= 12 && !FForm->RunActive(); ++W)
             S.Positions.append(
                 FForm->LorenzMachine()->WheelCollection()->Wheel(W)->WheelPosition());
         for (int C = 0; C < 16; ++C)

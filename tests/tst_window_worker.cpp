@@ -8,7 +8,7 @@ using S = TSimulationStatus;
 Q_DECLARE_METATYPE(TSimulationStatus)
 
 // Stands in for the window: records each message in the UI thread while the worker waits.
-class TReceiver : public QObject {
+class TReceiver : public TProgressReceiver {
 public:
     struct TReport {
         S Status;

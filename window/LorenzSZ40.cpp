@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QResizeEvent>
-#include <QScopeGuard>
 #include <QShowEvent>
 #include <chrono>
 #include <random>
@@ -68,9 +67,7 @@ void RequireWritableConfig(const QString& AFileName) {
 
 TLorenzSZ40Form* LorenzSZ40Form = nullptr;
 
-// The progress message hands the machine and the output from the worker to the window and back
-// through a semaphore inside Qt, which ThreadSanitizer cannot see in an uninstrumented Qt. These
-// marks tell it of that hand-over; they are empty in every other build.
+// The marks behind TProgressHandOver; empty outside ThreadSanitizer builds.
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_acquire(void* AAddress);
 extern "C" void __tsan_release(void* AAddress);
@@ -82,19 +79,36 @@ void HandOverAcquire() {
 void HandOverRelease() {
     __tsan_release(&ProgressHandOver);
 }
+constexpr bool MarkHandOver = true;
 } // namespace
 #else
 namespace {
 void HandOverAcquire() {}
 void HandOverRelease() {}
+constexpr bool MarkHandOver = false;
 } // namespace
 #endif
+
+TProgressHandOver::TProgressHandOver() {
+    HandOverAcquire();
+}
+
+TProgressHandOver::~TProgressHandOver() {
+    HandOverRelease();
+}
 
 // ---------------------------------------------------------------------------------------------
 // The worker
 
 TSimulationThread::TSimulationThread(ISoundPlayer* ASoundPlayer, QObject* AParent)
-    : QThread(AParent), FSoundPlayer(ASoundPlayer) {}
+    : QThread(AParent), FSoundPlayer(ASoundPlayer) {
+    // The hand-over is released from within the emission, after Qt has put the arguments on
+    // the worker's stack and before it posts the call: the first connection runs first.
+    if constexpr (MarkHandOver)
+        connect(
+            this, &TSimulationThread::ProgressMessage, this,
+            [](const QString&, TSimulationStatus) { HandOverRelease(); }, Qt::DirectConnection);
+}
 
 void TSimulationThread::Execute() {
     QThread::currentThread()->setPriority(QThread::HighestPriority);
@@ -131,7 +145,6 @@ void TSimulationThread::Execute() {
 }
 
 void TSimulationThread::SendProgress(const QString& AMessage, TSimulationStatus AStatus) {
-    HandOverRelease();
     Q_EMIT ProgressMessage(AMessage, AStatus);
     HandOverAcquire();
 }
@@ -479,9 +492,14 @@ void TLorenzSZ40Form::EncryptButtonClick(QObject* /*Sender*/) {
     }
 }
 
+bool TLorenzSZ40Form::event(QEvent* AEvent) {
+    if (AEvent->type() != QEvent::MetaCall)
+        return QWidget::event(AEvent);
+    const TProgressHandOver HandOver;
+    return QWidget::event(AEvent);
+}
+
 void TLorenzSZ40Form::UpdateUIMessageRecieved(const QString& AMessage, TSimulationStatus AStatus) {
-    HandOverAcquire();
-    const auto HandBack = qScopeGuard([] { HandOverRelease(); });
     const auto EndRun = [this] {
         if (FBusyCursor) {
             QApplication::restoreOverrideCursor();

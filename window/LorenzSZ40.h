@@ -29,6 +29,19 @@ class TLorenzMachine;
 
 enum class TSimulationStatus : int { Working = 0, WorkingNoUI = 1, Finished = 2, Canceled = 3 };
 
+// The progress message hands the worker's text and the machine to a receiver and back through a
+// semaphore inside Qt, which ThreadSanitizer cannot see in an uninstrumented Qt. A receiver
+// holds one of these while Qt delivers a queued call to it (its event() for QEvent::MetaCall):
+// Qt reads the call's arguments from the worker's stack before the slot runs. Empty in every
+// other build.
+class TProgressHandOver {
+public:
+    TProgressHandOver();
+    ~TProgressHandOver();
+    TProgressHandOver(const TProgressHandOver&) = delete;
+    TProgressHandOver& operator=(const TProgressHandOver&) = delete;
+};
+
 class TSimulationThread : public QThread {
     Q_OBJECT
 public:
@@ -85,6 +98,9 @@ public:
 
 public Q_SLOTS:
     void UpdateUIMessageRecieved(const QString& AMessage, TSimulationStatus AStatus);
+
+protected:
+    bool event(QEvent* AEvent) override;
 
 private:
     void FormActivate(QObject* Sender);
