@@ -12,9 +12,9 @@
 
 namespace {
 
-// ThreadSanitizer and AddressSanitizer slow every blocking call; the counts stay as named in
-// the plain build, where they are the point.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// AddressSanitizer slows every blocking call; the counts stay as named in the plain build and
+// under ThreadSanitizer, where races are the point.
+#if defined(__SANITIZE_ADDRESS__)
 constexpr int SCALE_DOWN = 3;
 #else
 constexpr int SCALE_DOWN = 1;
