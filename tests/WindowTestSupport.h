@@ -101,8 +101,6 @@ private:
     QTimer FTimer;
 };
 
-// Connected after the window to a worker's progress message, so it runs right after the
-// window has handled each one, in the window's thread.
 // A test's own receiver of the progress message, marked like the window's.
 class TProgressReceiver : public QObject {
 protected:
@@ -114,6 +112,8 @@ protected:
     }
 };
 
+// Connected after the window to a worker's progress message, so it runs right after the
+// window has handled each one, in the window's thread.
 class TRunProbe : public TProgressReceiver {
 public:
     struct TSeen {

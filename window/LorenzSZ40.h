@@ -62,7 +62,8 @@ public:
 
 Q_SIGNALS:
     // The progress message. The receiver must be connected with Qt::BlockingQueuedConnection:
-    // AMessage is the worker's own text, valid only until the receiver returns.
+    // AMessage is the worker's own text, valid only until the receiver returns. The receiver
+    // marks the hand-over with a TProgressHandOver.
     void ProgressMessage(const QString& AMessage, TSimulationStatus AStatus);
 
 protected:
