@@ -29,6 +29,8 @@ class TestWindowRun : public QObject {
     void Press() {
         const bool Starts = !FForm->RunActive();
         QTest::mouseClick(Find<QPushButton>(FForm.get(), "EncryptButton"), Qt::LeftButton);
+        // The worker exists only once the press has started it, so the probe may miss the
+        // first report of a fast run; no test counts on seeing it.
         if (Starts)
             FProbe.Watch(FForm.get());
     }
@@ -142,13 +144,14 @@ private Q_SLOTS:
         VerifyStartPosition();
     }
 
+    // The worker sends the final status alone (its own test counts the reports); the window
+    // comes back idle.
     void empty_text_finishes_at_once() {
         SetText(QString());
         Press();
         QVERIFY(WaitFor([this] { return !FForm->RunActive(); }, 5000));
-        QCOMPARE(FProbe.FSeen.size(), qsizetype(1)); // only the final status
-        QCOMPARE(FProbe.FSeen.back().Status, S::Finished);
-        QCOMPARE(FProbe.FSeen.back().Caption, QStringLiteral("Encrypt/Decrypt"));
+        QCOMPARE(Caption(), QStringLiteral("Encrypt/Decrypt"));
+        QVERIFY(Memo()->isEnabled());
         QCOMPARE(Memo()->Text(), QString());
         QCOMPARE(Count(), QStringLiteral("0 characters"));
         QVERIFY(!QApplication::overrideCursor());
