@@ -71,7 +71,8 @@ bool TUtf8Decoder::DecodeOne(const unsigned char* AData, size_t ASize, size_t& A
 bool TUtf8Decoder::Feed(const char* AData, size_t ASize, std::vector<char16_t>& AOutput) {
     const unsigned char* Data = reinterpret_cast<const unsigned char*>(AData);
     size_t i = 0;
-    // Finish a sequence left open by the previous block.
+    // Finish a sequence left open by the previous blocks. FConsumed counts the bytes before
+    // the sequence's first, however many blocks it took to arrive.
     while (!FTail.empty() && i < ASize) {
         FTail.push_back(char(Data[i++]));
         size_t Used;
@@ -80,13 +81,15 @@ bool TUtf8Decoder::Feed(const char* AData, size_t ASize, std::vector<char16_t>& 
         const auto* Tail = reinterpret_cast<const unsigned char*>(FTail.data());
         if (DecodeOne(Tail, FTail.size(), Used, Code, Incomplete)) {
             AppendUtf16(Code, AOutput);
-            FConsumed += FTail.size() - i; // the bytes of this read count from i on
+            FConsumed += FTail.size();
             FTail.clear();
         } else if (!Incomplete) {
             FErrorOffset = FConsumed + Used;
             return false;
         }
     }
+    // The bytes of this block that the tail took are counted; the rest count from Start on.
+    const size_t Start = i;
     while (i < ASize) {
         // Plain ASCII, the usual input, is widened eight bytes at a time.
         size_t Run = i;
@@ -109,15 +112,15 @@ bool TUtf8Decoder::Feed(const char* AData, size_t ASize, std::vector<char16_t>& 
             AppendUtf16(Code, AOutput);
             i += Used;
         } else if (Incomplete) {
-            FConsumed += i;
+            FConsumed += i - Start;
             FTail.assign(reinterpret_cast<const char*>(Data + i), ASize - i);
             return true;
         } else {
-            FErrorOffset = FConsumed + i + Used;
+            FErrorOffset = FConsumed + (i - Start) + Used;
             return false;
         }
     }
-    FConsumed += i;
+    FConsumed += i - Start;
     return true;
 }
 

@@ -5,3 +5,4 @@ skellmar_add_test(tst_configuration SOURCES tst_configuration.cpp LIBS skellmar_
 skellmar_add_test(tst_cli SOURCES tst_cli.cpp LIBS skellmar_cipher)
 target_compile_definitions(tst_cli PRIVATE SKELLMAR_CIPHER_EXE="$<TARGET_FILE:skellmar-cipher>")
 add_dependencies(tst_cli skellmar-cipher)
+skellmar_add_test(tst_utf8 SOURCES tst_utf8.cpp LIBS skellmar_utf8)
