@@ -5,6 +5,7 @@
 #include "LorenzMachine.h"
 #include "Memo.h"
 #include "WindowTestSupport.h"
+#include "WorkingDirectory.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -294,11 +295,12 @@ private Q_SLOTS:
 
         // The window loads the same file at its start: the error box, or a machine that runs.
         FForm.reset();
-        const QString Before = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(Dir.path()));
         TMessageBoxCatcher Catcher;
-        FForm = std::make_unique<TLorenzSZ40Form>(std::make_unique<TRecordingSoundPlayer>());
-        QVERIFY(QDir::setCurrent(Before));
+        {
+            const TWorkingDirectory InDir(Dir.path());
+            QVERIFY(InDir.Entered());
+            FForm = std::make_unique<TLorenzSZ40Form>(std::make_unique<TRecordingSoundPlayer>());
+        }
         if (FForm->LorenzMachine() && mayLoad) {
             QCOMPARE(Catcher.FTexts, QStringList());
             QTest::mouseClick(Memo()->viewport(), Qt::LeftButton);

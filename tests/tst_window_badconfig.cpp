@@ -5,9 +5,11 @@
 #include "LorenzMachine.h"
 #include "Memo.h"
 #include "WindowTestSupport.h"
+#include "WorkingDirectory.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 
 class TestWindowBadConfig : public QObject {
     Q_OBJECT
@@ -24,8 +26,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QTemporaryDir Dir;
         QVERIFY(Dir.isValid());
-        const QString Before = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(Dir.path()));
+        std::optional<TWorkingDirectory> InDir(std::in_place, Dir.path());
+        QVERIFY(InDir->Entered());
         if (!content.isEmpty()) {
             QFile File(TLorenzMachine::CONFIG_FILE_NAME);
             QVERIFY(File.open(QIODevice::WriteOnly));
@@ -44,7 +46,7 @@ private Q_SLOTS:
         QCOMPARE(Catcher.FTexts, QStringList{Expected});
         Form->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
-        QVERIFY(QDir::setCurrent(Before));
+        InDir.reset();
 
         QCOMPARE(Find<TMemo>(Form.get(), "ContentMemo")->Text().size(), 744);
         QCOMPARE(Find<QLabel>(Form.get(), "ContentStatusPanel0")->text(), "744 characters");
