@@ -1,6 +1,8 @@
 // The window under random user timing: starts and cancels, closes in the middle of a run,
 // settings changed while the worker reads them. Every case must leave the window idle and the
-// machine where a fresh one would be. Set SKELLMAR_STRESS_SEED to replay a failing seed.
+// machine where a fresh one would be. The choices come from one seed, printed at the start:
+// FIXED_SEED unless SKELLMAR_STRESS_SEED names another, or is "random" for a fresh one. The
+// timing of the threads is never the same twice, so a seed replays the choices, not the run.
 
 #include "LorenzMachine.h"
 #include "Memo.h"
@@ -20,10 +22,21 @@ constexpr int SCALE_DOWN = 3;
 constexpr int SCALE_DOWN = 1;
 #endif
 
+// CI runs this one, so that its runs differ only in timing.
+constexpr quint32 FIXED_SEED = 20261216;
+
 quint32 StressSeed() {
+    const QString Asked = qEnvironmentVariable("SKELLMAR_STRESS_SEED");
+    if (Asked.isEmpty())
+        return FIXED_SEED;
+    if (Asked == QLatin1String("random"))
+        return QRandomGenerator::system()->generate();
     bool Ok = false;
-    const quint32 Seed = qEnvironmentVariable("SKELLMAR_STRESS_SEED").toUInt(&Ok);
-    return Ok ? Seed : QRandomGenerator::system()->generate();
+    const quint32 Seed = Asked.toUInt(&Ok);
+    if (!Ok)
+        qFatal("SKELLMAR_STRESS_SEED is \"%s\"; give a number from 0 to 4294967295, or random",
+               qPrintable(Asked));
+    return Seed;
 }
 
 // Lets events run for AMs milliseconds: the random moment of the next press, not a wait for
@@ -104,7 +117,9 @@ private Q_SLOTS:
     void initTestCase() {
         FSeed = StressSeed();
         FRandom.seed(FSeed);
-        qInfo("random seed %u (SKELLMAR_STRESS_SEED replays it)", FSeed);
+        qInfo("seed %u (SKELLMAR_STRESS_SEED=%u replays it; SKELLMAR_STRESS_SEED=random draws "
+              "another)",
+              FSeed, FSeed);
     }
     void init() { NewForm(); }
     void cleanup() {
