@@ -4,8 +4,8 @@
 
 // Pins to and from the configuration file, leaving the code table alone.
 
-// The pins of LorenzMachineConfig.xml (or AFileName), read with the same rules as at start.
-TPinArray ImportPindata(const QString& AFileName = TLorenzMachine::CONFIG_FILE_NAME);
+// The pins of the configuration file AFileName, read with the same rules as at start.
+TPinArray ImportPindata(const QString& AFileName);
 
 // The text of the last "pindata" child of the root of AContent (the one that takes effect at
 // load) replaced by APinText; every other byte as it was. A content that would not load is
@@ -18,5 +18,4 @@ QByteArray ReplacePindataText(const QByteArray& AContent, const QString& APinTex
 // atomically. Throws EConfigError when an entry is not 0 to 9, the file cannot be read or
 // written, or is not a configuration (or EConvertError, as the load would); the file is then as
 // it was. ImportPindata of the same file gives APinData back.
-void ExportPindata(const TPinArray& APinData,
-                   const QString& AFileName = TLorenzMachine::CONFIG_FILE_NAME);
+void ExportPindata(const TPinArray& APinData, const QString& AFileName);

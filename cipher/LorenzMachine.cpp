@@ -109,7 +109,7 @@ struct TLorenzMachine::TPinTables {
     std::vector<quint8> M37PreviousSet;
 };
 
-TLorenzMachine::TLorenzMachine() : TLorenzMachine(LoadConfigDocument(CONFIG_FILE_NAME)) {}
+TLorenzMachine::TLorenzMachine() : TLorenzMachine(LoadConfigDocument(FindConfigFile())) {}
 
 TLorenzMachine::TLorenzMachine(const QDomDocument& Doc) : TLorenzMachine(ReadConfiguration(Doc)) {}
 

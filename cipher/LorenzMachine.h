@@ -24,7 +24,7 @@ public:
     // The largest configuration file read; the shipped one holds under 3 KB.
     static constexpr qint64 MAX_CONFIG_FILE_SIZE = 8 * 1024 * 1024;
 
-    // Reads LorenzMachineConfig.xml from the working directory. Throws EConfigError or
+    // Reads the configuration file that FindConfigFile names. Throws EConfigError or
     // EConvertError with the text the user is shown.
     TLorenzMachine();
     explicit TLorenzMachine(const QDomDocument& Doc);
@@ -49,6 +49,10 @@ public:
     // The file's bytes; throws EConfigError naming the file when it cannot be read.
     static QByteArray ReadConfigFile(const QString& AFileName);
     static QDomDocument ParseConfigDocument(const QByteArray& AContent);
+    // The absolute path of the configuration file that a machine is read from by default: the
+    // first of DataFilePlaces(CONFIG_FILE_NAME) that exists (LorenzDataFiles.h). Throws
+    // EConfigError naming every place looked in when there is none.
+    static QString FindConfigFile();
     static TLorenzConfiguration ReadConfiguration(const QDomDocument& Doc);
 
 private:

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -20,8 +21,9 @@ running the output through again gives back the input, lower-cased. Characters t
 row in the configuration's code table pass through unchanged; the wheels still step for them.
 
 Options:
-  --config FILE  read the machine from FILE instead of LorenzMachineConfig.xml
-                 in the working directory
+  --config FILE  read the machine from FILE instead of LorenzMachineConfig.xml, which
+                 is looked for in the working directory, then in skellmar/ in the
+                 XDG data folders (~/.local/share, /usr/local/share, /usr/share)
   -h, --help     show this text and exit
 
 Exit status: 0 on success; 1 when the configuration cannot be read (nothing is written to
@@ -37,6 +39,12 @@ int Fail(const std::string& AMessage) {
 int UsageError(const std::string& AMessage) {
     std::fprintf(stderr, "skellmar-cipher: %s\nTry 'skellmar-cipher --help'.\n", AMessage.c_str());
     return 2;
+}
+
+// The configuration read when --config names none; throws EConfigError naming every place
+// looked in.
+QString DefaultConfigFile() {
+    return TLorenzMachine::FindConfigFile();
 }
 
 bool WriteAll(const std::string& AData) {
@@ -55,7 +63,7 @@ bool WriteAll(const std::string& AData) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QString ConfigFile = TLorenzMachine::CONFIG_FILE_NAME;
+    std::optional<QString> ConfigFile;
     for (int i = 1; i < argc; ++i) {
         const std::string Arg = argv[i];
         if (Arg == "-h" || Arg == "--help") {
@@ -71,17 +79,19 @@ int main(int argc, char** argv) {
             return UsageError("unknown argument '" + Arg + "'");
         }
     }
-    if (ConfigFile.isEmpty())
+    if (ConfigFile && ConfigFile->isEmpty())
         return UsageError("--config needs a file name");
 
     std::unique_ptr<TLorenzMachine> Machine;
     try {
-        Machine = std::make_unique<TLorenzMachine>(TLorenzMachine::LoadConfigDocument(ConfigFile));
+        if (!ConfigFile)
+            ConfigFile = DefaultConfigFile();
+        Machine = std::make_unique<TLorenzMachine>(TLorenzMachine::LoadConfigDocument(*ConfigFile));
     } catch (const ESkellmarError& E) {
         return Fail(E.Message().toStdString());
     } catch (const std::bad_alloc&) {
         // A configuration of millions of rows can need more memory than the process may have.
-        return Fail("not enough memory to load the configuration \"" + ConfigFile.toStdString() +
+        return Fail("not enough memory to load the configuration \"" + ConfigFile->toStdString() +
                     "\"");
     }
 

@@ -2,16 +2,19 @@
 // from and written to the configuration. Each test runs in a folder of its own holding a copy of
 // the shipped configuration, so that an export never touches the real one.
 
+#include "EnvironmentVariable.h"
 #include "GridPanel.h"
 #include "LorenzConfigExport.h"
 #include "LorenzMachine.h"
 #include "Memo.h"
 #include "WindowTestSupport.h"
+#include "WorkingDirectory.h"
 
 #include <QClipboard>
 #include <QFile>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <optional>
 
 namespace {
 
@@ -50,7 +53,7 @@ class TestWindowPins : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> FDir;
-    QString FPreviousDir;
+    std::optional<TWorkingDirectory> FInDir;
     std::unique_ptr<TLorenzSZ40Form> FForm;
 
     TMemo* PinMemo() const { return Find<TMemo>(FForm.get(), "PinDataMemo"); }
@@ -131,15 +134,15 @@ private Q_SLOTS:
         QVERIFY(FDir->isValid());
         QVERIFY(QFile::copy(QStringLiteral(SKELLMAR_CONFIG_FILE),
                             FDir->filePath(TLorenzMachine::CONFIG_FILE_NAME)));
-        FPreviousDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(FDir->path()));
+        FInDir.emplace(FDir->path());
+        QVERIFY(FInDir->Entered());
         FForm = std::make_unique<TLorenzSZ40Form>(std::make_unique<TRecordingSoundPlayer>());
         FForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
     }
     void cleanup() {
         FForm.reset(); // stops a run that a test left going
-        QDir::setCurrent(FPreviousDir);
+        FInDir.reset();
         QFile::setPermissions(FDir->filePath(TLorenzMachine::CONFIG_FILE_NAME),
                               QFile::ReadOwner | QFile::WriteOwner);
         FDir.reset();
@@ -357,6 +360,59 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(File), Exported);
     }
 
+    // Export writes to the file read at start, wherever the working directory is by then and
+    // wherever that file was found; a file the user may not write is refused as anywhere else.
+    void export_writes_the_file_read_data() {
+        QTest::addColumn<bool>(
+            "installed"); // found in a data folder, none in the working directory
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("working directory, left since") << false << false;
+        QTest::newRow("data folder") << true << false;
+        QTest::newRow("read-only in the data folder") << true << true;
+    }
+    void export_writes_the_file_read() {
+        QFETCH(bool, installed);
+        QFETCH(bool, readOnly);
+        QString Read = QDir(FDir->path()).absoluteFilePath(TLorenzMachine::CONFIG_FILE_NAME);
+        std::optional<TEnvironmentVariable> DataDirs;
+        if (installed) {
+            const QString Installed =
+                FDir->filePath(QStringLiteral("skellmar/") + TLorenzMachine::CONFIG_FILE_NAME);
+            QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("skellmar")));
+            QVERIFY(QFile::rename(Read, Installed));
+            Read = Installed;
+            DataDirs.emplace("XDG_DATA_DIRS", FDir->path());
+            TMessageBoxCatcher Catcher;
+            FForm = std::make_unique<TLorenzSZ40Form>(std::make_unique<TRecordingSoundPlayer>());
+            QCOMPARE(Catcher.FTexts, QStringList());
+        }
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(Read, QFile::ReadOwner | QFile::ReadGroup));
+        // A working directory with a configuration of its own, which must stay untouched.
+        QTemporaryDir Elsewhere;
+        QVERIFY(Elsewhere.isValid());
+        const QString Other = Elsewhere.filePath(TLorenzMachine::CONFIG_FILE_NAME);
+        QVERIFY(QFile::copy(QStringLiteral(SKELLMAR_CONFIG_FILE), Other));
+        const TWorkingDirectory InElsewhere(Elsewhere.path());
+        QVERIFY(InElsewhere.Entered());
+        const QByteArray Before = ReadAll(Read);
+        const QByteArray OtherBefore = ReadAll(Other);
+
+        Press(QStringLiteral("ApplyRandomPindataButton"));
+        TMessageBoxCatcher Catcher;
+        Press(QStringLiteral("ExportPindataButton"));
+        QCOMPARE(ReadAll(Other), OtherBefore);
+        if (readOnly) {
+            QCOMPARE(Catcher.FTexts.size(), qsizetype(1));
+            QVERIFY2(Catcher.FTexts[0].contains(Read) && Catcher.FTexts[0].contains("read-only"),
+                     qPrintable(Catcher.FTexts[0]));
+            QCOMPARE(ReadAll(Read), Before);
+        } else {
+            QCOMPARE(Catcher.FTexts, QStringList());
+            QCOMPARE(ImportPindata(Read), Pins());
+        }
+    }
+
     // Import takes the pins alone: a changed code table in the file stays out of the machine.
     void import_keeps_the_code_table() {
         const QString File = TLorenzMachine::CONFIG_FILE_NAME;
@@ -404,7 +460,7 @@ private Q_SLOTS:
             QVERIFY(WriteAll(File, content));
         QString Expected;
         try {
-            ImportPindata();
+            ImportPindata(QDir::current().absoluteFilePath(File));
         } catch (const std::exception& E) {
             Expected = TErrorHandlingApplication::ErrorText(E);
         }

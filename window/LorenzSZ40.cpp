@@ -3,6 +3,7 @@
 #include "ErrorHandlingApplication.h"
 #include "FontFitting.h"
 #include "LorenzConfigExport.h"
+#include "LorenzDataFiles.h"
 #include "LorenzMachine.h"
 #include "SoundPlayer.h"
 
@@ -38,6 +39,7 @@ const QString INVALID_PINDATA =
 const QString PINDATA_DURING_RUN =
     QStringLiteral("Cannot change pindata during encryption/decryption.");
 constexpr int SOUND_MIN_DELAY = 200;
+const QString SOUND_FILE_NAME = QStringLiteral("typewriter.wav");
 
 QString DelayCaption(int APosition) {
     return APosition == 0 ? QStringLiteral("Realtime (as fast as possible)")
@@ -155,8 +157,12 @@ void TSimulationThread::SendProgress(const QString& AMessage, TSimulationStatus 
 TLorenzSZ40Form::TLorenzSZ40Form(std::unique_ptr<ISoundPlayer> ASoundPlayer, QWidget* AParent)
     : QWidget(AParent), FSoundPlayer(std::move(ASoundPlayer)) {
     setupUi(this);
-    if (!FSoundPlayer)
-        FSoundPlayer = std::make_unique<TSoundEffectPlayer>(QStringLiteral("typewriter.wav"));
+    if (!FSoundPlayer) {
+        // Where there is none, the working directory's: a file put there later still plays.
+        const QString Sound = FindDataFile(SOUND_FILE_NAME);
+        FSoundPlayer =
+            std::make_unique<TSoundEffectPlayer>(Sound.isEmpty() ? SOUND_FILE_NAME : Sound);
+    }
 
     Q_INIT_RESOURCE(icons);
     QIcon Icon;
@@ -252,7 +258,9 @@ void TLorenzSZ40Form::FormActivate(QObject* /*Sender*/) {
     FBlankCol1 = 6;
     FBlankCol2 = 9;
     ContentMemo->SetText(SAMPLE_TEXT);
-    FLorenzMachine = std::make_unique<TLorenzMachine>();
+    FConfigFile = TLorenzMachine::FindConfigFile();
+    FLorenzMachine =
+        std::make_unique<TLorenzMachine>(TLorenzMachine::LoadConfigDocument(FConfigFile));
     ShowPindata(FLorenzMachine->WheelCollection()->Pindata());
     SetUpSimulationGridPanel();
     UpdateSimulationUI(QString());
@@ -602,6 +610,12 @@ bool TLorenzSZ40Form::PinChangeAllowed() {
     return FLorenzMachine != nullptr;
 }
 
+const QString& TLorenzSZ40Form::ConfigFile() {
+    if (FConfigFile.isEmpty())
+        FConfigFile = TLorenzMachine::FindConfigFile();
+    return FConfigFile;
+}
+
 void TLorenzSZ40Form::ApplyPindataButtonClick(QObject* /*Sender*/) {
     if (PinDataMemo->Length() != PIN_MEMO_MAX_LENGTH) {
         ShowMessage(this, INVALID_PINDATA);
@@ -636,7 +650,7 @@ void TLorenzSZ40Form::ApplyRandomPindataButtonClick(QObject* /*Sender*/) {
 void TLorenzSZ40Form::ImportPindataButtonClick(QObject* /*Sender*/) {
     if (!PinChangeAllowed())
         return;
-    const TPinArray Pins = ImportPindata();
+    const TPinArray Pins = ImportPindata(ConfigFile());
     ApplyPins(Pins);
     ShowPindata(Pins);
 }
@@ -644,6 +658,6 @@ void TLorenzSZ40Form::ImportPindataButtonClick(QObject* /*Sender*/) {
 void TLorenzSZ40Form::ExportPindataButtonClick(QObject* /*Sender*/) {
     if (!PinChangeAllowed())
         return;
-    RequireWritableConfig(TLorenzMachine::CONFIG_FILE_NAME);
-    ExportPindata(FLorenzMachine->WheelCollection()->Pindata());
+    RequireWritableConfig(ConfigFile());
+    ExportPindata(FLorenzMachine->WheelCollection()->Pindata(), ConfigFile());
 }

@@ -81,7 +81,8 @@ private:
 class TLorenzSZ40Form : public QWidget, private Ui::TLorenzSZ40Form {
     Q_OBJECT
 public:
-    // ASoundPlayer plays the typewriter sound; null means the real one, "typewriter.wav".
+    // ASoundPlayer plays the typewriter sound; null means the real one, "typewriter.wav" found
+    // as the configuration is.
     explicit TLorenzSZ40Form(std::unique_ptr<ISoundPlayer> ASoundPlayer = nullptr,
                              QWidget* AParent = nullptr);
     ~TLorenzSZ40Form() override;
@@ -128,6 +129,9 @@ private:
     void ApplyPins(const TPinArray& APinData);
     // False, after the refusal's message box, when pins may not change now.
     bool PinChangeAllowed();
+    // The configuration file found at start, which Import reads and Export writes; looked up
+    // again while none has been found.
+    const QString& ConfigFile();
 
     std::unique_ptr<ISoundPlayer> FSoundPlayer;
     std::unique_ptr<TSimulationThread> FSimulationThread;
@@ -145,6 +149,7 @@ private:
     bool FFirstFocus = false;
     bool FDarkMode = false;
     std::unique_ptr<TLorenzMachine> FLorenzMachine;
+    QString FConfigFile;
     QString FPreviousMessage;
     // The length of FPreviousMessage as the status bar counts it, taken once per run.
     qsizetype FPreviousMessageLength = 0;
