@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Builds the .deb, unpacks it into a throw-away root and uses what it installs: the companion
-# on the installed configuration, and the window started from its installed data folder and
-# closed as a user would close it.   usage: package-test.sh BUILD_DIR SOURCE_DIR
+# and the window, each started from an empty folder, find the installed data files through the
+# XDG data folders; the window is closed as a user would close it.
+#   usage: package-test.sh BUILD_DIR SOURCE_DIR BINDIR DATADIR MANDIR
+# (the last three absolute, as the build's install prefix places them)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
+bindir=$3
+datadir=$4
+mandir=$5
 work=$(mktemp -d /tmp/skellmar-package.XXXXXX)
 xvfb_pid=""
 app_pid=""
@@ -23,30 +28,51 @@ grep -q 'Depends:.*libqt6' <<<"$info" || fail "the package names no Qt libraries
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 
-prefix=$root/usr
-[ -x "$prefix/bin/skellmar" ] || fail "no installed skellmar"
-[ -x "$prefix/bin/skellmar-cipher" ] || fail "no installed skellmar-cipher"
-data=$prefix/share/skellmar
+bin=$root$bindir
+share=$root$datadir
+[ -x "$bin/skellmar" ] || fail "no installed skellmar"
+[ -x "$bin/skellmar-cipher" ] || fail "no installed skellmar-cipher"
+data=$share/skellmar
 for f in LorenzMachineConfig.xml typewriter.wav; do [ -f "$data/$f" ] || fail "no $f"; done
 for n in 16 24 32 48 256; do
-    [ -f "$prefix/share/icons/hicolor/${n}x${n}/apps/skellmar.png" ] || fail "no ${n} px icon"
+    [ -f "$share/icons/hicolor/${n}x${n}/apps/skellmar.png" ] || fail "no ${n} px icon"
 done
-[ -f "$prefix/share/icons/hicolor/scalable/apps/skellmar.svg" ] || fail "no scalable icon"
-[ -f "$prefix/share/man/man1/skellmar-cipher.1" ] || fail "no manual page"
+[ -f "$share/icons/hicolor/scalable/apps/skellmar.svg" ] || fail "no scalable icon"
+[ -f "$root$mandir/man1/skellmar-cipher.1" ] || fail "no manual page"
 
-desktop-file-validate "$prefix/share/applications/skellmar.desktop" || fail "desktop entry"
-grep -qx 'Path=/usr/share/skellmar' "$prefix/share/applications/skellmar.desktop" \
-    || fail "the desktop entry does not start in the data folder"
-appstreamcli validate --no-net "$prefix/share/metainfo/"*.metainfo.xml >/dev/null \
-    || fail "metainfo"
+desktop-file-validate "$share/applications/skellmar.desktop" || fail "desktop entry"
+appstreamcli validate --no-net "$share/metainfo/"*.metainfo.xml >/dev/null || fail "metainfo"
 
-# The companion, on the installed configuration from its folder.
+# The licence: Debian's machine-readable copyright file, naming the licence that the metainfo
+# names (Expat is Debian's name for MIT) with the text of LICENSE.
+copyright=$share/doc/skellmar/copyright
+[ -f "$copyright" ] || fail "no copyright file"
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    || fail "the copyright file is not in the machine-readable format"
+grep -qx 'License: Expat' "$copyright" || fail "the copyright file does not name the Expat licence"
+grep -q '<project_license>MIT</project_license>' "$share/metainfo/"*.metainfo.xml \
+    || fail "the metainfo does not name the MIT licence"
+awk '/^License: Expat$/ { text = ""; next } { text = text $0 "\n" } END { printf "%s", text }' \
+    "$copyright" | sed 's/^ //; s/^\.$//' | cmp -s - <(sed -n '/^Permission/,$p' "$src/LICENSE") \
+    || fail "the copyright file's licence text differs from LICENSE"
+
+# Both programs run from an empty folder, as after installing, with the package's data folder
+# as the only XDG data folder: nothing of this machine can stand in for it.
+empty=$work/empty
+mkdir "$empty" "$work/data-home"
+export XDG_DATA_HOME=$work/data-home XDG_DATA_DIRS=$share
+
 text='Lorem ipsum dolor sit amet, consectetur adipiscing elit.'
 expected='lorem ipsum dolor sit amet, consectetur adipiscing elit.'
-once=$(cd "$data" && printf '%s' "$text" | "$prefix/bin/skellmar-cipher")
+once=$(cd "$empty" && printf '%s' "$text" | "$bin/skellmar-cipher") \
+    || fail "the companion did not run from an empty folder"
 [ "$once" != "$text" ] && [ "${#once}" -eq "${#text}" ] || fail "the companion did not encipher"
-twice=$(cd "$data" && printf '%s' "$once" | "$prefix/bin/skellmar-cipher")
+twice=$(cd "$empty" && printf '%s' "$once" | "$bin/skellmar-cipher")
 [ "$twice" = "$expected" ] || fail "round trip gave '$twice'"
+missing=$(cd "$empty" && XDG_DATA_DIRS=$empty "$bin/skellmar-cipher" </dev/null 2>&1) \
+    && fail "the companion ran without a configuration"
+grep -qF "$empty/skellmar/LorenzMachineConfig.xml" <<<"$missing" \
+    || fail "the error does not name every place looked in: $missing"
 
 # The window: shown, then closed through the window manager's request; it must exit 0.
 export XDG_RUNTIME_DIR=$work/xdg
@@ -58,10 +84,13 @@ export DISPLAY=$display
 timeout 20 bash -c "until xdpyinfo >/dev/null 2>&1 || xdotool getmouselocation >/dev/null 2>&1; do sleep 0.1; done" \
     || fail "Xvfb did not start"
 unset QT_QPA_PLATFORM
-(cd "$data" && exec "$prefix/bin/skellmar") > "$work/app.log" 2>&1 &
+(cd "$empty" && exec "$bin/skellmar") > "$work/app.log" 2>&1 &
 app_pid=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Skellmar$' | head -n 1) \
     || fail "the window did not appear: $(cat "$work/app.log")"
+# An error box at start has the same title; the window is taller than any box.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$HEIGHT" -ge 427 ] || fail "a box of $WIDTH x $HEIGHT opened in place of the window"
 /usr/bin/python3 "$(dirname "$0")/close-window.py" "$window"
 status=0
 timeout 30 tail --pid="$app_pid" -f /dev/null || fail "the window did not close"
