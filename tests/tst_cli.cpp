@@ -1,3 +1,4 @@
+#include "EnvironmentVariable.h"
 #include "LorenzMachine.h"
 
 #include <QFile>
@@ -105,21 +106,33 @@ void TestCli::roundTrip() {
 
 void TestCli::configurationChosen_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("inWorkingDirectory");
+    QTest::addColumn<QString>("inWorkingDirectory"); // the file put there, if any
+    QTest::addColumn<QString>("inDataFolder");       // the file put in skellmar/ of XDG_DATA_DIRS
     // With every pin 0 the key adds nothing: the output is the input lower-cased, which shows
     // that this file, and no other, made the machine.
-    QTest::newRow("--config FILE") << QStringList{QStringLiteral("--config"), ZERO_PINS} << false;
-    QTest::newRow("--config=FILE") << QStringList{QStringLiteral("--config=") + ZERO_PINS} << false;
-    QTest::newRow("file in the working directory") << QStringList{} << true;
+    QTest::newRow("--config FILE")
+        << QStringList{QStringLiteral("--config"), ZERO_PINS} << CONFIG << CONFIG;
+    QTest::newRow("--config=FILE")
+        << QStringList{QStringLiteral("--config=") + ZERO_PINS} << CONFIG << CONFIG;
+    QTest::newRow("working directory before the data folder")
+        << QStringList{} << ZERO_PINS << CONFIG;
+    QTest::newRow("data folder, as installed") << QStringList{} << QString() << ZERO_PINS;
 }
 
 void TestCli::configurationChosen() {
     QFETCH(QStringList, arguments);
-    QFETCH(bool, inWorkingDirectory);
+    QFETCH(QString, inWorkingDirectory);
+    QFETCH(QString, inDataFolder);
     QTemporaryDir Dir;
     QVERIFY(Dir.isValid());
-    if (inWorkingDirectory)
-        QVERIFY(QFile::copy(ZERO_PINS, Dir.filePath(TLorenzMachine::CONFIG_FILE_NAME)));
+    if (!inWorkingDirectory.isEmpty())
+        QVERIFY(QFile::copy(inWorkingDirectory, Dir.filePath(TLorenzMachine::CONFIG_FILE_NAME)));
+    QTemporaryDir Data;
+    QVERIFY(Data.isValid());
+    QVERIFY(QDir(Data.path()).mkdir(QStringLiteral("skellmar")));
+    QVERIFY(QFile::copy(inDataFolder, Data.filePath(QStringLiteral("skellmar/")) +
+                                          TLorenzMachine::CONFIG_FILE_NAME));
+    const TEnvironmentVariable DataDirs("XDG_DATA_DIRS", Data.path());
     const TRun R = Run(arguments, "Hello, World. Ünïcode", Dir.path());
     QCOMPARE(R.Exit, 0);
     QCOMPARE(R.Out, QByteArray("hello, world. Ünïcode"));
