@@ -57,7 +57,7 @@ awk '/^License: Expat$/ { text = ""; next } { text = text $0 "\n" } END { printf
     || fail "the copyright file's licence text differs from LICENSE"
 
 # Both programs run from an empty folder, as after installing, with the package's data folder
-# as the only XDG data folder: nothing of this machine can stand in for it.
+# as the only XDG data folder: no file elsewhere on this machine can be read instead.
 empty=$work/empty
 mkdir "$empty" "$work/data-home"
 export XDG_DATA_HOME=$work/data-home XDG_DATA_DIRS=$share
