@@ -3,3 +3,6 @@ foreach(suite tst_window_startup tst_window_run tst_window_worker tst_window_bad
         tst_window_platform tst_window_pins tst_window_resize)
     skellmar_add_test(${suite} SOURCES ${suite}.cpp WindowTestSupport.h LIBS skellmar_window)
 endforeach()
+# The window's result for a text with line breaks is compared with the command-line companion's.
+target_compile_definitions(tst_window_run PRIVATE SKELLMAR_CIPHER_EXE="$<TARGET_FILE:skellmar-cipher>")
+add_dependencies(tst_window_run skellmar-cipher)

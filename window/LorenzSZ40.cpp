@@ -361,22 +361,29 @@ void TLorenzSZ40Form::SetUpSimulationGridPanel() {
     Grid->EndUpdate();
 }
 
-// A run's output only grows, one character per report. While the memo still shows the output
-// of an earlier report of this run, only the new characters are added: the handling of a
-// report then costs the same however long the output has grown.
-void TLorenzSZ40Form::ShowRunOutput(const QString& AMessage) {
-    if (RunActive() && FShownOutputRevision == ContentMemo->Revision() &&
-        AMessage.size() >= FShownOutputLength)
-        ContentMemo->AppendText(QStringView(AMessage).sliced(FShownOutputLength));
+// A run's output comes as the machine gives it, every line break a CR LF, and the memo shows it
+// with its own line breaks. A report whose output ends inside a line break shows the break once
+// its LF has come: the memo never holds half of one.
+//
+// The output only grows, one character per report. While the memo still shows the output of an
+// earlier report of this run, only the new characters are added: the handling of a report then
+// costs the same however long the output has grown.
+void TLorenzSZ40Form::ShowRunOutput(const QString& AOutput, bool AComplete) {
+    qsizetype End = AOutput.size();
+    if (!AComplete && End > 0 && AOutput[End - 1] == u'\r')
+        --End;
+    const QStringView Output = QStringView(AOutput).first(End);
+    if (RunActive() && FShownOutputRevision == ContentMemo->Revision() && End >= FShownOutputLength)
+        ContentMemo->AppendText(TMemo::ShownText(Output.sliced(FShownOutputLength)));
     else
-        ContentMemo->SetText(AMessage);
-    FShownOutputLength = AMessage.size();
+        ContentMemo->SetText(TMemo::ShownText(Output));
+    FShownOutputLength = End;
     FShownOutputRevision = ContentMemo->Revision();
 }
 
 void TLorenzSZ40Form::UpdateSimulationUI(const QString& AMessage) {
     if (!AMessage.isEmpty())
-        ShowRunOutput(AMessage);
+        ShowRunOutput(AMessage, true);
     if (!FLorenzMachine)
         return;
     const TLorenzWheelCollection* Wheels = FLorenzMachine->WheelCollection();
@@ -483,7 +490,9 @@ void TLorenzSZ40Form::EncryptButtonClick(QObject* /*Sender*/) {
             &TLorenzSZ40Form::UpdateUIMessageRecieved, Qt::BlockingQueuedConnection);
     FSimulationThread->FSleepTime = SimulationSpeedTrackBar->value();
     FSimulationThread->FPlaySound = SoundCheckBox->isChecked();
-    FSimulationThread->FMessage = FPreviousMessage;
+    // The text runs as the memo stores it: each line break passes through as CR LF and steps
+    // the wheels twice, as the count says.
+    FSimulationThread->FMessage = ContentMemo->StoredText();
     FSimulationThread->FLorenzMachine = FLorenzMachine.get();
     FSimulationThread->start(QThread::HighestPriority);
     if (!FBusyCursor) {
@@ -515,7 +524,8 @@ void TLorenzSZ40Form::UpdateUIMessageRecieved(const QString& AMessage, TSimulati
     switch (AStatus) {
     case TSimulationStatus::Working:
         ContentMemo->setEnabled(false);
-        UpdateSimulationUI(AMessage);
+        ShowRunOutput(AMessage, false);
+        UpdateSimulationUI(QString());
         ContentMemo->ScrollToLastLine();
         EncryptButton->setText(CAPTION_CANCEL);
         break;

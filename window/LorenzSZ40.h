@@ -92,6 +92,8 @@ public:
     const TSimulationThread* SimulationThread() const { return FSimulationThread.get(); }
 
     void SetUpSimulationGridPanel();
+    // AMessage, when not empty, is a run's whole output as the machine gave it, with CR LF
+    // line breaks; the memo shows it. The grid is refreshed from the wheels in every case.
     void UpdateSimulationUI(const QString& AMessage);
     // The font size for a grid label of aWidth × aHeight showing aText; may be 0 or less.
     int CalculateMaxSize(IMeasuringSurface& aCanvas, const QString& aText, int aWidth,
@@ -123,7 +125,8 @@ private:
     QLabel* GridLabel(int ACol, int ARow) const;
     static void SetFontColor(QLabel* ALabel, const QColor& AColor);
     void DisableMachineCommands(const QString& AReason);
-    void ShowRunOutput(const QString& AMessage);
+    // AComplete is false for the output of a report during the run.
+    void ShowRunOutput(const QString& AOutput, bool AComplete);
     void ShowPindata(const TPinArray& APinData);
     void ApplyPins(const TPinArray& APinData);
     // False, after the refusal's message box, when pins may not change now.
@@ -153,8 +156,8 @@ private:
     bool FResetOnFinalStatus = false;
     bool FFinalStatusHandled = false;
     bool FBusyCursor = false;
-    // The run output that the memo shows, and the memo's revision when it was set: while the
-    // revision holds, the memo shows exactly that output.
+    // How much of the run's output the memo shows, and the memo's revision when it was set:
+    // while the revision holds, the memo shows exactly that much of the output.
     qsizetype FShownOutputLength = 0;
     quint64 FShownOutputRevision = 0;
 };
