@@ -164,6 +164,41 @@ private Q_SLOTS:
         QTest::mouseClick(Memo->viewport(), Qt::LeftButton);
         QCOMPARE(Memo->toPlainText(), QStringLiteral("ab\nc"));
     }
+
+    // The first click empties only the sample text as it came: a text the user typed or
+    // pasted, or a run's result, all reached without a click, stays, and so does its undo.
+    void first_click_keeps_the_users_text_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("typed into the sample") << "typed";
+        QTest::newRow("pasted over the sample") << "pasted";
+        QTest::newRow("a run's result") << "run";
+    }
+    void first_click_keeps_the_users_text() {
+        QFETCH(QString, how);
+        auto* Memo = Find<TMemo>(FForm.get(), "ContentMemo");
+        Memo->setFocus();
+        if (how == u"typed") {
+            QTest::keyClick(Memo, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(Memo, " Xy");
+        } else if (how == u"pasted") {
+            Memo->selectAll();
+            Memo->insertPlainText(QStringLiteral("pasted\ntext"));
+        } else {
+            Find<QSlider>(FForm.get(), "SimulationSpeedTrackBar")->setValue(0);
+            Find<QPushButton>(FForm.get(), "EncryptButton")->click();
+            QVERIFY(WaitFor([this] { return !FForm->RunActive(); }));
+        }
+        const QString Before = Memo->Text();
+        QVERIFY(Before.size() > 0);
+        QTest::mouseClick(Memo->viewport(), Qt::LeftButton);
+        QCOMPARE(Memo->Text(), Before);
+        QTest::mouseClick(Memo->viewport(), Qt::LeftButton);
+        QCOMPARE(Memo->Text(), Before);
+        if (how == u"typed") {
+            QTest::keyClick(Memo, Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY(Memo->Text().size() < Before.size());
+        }
+    }
 };
 
 SKELLMAR_WINDOW_TEST_MAIN(TestWindowStartup)

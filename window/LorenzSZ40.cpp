@@ -556,8 +556,10 @@ void TLorenzSZ40Form::ContentMemoChange(QObject* /*Sender*/) {
                     : QStringLiteral("%1 characters").arg(N));
 }
 
+// The first click clears the sample text out of the user's way. Any other text is the user's
+// (typed, pasted, or a run's result) and is never erased by a click.
 void TLorenzSZ40Form::ContentMemoClick(QObject* /*Sender*/) {
-    if (FFirstFocus)
+    if (FFirstFocus && ContentMemo->Text() == SAMPLE_TEXT)
         ContentMemo->SetText(QString());
     FFirstFocus = false;
 }
