@@ -102,7 +102,7 @@ void TestMulDivFontFit::mulDiv_data() {
     QTest::newRow("largest operands") << INT_MAX_ << INT_MAX_ << INT_MAX_ << INT_MAX_;
     QTest::newRow("smallest quotient fits") << INT_MIN_ << 1 << 1 << INT_MIN_;
 
-    // The system call's answer when there is none.
+    // -1 when there is no answer.
     QTest::newRow("zero divisor") << 13 << 100 << 0 << -1;
     QTest::newRow("quotient too large") << INT_MAX_ << 2 << 1 << -1;
     QTest::newRow("quotient too small") << INT_MIN_ << 2 << 1 << -1;
