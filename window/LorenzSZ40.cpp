@@ -5,6 +5,8 @@
 #include "LorenzConfigExport.h"
 #include "LorenzMachine.h"
 #include "SoundPlayer.h"
+#include "ThreadHandOver.h"
+#include "ui_LorenzSZ40.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -67,36 +69,6 @@ void RequireWritableConfig(const QString& AFileName) {
 
 TLorenzSZ40Form* LorenzSZ40Form = nullptr;
 
-// The marks behind TProgressHandOver; empty outside ThreadSanitizer builds.
-#if defined(__SANITIZE_THREAD__)
-extern "C" void __tsan_acquire(void* AAddress);
-extern "C" void __tsan_release(void* AAddress);
-namespace {
-char ProgressHandOver;
-void HandOverAcquire() {
-    __tsan_acquire(&ProgressHandOver);
-}
-void HandOverRelease() {
-    __tsan_release(&ProgressHandOver);
-}
-constexpr bool MarkHandOver = true;
-} // namespace
-#else
-namespace {
-void HandOverAcquire() {}
-void HandOverRelease() {}
-constexpr bool MarkHandOver = false;
-} // namespace
-#endif
-
-TProgressHandOver::TProgressHandOver() {
-    HandOverAcquire();
-}
-
-TProgressHandOver::~TProgressHandOver() {
-    HandOverRelease();
-}
-
 // ---------------------------------------------------------------------------------------------
 // The worker
 
@@ -104,10 +76,10 @@ TSimulationThread::TSimulationThread(ISoundPlayer* ASoundPlayer, QObject* AParen
     : QThread(AParent), FSoundPlayer(ASoundPlayer) {
     // The hand-over is released from within the emission, after Qt has put the arguments on
     // the worker's stack and before it posts the call: the first connection runs first.
-    if constexpr (MarkHandOver)
+    if (HandOverMarked())
         connect(
             this, &TSimulationThread::ProgressMessage, this,
-            [](const QString&, TSimulationStatus) { HandOverRelease(); }, Qt::DirectConnection);
+            [](const QString&, TSimulationStatus) { ReleaseHandOver(); }, Qt::DirectConnection);
 }
 
 void TSimulationThread::Execute() {
@@ -146,15 +118,16 @@ void TSimulationThread::Execute() {
 
 void TSimulationThread::SendProgress(const QString& AMessage, TSimulationStatus AStatus) {
     Q_EMIT ProgressMessage(AMessage, AStatus);
-    HandOverAcquire();
+    AcquireHandOver();
 }
 
 // ---------------------------------------------------------------------------------------------
 // The window
 
 TLorenzSZ40Form::TLorenzSZ40Form(std::unique_ptr<ISoundPlayer> ASoundPlayer, QWidget* AParent)
-    : QWidget(AParent), FSoundPlayer(std::move(ASoundPlayer)) {
-    setupUi(this);
+    : QWidget(AParent), FUi(std::make_unique<Ui::TLorenzSZ40Form>()),
+      FSoundPlayer(std::move(ASoundPlayer)) {
+    FUi->setupUi(this);
     if (!FSoundPlayer)
         FSoundPlayer = std::make_unique<TSoundEffectPlayer>(QStringLiteral("typewriter.wav"));
 
@@ -165,27 +138,27 @@ TLorenzSZ40Form::TLorenzSZ40Form(std::unique_ptr<ISoundPlayer> ASoundPlayer, QWi
     setWindowIcon(Icon);
 
     // The .ui format keeps font sizes in points only; these two are designed in pixels.
-    QFont MemoFont = ContentMemo->font();
+    QFont MemoFont = FUi->ContentMemo->font();
     MemoFont.setPixelSize(17);
-    ContentMemo->setFont(MemoFont);
-    QFont CountFont = PindataCountLabel->font();
+    FUi->ContentMemo->setFont(MemoFont);
+    QFont CountFont = FUi->PindataCountLabel->font();
     CountFont.setPixelSize(13);
-    PindataCountLabel->setFont(CountFont);
+    FUi->PindataCountLabel->setFont(CountFont);
     // The system's colours come from the running style, so they are set here and not in the
     // .ui file: the text memo takes the button face, with black text.
-    QPalette MemoPalette = ContentMemo->palette();
+    QPalette MemoPalette = FUi->ContentMemo->palette();
     MemoPalette.setColor(QPalette::Base, MemoPalette.color(QPalette::Button));
     MemoPalette.setColor(QPalette::Active, QPalette::Text, Qt::black);
     MemoPalette.setColor(QPalette::Inactive, QPalette::Text, Qt::black);
-    ContentMemo->setPalette(MemoPalette);
+    FUi->ContentMemo->setPalette(MemoPalette);
 
-    ContentStatusBar->addWidget(ContentStatusPanel0);
-    ContentStatusBar->addWidget(ContentStatusPanel1);
-    ContentStatusBar->addWidget(ContentStatusPanel2);
-    PinDataMemo->SetMaxLength(PIN_MEMO_MAX_LENGTH);
+    FUi->ContentStatusBar->addWidget(FUi->ContentStatusPanel0);
+    FUi->ContentStatusBar->addWidget(FUi->ContentStatusPanel1);
+    FUi->ContentStatusBar->addWidget(FUi->ContentStatusPanel2);
+    FUi->PinDataMemo->SetMaxLength(PIN_MEMO_MAX_LENGTH);
     // As designed: two columns and two rows of 50 %, rebuilt by SetUpSimulationGridPanel.
-    SimulationGridPanel->SetColumns({50, 50});
-    SimulationGridPanel->SetRows({50, 50});
+    FUi->SimulationGridPanel->SetColumns({50, 50});
+    FUi->SimulationGridPanel->SetRows({50, 50});
 
     // Each handler gets the control of its event; its errors go to the error box.
     const auto On = [this](void (TLorenzSZ40Form::*AHandler)(QObject*), QObject* ASender) {
@@ -193,25 +166,26 @@ TLorenzSZ40Form::TLorenzSZ40Form(std::unique_ptr<ISoundPlayer> ASoundPlayer, QWi
             TErrorHandlingApplication::Guard([&] { (this->*AHandler)(ASender); });
         };
     };
-    connect(EncryptButton, &QPushButton::clicked, this,
-            On(&TLorenzSZ40Form::EncryptButtonClick, EncryptButton));
-    connect(ContentMemo, &TMemo::Change, this,
-            On(&TLorenzSZ40Form::ContentMemoChange, ContentMemo));
-    connect(ContentMemo, &TMemo::Click, this, On(&TLorenzSZ40Form::ContentMemoClick, ContentMemo));
-    connect(SimulationSpeedTrackBar, &QSlider::valueChanged, this,
-            On(&TLorenzSZ40Form::SimulationSpeedTrackBarChange, SimulationSpeedTrackBar));
-    connect(SoundCheckBox, &QCheckBox::toggled, this,
-            On(&TLorenzSZ40Form::SoundCheckBoxClick, SoundCheckBox));
-    connect(PinDataMemo, &TMemo::Change, this,
-            On(&TLorenzSZ40Form::PinDataMemoChange, PinDataMemo));
-    connect(ApplyPindataButton, &QPushButton::clicked, this,
-            On(&TLorenzSZ40Form::ApplyPindataButtonClick, ApplyPindataButton));
-    connect(ApplyRandomPindataButton, &QPushButton::clicked, this,
-            On(&TLorenzSZ40Form::ApplyRandomPindataButtonClick, ApplyRandomPindataButton));
-    connect(ImportPindataButton, &QPushButton::clicked, this,
-            On(&TLorenzSZ40Form::ImportPindataButtonClick, ImportPindataButton));
-    connect(ExportPindataButton, &QPushButton::clicked, this,
-            On(&TLorenzSZ40Form::ExportPindataButtonClick, ExportPindataButton));
+    connect(FUi->EncryptButton, &QPushButton::clicked, this,
+            On(&TLorenzSZ40Form::EncryptButtonClick, FUi->EncryptButton));
+    connect(FUi->ContentMemo, &TMemo::Change, this,
+            On(&TLorenzSZ40Form::ContentMemoChange, FUi->ContentMemo));
+    connect(FUi->ContentMemo, &TMemo::Click, this,
+            On(&TLorenzSZ40Form::ContentMemoClick, FUi->ContentMemo));
+    connect(FUi->SimulationSpeedTrackBar, &QSlider::valueChanged, this,
+            On(&TLorenzSZ40Form::SimulationSpeedTrackBarChange, FUi->SimulationSpeedTrackBar));
+    connect(FUi->SoundCheckBox, &QCheckBox::toggled, this,
+            On(&TLorenzSZ40Form::SoundCheckBoxClick, FUi->SoundCheckBox));
+    connect(FUi->PinDataMemo, &TMemo::Change, this,
+            On(&TLorenzSZ40Form::PinDataMemoChange, FUi->PinDataMemo));
+    connect(FUi->ApplyPindataButton, &QPushButton::clicked, this,
+            On(&TLorenzSZ40Form::ApplyPindataButtonClick, FUi->ApplyPindataButton));
+    connect(FUi->ApplyRandomPindataButton, &QPushButton::clicked, this,
+            On(&TLorenzSZ40Form::ApplyRandomPindataButtonClick, FUi->ApplyRandomPindataButton));
+    connect(FUi->ImportPindataButton, &QPushButton::clicked, this,
+            On(&TLorenzSZ40Form::ImportPindataButtonClick, FUi->ImportPindataButton));
+    connect(FUi->ExportPindataButton, &QPushButton::clicked, this,
+            On(&TLorenzSZ40Form::ExportPindataButtonClick, FUi->ExportPindataButton));
 
     // The creation handler runs outside any event, so its error is handed to the
     // application's handler here; the window is still created and shown.
@@ -232,8 +206,9 @@ bool TLorenzSZ40Form::RunActive() const {
 }
 
 void TLorenzSZ40Form::DisableMachineCommands(const QString& AReason) {
-    for (QPushButton* Button : {EncryptButton, ApplyPindataButton, ApplyRandomPindataButton,
-                                ImportPindataButton, ExportPindataButton}) {
+    for (QPushButton* Button :
+         {FUi->EncryptButton, FUi->ApplyPindataButton, FUi->ApplyRandomPindataButton,
+          FUi->ImportPindataButton, FUi->ExportPindataButton}) {
         Button->setEnabled(false);
         Button->setToolTip(AReason);
     }
@@ -242,16 +217,16 @@ void TLorenzSZ40Form::DisableMachineCommands(const QString& AReason) {
 void TLorenzSZ40Form::FormActivate(QObject* /*Sender*/) {
     FFirstFocus = true;
     FDarkMode = true;
-    SoundCheckBox->setChecked(true);
-    SimulationDelayLabel->setText(
-        QStringLiteral("Delay (%1ms)").arg(SimulationSpeedTrackBar->value()));
+    FUi->SoundCheckBox->setChecked(true);
+    FUi->SimulationDelayLabel->setText(
+        QStringLiteral("Delay (%1ms)").arg(FUi->SimulationSpeedTrackBar->value()));
     FOldWidth = frameGeometry().width();
     FOldHeight = frameGeometry().height();
     FColCount = 16;
     FRowCount = 4;
     FBlankCol1 = 6;
     FBlankCol2 = 9;
-    ContentMemo->SetText(SAMPLE_TEXT);
+    FUi->ContentMemo->SetText(SAMPLE_TEXT);
     FLorenzMachine = std::make_unique<TLorenzMachine>();
     ShowPindata(FLorenzMachine->WheelCollection()->Pindata());
     SetUpSimulationGridPanel();
@@ -273,7 +248,7 @@ void TLorenzSZ40Form::FormDestroy(QObject* /*Sender*/) {
 // The wheel display grid
 
 QLabel* TLorenzSZ40Form::GridLabel(int ACol, int ARow) const {
-    return qobject_cast<QLabel*>(SimulationGridPanel->ControlAt(ACol, ARow));
+    return qobject_cast<QLabel*>(FUi->SimulationGridPanel->ControlAt(ACol, ARow));
 }
 
 void TLorenzSZ40Form::SetFontColor(QLabel* ALabel, const QColor& AColor) {
@@ -293,7 +268,7 @@ void TLorenzSZ40Form::SetUpSimulationGridPanel() {
     FNextWheelsColor = QColor(128, 128, 128);
     FMiscColor = QColor(192, 192, 192);
 
-    TGridPanel* Grid = SimulationGridPanel;
+    TGridPanel* Grid = FUi->SimulationGridPanel;
     Grid->BeginUpdate();
     Grid->ClearControls();
     Grid->SetRows(QList<double>(FRowCount, 100.0 / FRowCount));
@@ -373,12 +348,13 @@ void TLorenzSZ40Form::ShowRunOutput(const QString& AOutput, bool AComplete) {
     if (!AComplete && End > 0 && AOutput[End - 1] == u'\r')
         --End;
     const QStringView Output = QStringView(AOutput).first(End);
-    if (RunActive() && FShownOutputRevision == ContentMemo->Revision() && End >= FShownOutputLength)
-        ContentMemo->AppendText(TMemo::ShownText(Output.sliced(FShownOutputLength)));
+    if (RunActive() && FShownOutputRevision == FUi->ContentMemo->Revision() &&
+        End >= FShownOutputLength)
+        FUi->ContentMemo->AppendText(TMemo::ShownText(Output.sliced(FShownOutputLength)));
     else
-        ContentMemo->SetText(TMemo::ShownText(Output));
+        FUi->ContentMemo->SetText(TMemo::ShownText(Output));
     FShownOutputLength = End;
-    FShownOutputRevision = ContentMemo->Revision();
+    FShownOutputRevision = FUi->ContentMemo->Revision();
 }
 
 void TLorenzSZ40Form::UpdateSimulationUI(const QString& AMessage) {
@@ -428,7 +404,7 @@ void TLorenzSZ40Form::FormResize(QObject* /*Sender*/) {
             if (!Label)
                 continue;
             Label->resize(ScaledLabelSize(Label->size(), Now, Old));
-            SimulationGridPanel->ArrangeControl(Label);
+            FUi->SimulationGridPanel->ArrangeControl(Label);
             QFont Font = Label->font();
             TFontMeasuringSurface Canvas(Font);
             Font.setPointSize(
@@ -475,8 +451,8 @@ void TLorenzSZ40Form::EncryptButtonClick(QObject* /*Sender*/) {
             FResetOnFinalStatus = true;
         return;
     }
-    FPreviousMessage = ContentMemo->Text();
-    FPreviousMessageLength = ContentMemo->Length();
+    FPreviousMessage = FUi->ContentMemo->Text();
+    FPreviousMessageLength = FUi->ContentMemo->Length();
     FLorenzMachine->Reset();
     FResetOnFinalStatus = false;
     FFinalStatusHandled = false;
@@ -488,11 +464,11 @@ void TLorenzSZ40Form::EncryptButtonClick(QObject* /*Sender*/) {
     FSimulationThread = std::make_unique<TSimulationThread>(FSoundPlayer.get());
     connect(FSimulationThread.get(), &TSimulationThread::ProgressMessage, this,
             &TLorenzSZ40Form::UpdateUIMessageRecieved, Qt::BlockingQueuedConnection);
-    FSimulationThread->FSleepTime = SimulationSpeedTrackBar->value();
-    FSimulationThread->FPlaySound = SoundCheckBox->isChecked();
+    FSimulationThread->FSleepTime = FUi->SimulationSpeedTrackBar->value();
+    FSimulationThread->FPlaySound = FUi->SoundCheckBox->isChecked();
     // The text runs as the memo stores it: each line break passes through as CR LF and steps
     // the wheels twice, as the count says.
-    FSimulationThread->FMessage = ContentMemo->StoredText();
+    FSimulationThread->FMessage = FUi->ContentMemo->StoredText();
     FSimulationThread->FLorenzMachine = FLorenzMachine.get();
     FSimulationThread->start(QThread::HighestPriority);
     if (!FBusyCursor) {
@@ -504,7 +480,7 @@ void TLorenzSZ40Form::EncryptButtonClick(QObject* /*Sender*/) {
 bool TLorenzSZ40Form::event(QEvent* AEvent) {
     if (AEvent->type() != QEvent::MetaCall)
         return QWidget::event(AEvent);
-    const TProgressHandOver HandOver;
+    const TReceivedHandOver HandOver;
     return QWidget::event(AEvent);
 }
 
@@ -514,7 +490,7 @@ void TLorenzSZ40Form::UpdateUIMessageRecieved(const QString& AMessage, TSimulati
             QApplication::restoreOverrideCursor();
             FBusyCursor = false;
         }
-        ContentMemo->setEnabled(true);
+        FUi->ContentMemo->setEnabled(true);
         FFinalStatusHandled = true;
         if (FResetOnFinalStatus) {
             FLorenzMachine->Reset();
@@ -523,35 +499,35 @@ void TLorenzSZ40Form::UpdateUIMessageRecieved(const QString& AMessage, TSimulati
     };
     switch (AStatus) {
     case TSimulationStatus::Working:
-        ContentMemo->setEnabled(false);
+        FUi->ContentMemo->setEnabled(false);
         ShowRunOutput(AMessage, false);
         UpdateSimulationUI(QString());
-        ContentMemo->ScrollToLastLine();
-        EncryptButton->setText(CAPTION_CANCEL);
+        FUi->ContentMemo->ScrollToLastLine();
+        FUi->EncryptButton->setText(CAPTION_CANCEL);
         break;
     case TSimulationStatus::WorkingNoUI:
-        ContentMemo->setEnabled(false);
-        EncryptButton->setText(CAPTION_CANCEL);
+        FUi->ContentMemo->setEnabled(false);
+        FUi->EncryptButton->setText(CAPTION_CANCEL);
         break;
     case TSimulationStatus::Finished:
         EndRun();
         UpdateSimulationUI(AMessage);
-        EncryptButton->setText(CAPTION_ENCRYPT);
-        ContentMemo->ScrollToLastLine();
+        FUi->EncryptButton->setText(CAPTION_ENCRYPT);
+        FUi->ContentMemo->ScrollToLastLine();
         break;
     case TSimulationStatus::Canceled:
         EndRun();
         UpdateSimulationUI(QString());
-        EncryptButton->setText(CAPTION_ENCRYPT);
-        ContentMemo->SetText(FPreviousMessage);
-        ContentMemo->LineScroll(0);
+        FUi->EncryptButton->setText(CAPTION_ENCRYPT);
+        FUi->ContentMemo->SetText(FPreviousMessage);
+        FUi->ContentMemo->LineScroll(0);
         break;
     }
 }
 
 void TLorenzSZ40Form::ContentMemoChange(QObject* /*Sender*/) {
-    const qsizetype N = ContentMemo->Length();
-    ContentStatusPanel0->setText(
+    const qsizetype N = FUi->ContentMemo->Length();
+    FUi->ContentStatusPanel0->setText(
         RunActive() ? QStringLiteral("%1/%2 characters").arg(N).arg(FPreviousMessageLength)
                     : QStringLiteral("%1 characters").arg(N));
 }
@@ -559,34 +535,34 @@ void TLorenzSZ40Form::ContentMemoChange(QObject* /*Sender*/) {
 // The first click clears the sample text out of the user's way. Any other text is the user's
 // (typed, pasted, or a run's result) and is never erased by a click.
 void TLorenzSZ40Form::ContentMemoClick(QObject* /*Sender*/) {
-    if (FFirstFocus && ContentMemo->Text() == SAMPLE_TEXT)
-        ContentMemo->SetText(QString());
+    if (FFirstFocus && FUi->ContentMemo->Text() == SAMPLE_TEXT)
+        FUi->ContentMemo->SetText(QString());
     FFirstFocus = false;
 }
 
 void TLorenzSZ40Form::SimulationSpeedTrackBarChange(QObject* /*Sender*/) {
     if (RunActive())
-        FSimulationThread->FSleepTime = SimulationSpeedTrackBar->value();
-    SimulationDelayLabel->setText(DelayCaption(SimulationSpeedTrackBar->value()));
+        FSimulationThread->FSleepTime = FUi->SimulationSpeedTrackBar->value();
+    FUi->SimulationDelayLabel->setText(DelayCaption(FUi->SimulationSpeedTrackBar->value()));
 }
 
 void TLorenzSZ40Form::SoundCheckBoxClick(QObject* /*Sender*/) {
     if (RunActive())
-        FSimulationThread->FPlaySound = SoundCheckBox->isChecked();
+        FSimulationThread->FPlaySound = FUi->SoundCheckBox->isChecked();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Pin settings
 
 void TLorenzSZ40Form::PinDataMemoChange(QObject* /*Sender*/) {
-    const qsizetype N = PinDataMemo->Length();
-    SetFontColor(PindataCountLabel, N > 500 ? QColor(0, 0, 255) : QColor(255, 0, 0));
-    PindataCountLabel->setText(QStringLiteral("%1/501").arg(N));
+    const qsizetype N = FUi->PinDataMemo->Length();
+    SetFontColor(FUi->PindataCountLabel, N > 500 ? QColor(0, 0, 255) : QColor(255, 0, 0));
+    FUi->PindataCountLabel->setText(QStringLiteral("%1/501").arg(N));
 }
 
 // One append per pin, each a change of the memo: the count label follows every one.
 void TLorenzSZ40Form::ShowPindata(const TPinArray& APinData) {
-    PinDataMemo->SetText(QString());
+    FUi->PinDataMemo->SetText(QString());
     QString Pins;
     Pins.reserve(APinData.size());
     // One change per pin, so the count follows each digit; a pin text longer than the memo's
@@ -595,7 +571,7 @@ void TLorenzSZ40Form::ShowPindata(const TPinArray& APinData) {
     for (qsizetype i = 0; i < APinData.size(); ++i) {
         Pins += QString::number(APinData[i]);
         if (i < PIN_MEMO_MAX_LENGTH || i + 1 == APinData.size())
-            PinDataMemo->SetText(Pins);
+            FUi->PinDataMemo->SetText(Pins);
     }
 }
 
@@ -615,14 +591,14 @@ bool TLorenzSZ40Form::PinChangeAllowed() {
 }
 
 void TLorenzSZ40Form::ApplyPindataButtonClick(QObject* /*Sender*/) {
-    if (PinDataMemo->Length() != PIN_MEMO_MAX_LENGTH) {
+    if (FUi->PinDataMemo->Length() != PIN_MEMO_MAX_LENGTH) {
         ShowMessage(this, INVALID_PINDATA);
         return;
     }
     if (!PinChangeAllowed())
         return;
     // Converted as stored, with CR LF line breaks, so a line break fails at its CR.
-    QString Stored = PinDataMemo->Text();
+    QString Stored = FUi->PinDataMemo->Text();
     Stored.replace(u'\n', QStringLiteral("\r\n"));
     TPinArray Pins(PIN_MEMO_MAX_LENGTH);
     for (int I = 0; I < PIN_MEMO_MAX_LENGTH; ++I)

@@ -15,7 +15,6 @@
 
 #include "LorenzWheel.h"
 #include "SoundPlayer.h"
-#include "ui_LorenzSZ40.h"
 
 #include <QColor>
 #include <QThread>
@@ -26,21 +25,11 @@
 class IMeasuringSurface;
 class QLabel;
 class TLorenzMachine;
+namespace Ui {
+class TLorenzSZ40Form;
+}
 
 enum class TSimulationStatus : int { Working = 0, WorkingNoUI = 1, Finished = 2, Canceled = 3 };
-
-// The progress message hands the worker's text and the machine to a receiver and back through a
-// semaphore inside Qt, which ThreadSanitizer cannot see in an uninstrumented Qt. A receiver
-// holds one of these while Qt delivers a queued call to it (its event() for QEvent::MetaCall):
-// Qt reads the call's arguments from the worker's stack before the slot runs. Empty in every
-// other build.
-class TProgressHandOver {
-public:
-    TProgressHandOver();
-    ~TProgressHandOver();
-    TProgressHandOver(const TProgressHandOver&) = delete;
-    TProgressHandOver& operator=(const TProgressHandOver&) = delete;
-};
 
 class TSimulationThread : public QThread {
     Q_OBJECT
@@ -63,7 +52,7 @@ public:
 Q_SIGNALS:
     // The progress message. The receiver must be connected with Qt::BlockingQueuedConnection:
     // AMessage is the worker's own text, valid only until the receiver returns. The receiver
-    // marks the hand-over with a TProgressHandOver.
+    // marks the hand-over with a TReceivedHandOver (ThreadHandOver.h).
     void ProgressMessage(const QString& AMessage, TSimulationStatus AStatus);
 
 protected:
@@ -78,7 +67,7 @@ private:
     std::atomic<bool> FFinished{false};
 };
 
-class TLorenzSZ40Form : public QWidget, private Ui::TLorenzSZ40Form {
+class TLorenzSZ40Form : public QWidget {
     Q_OBJECT
 public:
     // ASoundPlayer plays the typewriter sound; null means the real one, "typewriter.wav".
@@ -132,6 +121,8 @@ private:
     // False, after the refusal's message box, when pins may not change now.
     bool PinChangeAllowed();
 
+    // The designed controls, made from LorenzSZ40.ui.
+    std::unique_ptr<Ui::TLorenzSZ40Form> FUi;
     std::unique_ptr<ISoundPlayer> FSoundPlayer;
     std::unique_ptr<TSimulationThread> FSimulationThread;
     int FOldWidth = 0;
