@@ -6,6 +6,7 @@
 #include "WindowTestSupport.h"
 
 #include <QCheckBox>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStatusBar>
 
@@ -146,6 +147,28 @@ private Q_SLOTS:
         QFETCH(QString, caption);
         Find<QSlider>(FForm.get(), "SimulationSpeedTrackBar")->setValue(position);
         QCOMPARE(Find<QLabel>(FForm.get(), "SimulationDelayLabel")->text(), caption);
+    }
+
+    // Return and Enter press the focused button, as Space does.
+    void return_and_enter_press_the_focused_button_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return on Encrypt/Decrypt") << "EncryptButton" << int(Qt::Key_Return);
+        QTest::newRow("Enter on Encrypt/Decrypt") << "EncryptButton" << int(Qt::Key_Enter);
+        QTest::newRow("Return on a pin button")
+            << "ApplyRandomPindataButton" << int(Qt::Key_Return);
+        QTest::newRow("Enter on a pin button") << "ImportPindataButton" << int(Qt::Key_Enter);
+    }
+    void return_and_enter_press_the_focused_button() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        auto* Button = Find<QPushButton>(FForm.get(), qPrintable(button));
+        Find<QSlider>(FForm.get(), "SimulationSpeedTrackBar")->setValue(0);
+        QSignalSpy Clicks(Button, &QPushButton::clicked);
+        Button->setFocus();
+        QTest::keyClick(Button, Qt::Key(key));
+        QCOMPARE(Clicks.size(), 1);
+        QVERIFY(WaitFor([this] { return !FForm->RunActive(); }));
     }
 
     // Only the first click empties the memo; later clicks, and keyboard focus, change nothing.

@@ -160,6 +160,10 @@ TLorenzSZ40Form::TLorenzSZ40Form(std::unique_ptr<ISoundPlayer> ASoundPlayer, QWi
     FUi->SimulationGridPanel->SetColumns({50, 50});
     FUi->SimulationGridPanel->SetRows({50, 50});
 
+    // Return and Enter press the focused button, as Space does.
+    for (QPushButton* Button : findChildren<QPushButton*>())
+        Button->setAutoDefault(true);
+
     // Each handler gets the control of its event; its errors go to the error box.
     const auto On = [this](void (TLorenzSZ40Form::*AHandler)(QObject*), QObject* ASender) {
         return [this, AHandler, ASender] {
@@ -194,6 +198,8 @@ TLorenzSZ40Form::TLorenzSZ40Form(std::unique_ptr<ISoundPlayer> ASoundPlayer, QWi
     } catch (const std::exception& E) {
         TErrorHandlingApplication::ShowException(E);
         DisableMachineCommands(TErrorHandlingApplication::ErrorText(E));
+        // The count says what the pin memo holds: nothing.
+        PinDataMemoChange(FUi->PinDataMemo);
     }
 }
 
@@ -205,13 +211,36 @@ bool TLorenzSZ40Form::RunActive() const {
     return FSimulationThread && !FSimulationThread->Finished();
 }
 
+// Import stays enabled: once the file is in place, it makes the machine that the start could
+// not make.
 void TLorenzSZ40Form::DisableMachineCommands(const QString& AReason) {
-    for (QPushButton* Button :
-         {FUi->EncryptButton, FUi->ApplyPindataButton, FUi->ApplyRandomPindataButton,
-          FUi->ImportPindataButton, FUi->ExportPindataButton}) {
-        Button->setEnabled(false);
+    for (QPushButton* Button : MachineCommands()) {
+        Button->setEnabled(Button == FUi->ImportPindataButton);
         Button->setToolTip(AReason);
     }
+}
+
+// The part of the start that needs the configuration, after a start that could not load it.
+// Nothing changes unless the machine can be made.
+void TLorenzSZ40Form::StartMachineLate() {
+    FLorenzMachine = std::make_unique<TLorenzMachine>();
+    for (QPushButton* Button : MachineCommands()) {
+        Button->setEnabled(true);
+        Button->setToolTip(QString());
+    }
+    ShowPindata(FLorenzMachine->WheelCollection()->Pindata());
+    if (!GridLabel(0, 0)) {
+        BuildSimulationGrid();
+        // The new labels get the fonts of the window's present size.
+        if (isVisible())
+            FormResize(this);
+    }
+    UpdateSimulationUI(QString());
+}
+
+QList<QPushButton*> TLorenzSZ40Form::MachineCommands() const {
+    return {FUi->EncryptButton, FUi->ApplyPindataButton, FUi->ApplyRandomPindataButton,
+            FUi->ImportPindataButton, FUi->ExportPindataButton};
 }
 
 void TLorenzSZ40Form::FormActivate(QObject* /*Sender*/) {
@@ -262,6 +291,10 @@ void TLorenzSZ40Form::SetFontColor(QLabel* ALabel, const QColor& AColor) {
 void TLorenzSZ40Form::SetUpSimulationGridPanel() {
     if (!FFirstFocus)
         return;
+    BuildSimulationGrid();
+}
+
+void TLorenzSZ40Form::BuildSimulationGrid() {
     FNameColor = QColor(128, 128, 128);
     FPreviousWheelsColor = QColor(128, 128, 128);
     FCurrentWheelsColor = QColor(0, 255, 0);
@@ -622,6 +655,10 @@ void TLorenzSZ40Form::ApplyRandomPindataButtonClick(QObject* /*Sender*/) {
 
 // The same loader and rules as at start, for the pins alone: the code table stays.
 void TLorenzSZ40Form::ImportPindataButtonClick(QObject* /*Sender*/) {
+    if (!FLorenzMachine) {
+        StartMachineLate();
+        return;
+    }
     if (!PinChangeAllowed())
         return;
     const TPinArray Pins = ImportPindata();

@@ -24,6 +24,7 @@
 
 class IMeasuringSurface;
 class QLabel;
+class QPushButton;
 class TLorenzMachine;
 namespace Ui {
 class TLorenzSZ40Form;
@@ -113,7 +114,11 @@ private:
     void showEvent(QShowEvent* AEvent) override;
     QLabel* GridLabel(int ACol, int ARow) const;
     static void SetFontColor(QLabel* ALabel, const QColor& AColor);
+    // The five buttons that need the machine.
+    QList<QPushButton*> MachineCommands() const;
     void DisableMachineCommands(const QString& AReason);
+    void StartMachineLate();
+    void BuildSimulationGrid();
     // AComplete is false for the output of a report during the run.
     void ShowRunOutput(const QString& AOutput, bool AComplete);
     void ShowPindata(const TPinArray& APinData);
