@@ -68,6 +68,19 @@ void BM_EncryptDecrypt_OneCharacterCalls(benchmark::State& State) {
 }
 BENCHMARK(BM_EncryptDecrypt_OneCharacterCalls);
 
+// A machine is built at every start of either program and at every import of a configuration:
+// the code table's lookups over every UTF-16 code unit are made then.
+void BM_BuildMachine(benchmark::State& State) {
+    const QDomDocument Doc =
+        TLorenzMachine::LoadConfigDocument(QStringLiteral(SKELLMAR_CONFIG_FILE));
+    const TLorenzConfiguration Configuration = TLorenzMachine::ReadConfiguration(Doc);
+    for (auto _ : State) {
+        TLorenzMachine M(Configuration);
+        benchmark::DoNotOptimize(&M);
+    }
+}
+BENCHMARK(BM_BuildMachine)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -3,5 +3,5 @@
 if(TARGET skellmar_window)
     find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
     qt_add_executable(bench_window ${CMAKE_CURRENT_LIST_DIR}/bench_window.cpp)
-    target_link_libraries(bench_window PRIVATE skellmar_window Qt6::Test)
+    target_link_libraries(bench_window PRIVATE skellmar_window skellmar_fontfitting Qt6::Test)
 endif()

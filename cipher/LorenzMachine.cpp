@@ -4,6 +4,7 @@
 #include <QXmlStreamReader>
 #include <array>
 #include <optional>
+#include <unicode/uchar.h>
 
 namespace {
 
@@ -79,6 +80,22 @@ constexpr int BLOCK = 1024;
 
 constexpr int Next(int APosition, int ASize) {
     return APosition + 1 == ASize ? 0 : APosition + 1;
+}
+
+// Unicode's simple lower-case mapping of every code unit, which never changes a text's length:
+// U+0130 gives "i". QChar::toLower leaves the units whose full mapping is special unchanged, so
+// ICU answers here. A surrogate half, or a unit whose lower case lies outside the BMP, stays.
+// Made once, on first use: each machine's code table reads it.
+const std::array<char16_t, 0x10000>& LowerCaseUnits() {
+    static const auto Table = [] {
+        std::array<char16_t, 0x10000> Units{};
+        for (int Unit = 0; Unit < 0x10000; ++Unit) {
+            const UChar32 Lower = u_tolower(Unit);
+            Units[Unit] = Lower >= 0 && Lower <= 0xFFFF ? char16_t(Lower) : char16_t(Unit);
+        }
+        return Units;
+    }();
+    return Table;
 }
 
 } // namespace
@@ -241,8 +258,9 @@ void TLorenzMachine::BuildCodeTables() {
     for (int i = 0; i < int(Rows.size()); ++i)
         LastRow[Rows[i].ASCII().unicode()] = i;
     Tables->RowOfUnit.resize(0x10000);
+    const auto& Lower = LowerCaseUnits();
     for (int Unit = 0; Unit < 0x10000; ++Unit)
-        Tables->RowOfUnit[Unit] = LastRow[QChar(char16_t(Unit)).toLower().unicode()];
+        Tables->RowOfUnit[Unit] = LastRow[Lower[Unit]];
     Tables->BitsOfUnit.resize(0x10000);
     for (int Unit = 0; Unit < 0x10000; ++Unit) {
         const int Row = Tables->RowOfUnit[Unit];

@@ -1,7 +1,5 @@
 #include "ErrorHandlingApplication.h"
 
-#include "LorenzErrors.h"
-
 #include <QMessageBox>
 
 TErrorHandlingApplication::TErrorHandlingApplication(int& argc, char** argv)
@@ -19,8 +17,8 @@ bool TErrorHandlingApplication::notify(QObject* AReceiver, QEvent* AEvent) {
 }
 
 QString TErrorHandlingApplication::ErrorText(const std::exception& AError) {
-    const auto* Own = dynamic_cast<const ESkellmarError*>(&AError);
-    QString Text = Own ? Own->Message() : QString::fromLocal8Bit(AError.what());
+    // The program's errors keep their text as UTF-8, so any character reaches the box.
+    QString Text = QString::fromUtf8(AError.what());
     if (!Text.isEmpty() && Text.back() > u'.')
         Text += u'.';
     return Text;

@@ -115,6 +115,15 @@ void TMemo::AppendText(QStringView ATail) {
     Changed();
 }
 
+QString TMemo::StoredText() const {
+    QString Stored = FText;
+    return Stored.replace(u'\n', QStringLiteral("\r\n"));
+}
+
+QString TMemo::ShownText(QStringView AStored) {
+    return AStored.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
 qsizetype TMemo::Room() const {
     if (FMaxLength <= 0)
         return std::numeric_limits<qsizetype>::max();

@@ -2,16 +2,21 @@
 
 #include <QPlainTextEdit>
 
-// A multi-line text box as the window uses it. Lengths are counted as the original platform
-// stored the text: every line break is a carriage return and a line feed, so it counts two.
-// With a MaxLength above 0, typing and pasting stop at that length. Change() fires once for
-// every change of the text, typed or set, and never when the text set is the one shown.
+// A multi-line text box as the window uses it. The memo shows a line break as one LF, but its
+// text is stored with every line break as a carriage return and a line feed: lengths count a
+// line break as two, and StoredText gives the text in that form. With a MaxLength above 0,
+// typing and pasting stop at that length. Change() fires once for every change of the text,
+// typed or set, and never when the text set is the one shown.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit TMemo(QWidget* AParent = nullptr);
 
     const QString& Text() const { return FText; }
+    // The text with every line break as CR LF.
+    QString StoredText() const;
+    // A stored text as the memo shows it: every CR LF becomes one LF.
+    static QString ShownText(QStringView AStored);
     // A text that extends the one shown is appended, so that a growing text costs only its
     // new characters.
     void SetText(const QString& AText);

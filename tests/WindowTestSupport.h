@@ -1,56 +1,18 @@
 #pragma once
 
-// What the window tests share: a main that runs under the program's own application object,
-// a recording sound player, a catcher for modal message boxes, and a probe that sees the window
-// as it stands after each progress message.
+// What the window tests share besides PlatformTestSupport.h: a recording sound player, and a
+// probe that sees the window as it stands after each progress message.
 
-#include "ErrorHandlingApplication.h"
 #include "LorenzSZ40.h"
+#include "PlatformTestSupport.h"
 #include "SoundPlayer.h"
+#include "ThreadHandOver.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMutex>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTest>
-#include <QTimer>
-
-#define SKELLMAR_WINDOW_TEST_MAIN(TestClass)                                                       \
-    int main(int argc, char** argv) {                                                              \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                        \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
-        TErrorHandlingApplication App(argc, argv);                                                 \
-        TestClass Test;                                                                            \
-        return QTest::qExec(&Test, argc, argv);                                                    \
-    }
-
-// Waits, with a bound, for APredicate while a real event loop runs: QTRY_* sleeps 10 ms between
-// rounds of events, which would make every character of a run wait that long.
-template <class F> bool WaitFor(F APredicate, int ATimeoutMs = 10000) {
-    QEventLoop Loop;
-    QTimer Poll;
-    QElapsedTimer Clock;
-    Clock.start();
-    QObject::connect(&Poll, &QTimer::timeout, &Loop, [&] {
-        if (APredicate() || Clock.elapsed() > ATimeoutMs)
-            Loop.quit();
-    });
-    Poll.start(1);
-    if (!APredicate())
-        Loop.exec();
-    return APredicate();
-}
-
-template <class T> T* Find(const QWidget* AForm, const char* AName) {
-    T* Control = AForm->findChild<T*>(QLatin1String(AName));
-    if (!Control)
-        qFatal("no control %s", AName);
-    return Control;
-}
 
 // Records every call with the time since the player was made; calls come from the worker.
 class TRecordingSoundPlayer : public ISoundPlayer {
@@ -83,31 +45,13 @@ private:
     QElapsedTimer FClock;
 };
 
-// Closes every modal message box that opens while it lives, keeping its text.
-class TMessageBoxCatcher : public QObject {
-public:
-    TMessageBoxCatcher() {
-        connect(&FTimer, &QTimer::timeout, this, [this] {
-            if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                FTexts.append(Box->text());
-                Box->accept();
-            }
-        });
-        FTimer.start(10);
-    }
-    QStringList FTexts;
-
-private:
-    QTimer FTimer;
-};
-
 // A test's own receiver of the progress message, marked like the window's.
 class TProgressReceiver : public QObject {
 protected:
     bool event(QEvent* AEvent) override {
         if (AEvent->type() != QEvent::MetaCall)
             return QObject::event(AEvent);
-        const TProgressHandOver HandOver;
+        const TReceivedHandOver HandOver;
         return QObject::event(AEvent);
     }
 };

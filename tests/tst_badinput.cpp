@@ -152,7 +152,9 @@ private Q_SLOTS:
         Find<QSlider>(FForm.get(), "SimulationSpeedTrackBar")->setValue(0);
         const qint64 PeakBefore = PeakResident();
         const QString Enciphered = RunToEnd();
-        QCOMPARE(Enciphered, TLorenzMachine().EncryptDecrypt(Text));
+        // The window runs the text as stored, each line break a CR LF.
+        const QString Stored = QString(Text).replace(u'\n', QStringLiteral("\r\n"));
+        QCOMPARE(Enciphered, TMemo::ShownText(TLorenzMachine().EncryptDecrypt(Stored)));
         QCOMPARE(RunToEnd(), Text.toLower());
         if (MEMORY_LIMITS) {
             const qint64 Growth = PeakResident() - PeakBefore;

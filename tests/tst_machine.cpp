@@ -3,6 +3,7 @@
 #include <QTest>
 #include <memory>
 #include <random>
+#include <unicode/uchar.h>
 
 namespace {
 
@@ -46,6 +47,12 @@ std::vector<TLorenzCharacter> OneRowPerCode() {
     return Rows;
 }
 
+// Unicode's simple lower-case mapping of one code unit, kept to one unit.
+QChar SimpleLowerCase(QChar AUnit) {
+    const UChar32 Lower = u_tolower(AUnit.unicode());
+    return Lower >= 0 && Lower <= 0xFFFF ? QChar(char16_t(Lower)) : AUnit;
+}
+
 std::unique_ptr<TLorenzMachine> Machine(const TPinArray& APins,
                                         std::vector<TLorenzCharacter> ARows) {
     return std::make_unique<TLorenzMachine>(TLorenzConfiguration{APins, std::move(ARows)});
@@ -81,7 +88,7 @@ QString Reference(TLorenzWheelCollection& AWheels, const TLorenzTools& ATable,
     AWheels.Update(false);
     for (QChar Character : AText) {
         QList<qint32> Code; // empty: no row has it
-        ATable.ConvertASCIIToBaudot(Character.toLower(), Code);
+        ATable.ConvertASCIIToBaudot(SimpleLowerCase(Character), Code);
         if (Code.isEmpty()) {
             Result.append(Character);
         } else {
@@ -156,6 +163,7 @@ private Q_SLOTS:
     void oneCallEqualsOneCallPerCharacter();
     void lowerCasingKeepsLength_data();
     void lowerCasingKeepsLength();
+    void lowerCasingOfEveryCodeUnit();
     void characterWithoutRowPassesThrough();
     void computedCodeWithoutRowGivesN();
     void rowsPastIndex32767AreFound();
@@ -297,9 +305,9 @@ void TestMachine::lowerCasingKeepsLength_data() {
     // enciphers like its small letter.
     QTest::newRow("capital letters") << "QUICK Brown"
                                      << "quick brown";
-    // U+0130 has no lower case of one unit: it stays itself, and the text keeps its length.
+    // U+0130's full lower case is two units; its simple one is "i".
     QTest::newRow("dotted capital I U+0130 before a capital") << "İA"
-                                                              << "İa";
+                                                              << "ia";
     QTest::newRow("Kelvin sign U+212A") << "\u212Ab"
                                         << "kb";
 }
@@ -313,6 +321,32 @@ void TestMachine::lowerCasingKeepsLength() {
     const QString FromLowerCase = M->EncryptDecrypt(lowerCase);
     QCOMPARE(FromText.size(), text.size());
     QCOMPARE(FromText, FromLowerCase);
+}
+
+// The machine's lower-casing, seen through its results, is Unicode's simple mapping for every
+// code unit of the BMP. With every pin 0 a character enciphers to the last row holding its own
+// code; four tables that each give a unit five of its sixteen bits as its code spell out the
+// lower-cased unit the machine looked up.
+void TestMachine::lowerCasingOfEveryCodeUnit() {
+    QString Every(0x10000, Qt::Uninitialized);
+    for (int Unit = 0; Unit < 0x10000; ++Unit)
+        Every[Unit] = QChar(char16_t(Unit));
+    std::vector<int> Seen(0x10000, 0);
+    for (int Shift = 0; Shift < 16; Shift += 5) {
+        std::vector<TLorenzCharacter> Rows;
+        for (int Unit = 0; Unit < 0x10000; ++Unit)
+            Rows.emplace_back(QChar(char16_t(Unit)), BitsCode(Unit >> Shift));
+        const QString Result = Machine(TPinArray(501, 0), std::move(Rows))->EncryptDecrypt(Every);
+        for (int Unit = 0; Unit < 0x10000; ++Unit)
+            Seen[Unit] |= (Result[Unit].unicode() >> Shift & 31) << Shift;
+    }
+    QStringList Wrong;
+    for (int Unit = 0; Unit < 0x10000; ++Unit)
+        if (Seen[Unit] != SimpleLowerCase(QChar(char16_t(Unit))).unicode())
+            Wrong.append(QStringLiteral("U+%1 gave U+%2")
+                             .arg(Unit, 4, 16, QLatin1Char('0'))
+                             .arg(Seen[Unit], 4, 16, QLatin1Char('0')));
+    QVERIFY2(Wrong.isEmpty(), qPrintable(Wrong.mid(0, 10).join(u", ")));
 }
 
 void TestMachine::characterWithoutRowPassesThrough() {

@@ -102,7 +102,7 @@ void TestMulDivFontFit::mulDiv_data() {
     QTest::newRow("largest operands") << INT_MAX_ << INT_MAX_ << INT_MAX_ << INT_MAX_;
     QTest::newRow("smallest quotient fits") << INT_MIN_ << 1 << 1 << INT_MIN_;
 
-    // The system call's answer when there is none.
+    // -1 when there is no answer.
     QTest::newRow("zero divisor") << 13 << 100 << 0 << -1;
     QTest::newRow("quotient too large") << INT_MAX_ << 2 << 1 << -1;
     QTest::newRow("quotient too small") << INT_MIN_ << 2 << 1 << -1;
@@ -128,10 +128,11 @@ void TestMulDivFontFit::searchTable() {
 
     QTest::newRow("exact fit keeps the start size") << 10 << 6 << 0 << 60 << 10;
 
-    // Growing: from the guess up, the last size before the text is too big.
+    // Growing: from the guess up, the last size before the text is too big; from a guess that
+    // is already too big, down to the first size that fits.
     QTest::newRow("grows to the guess") << 10 << 6 << 0 << 92 << 15;
-    QTest::newRow("grows: the unmeasured guess stands though it is too big")
-        << 10 << 6 << 0 << 100 << 17;
+    QTest::newRow("grows: a guess too big by one point") << 10 << 6 << 0 << 100 << 16;
+    QTest::newRow("grows: from 1 point the guess overshoots") << 1 << 6 << -4 << 50 << 9;
     QTest::newRow("grows over several steps") << 10 << 6 << 40 << 200 << 26;
 
     // Shrinking: from one below the guess down, the first size that fits.

@@ -1,5 +1,5 @@
 // A start without a usable configuration: the error box, then a window that stays usable but
-// cannot run or apply pins.
+// cannot run or apply pins until an import finds the file in place.
 
 #include "GridPanel.h"
 #include "LorenzMachine.h"
@@ -8,11 +8,14 @@
 #include "WorkingDirectory.h"
 
 #include <QFile>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <optional>
 
 class TestWindowBadConfig : public QObject {
     Q_OBJECT
+
+    static QColor Color(const QLabel* L) { return L->palette().color(QPalette::WindowText); }
 
 private Q_SLOTS:
     void start_data() {
@@ -51,10 +54,14 @@ private Q_SLOTS:
         QCOMPARE(Find<TMemo>(Form.get(), "ContentMemo")->Text().size(), 744);
         QCOMPARE(Find<QLabel>(Form.get(), "ContentStatusPanel0")->text(), "744 characters");
         QCOMPARE(Find<TMemo>(Form.get(), "PinDataMemo")->Text(), QString());
+        // The count tells of the empty pin memo, not the designed "100/100".
+        const auto* Count = Find<QLabel>(Form.get(), "PindataCountLabel");
+        QCOMPARE(Count->text(), QStringLiteral("0/501"));
+        QCOMPARE(Color(Count), QColor(255, 0, 0));
         QVERIFY(!Find<TGridPanel>(Form.get(), "SimulationGridPanel")->ControlAt(0, 0));
         QVERIFY(!Form->LorenzMachine());
         for (const char* Name : {"EncryptButton", "ApplyPindataButton", "ApplyRandomPindataButton",
-                                 "ImportPindataButton", "ExportPindataButton"}) {
+                                 "ExportPindataButton"}) {
             auto* Button = Find<QPushButton>(Form.get(), Name);
             QVERIFY2(!Button->isEnabled(), Name);
             QCOMPARE(Button->toolTip(), Expected);
@@ -62,6 +69,65 @@ private Q_SLOTS:
         }
         QVERIFY(!Form->RunActive());
         QCOMPARE(Catcher.FTexts.size(), qsizetype(1));
+
+        // Import stays at hand; with the file still as it was, it shows the same error and
+        // changes nothing.
+        auto* Import = Find<QPushButton>(Form.get(), "ImportPindataButton");
+        QVERIFY(Import->isEnabled());
+        QCOMPARE(Import->toolTip(), Expected);
+        QVERIFY(QDir::setCurrent(Dir.path()));
+        QTest::mouseClick(Import, Qt::LeftButton);
+        QVERIFY(QDir::setCurrent(Before));
+        QCOMPARE(Catcher.FTexts, QStringList(2, Expected));
+        QVERIFY(!Form->LorenzMachine());
+        QVERIFY(!Find<QPushButton>(Form.get(), "EncryptButton")->isEnabled());
+        QCOMPARE(Count->text(), QStringLiteral("0/501"));
+    }
+
+    // Once the file is in place, Import makes the machine the start could not: pins, grid and
+    // buttons as after a good start, and a run gives the machine's result.
+    void import_after_the_file_is_in_place() {
+        QTemporaryDir Dir;
+        QVERIFY(Dir.isValid());
+        const QString Before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(Dir.path()));
+        TMessageBoxCatcher Catcher;
+        auto Form = std::make_unique<TLorenzSZ40Form>(std::make_unique<TRecordingSoundPlayer>());
+        Form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+        QCOMPARE(Catcher.FTexts.size(), qsizetype(1));
+
+        QVERIFY(
+            QFile::copy(QStringLiteral(SKELLMAR_CONFIG_FILE), TLorenzMachine::CONFIG_FILE_NAME));
+        QTest::mouseClick(Find<QPushButton>(Form.get(), "ImportPindataButton"), Qt::LeftButton);
+        QVERIFY(QDir::setCurrent(Before));
+        QCOMPARE(Catcher.FTexts.size(), qsizetype(1));
+        QVERIFY(Form->LorenzMachine());
+
+        for (const char* Name : {"EncryptButton", "ApplyPindataButton", "ApplyRandomPindataButton",
+                                 "ImportPindataButton", "ExportPindataButton"}) {
+            auto* Button = Find<QPushButton>(Form.get(), Name);
+            QVERIFY2(Button->isEnabled(), Name);
+            QCOMPARE(Button->toolTip(), QString());
+        }
+        QCOMPARE(Find<TMemo>(Form.get(), "PinDataMemo")->Length(), 501);
+        QCOMPARE(Find<QLabel>(Form.get(), "PindataCountLabel")->text(), QStringLiteral("501/501"));
+        // The grid is built and its labels fitted to the window: the header's text fits.
+        auto* Grid = Find<TGridPanel>(Form.get(), "SimulationGridPanel");
+        const auto* Psi1 = qobject_cast<QLabel*>(Grid->ControlAt(1, 0));
+        QVERIFY(Psi1);
+        QCOMPARE(Psi1->text(), QStringLiteral("\u03A81"));
+        QVERIFY(QFontMetrics(Psi1->font()).horizontalAdvance(Psi1->text()) <= Psi1->width());
+        QVERIFY(QFontMetrics(Psi1->font()).height() <= Psi1->height());
+
+        Find<QSlider>(Form.get(), "SimulationSpeedTrackBar")->setValue(0);
+        const QString Text = Find<TMemo>(Form.get(), "ContentMemo")->Text();
+        QTest::mouseClick(Find<QPushButton>(Form.get(), "EncryptButton"), Qt::LeftButton);
+        QVERIFY(WaitFor([&] { return !Form->RunActive(); }));
+        QCOMPARE(
+            Find<TMemo>(Form.get(), "ContentMemo")->Text(),
+            TLorenzMachine(TLorenzMachine::LoadConfigDocument(QStringLiteral(SKELLMAR_CONFIG_FILE)))
+                .EncryptDecrypt(Text));
     }
 };
 

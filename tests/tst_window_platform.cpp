@@ -1,9 +1,8 @@
 // The pieces under the window: the error handler's text and box, the memo's length limit, its
 // change event and its line scroll.
 
-#include "LorenzErrors.h"
 #include "Memo.h"
-#include "WindowTestSupport.h"
+#include "PlatformTestSupport.h"
 
 #include <QClipboard>
 #include <QScrollBar>
@@ -13,7 +12,7 @@ class TThrowingObject : public QObject {
 public:
     bool event(QEvent* AEvent) override {
         if (AEvent->type() == QEvent::User)
-            throw EConvertError(QStringLiteral("'a' is not a valid integer value"));
+            throw std::runtime_error("'a' is not a valid integer value");
         return QObject::event(AEvent);
     }
 };
@@ -45,7 +44,6 @@ private Q_SLOTS:
     void error_text() {
         QFETCH(QString, text);
         QFETCH(QString, shown);
-        QCOMPARE(TErrorHandlingApplication::ErrorText(ESkellmarError(text)), shown);
         QCOMPARE(TErrorHandlingApplication::ErrorText(std::runtime_error(text.toStdString())),
                  shown);
     }
@@ -63,7 +61,7 @@ private Q_SLOTS:
     void guarded_handler_shows_box() {
         TMessageBoxCatcher Catcher;
         TErrorHandlingApplication::Guard(
-            [] { throw EConvertError(QStringLiteral("'b' is not a valid integer value")); });
+            [] { throw std::runtime_error("'b' is not a valid integer value"); });
         QCOMPARE(Catcher.FTexts, QStringList{"'b' is not a valid integer value."});
     }
 

@@ -123,6 +123,29 @@ private Q_SLOTS:
         QVERIFY(Counter.FCount * 4 >= Start.first()); // the floor was reached
     }
 
+    // From a very small window to a large one: the fonts of 1 point that the small window left
+    // must not make the large one's fonts overshoot. Every label's text fits its label.
+    void text_fits_after_small_then_large() {
+        for (const QSize Size : {QSize(100, 100), QSize(300, 200), QSize(1600, 1200)})
+            ResizeTo(Size);
+        for (int C = 0; C < 16; ++C)
+            for (int R = 0; R < 4; ++R) {
+                const QLabel* Label = Cell(C, R);
+                if (Blank(C, R))
+                    continue;
+                const QFontMetrics Metrics(Label->font());
+                const QSize Text(Metrics.horizontalAdvance(Label->text()), Metrics.height());
+                QVERIFY2(Text.width() <= Label->width() && Text.height() <= Label->height(),
+                         qPrintable(QStringLiteral("%1 \"%2\" at %3 points: %4 x %5 in %6 x %7")
+                                        .arg(Label->objectName(), Label->text())
+                                        .arg(Label->font().pointSize())
+                                        .arg(Text.width())
+                                        .arg(Text.height())
+                                        .arg(Label->width())
+                                        .arg(Label->height())));
+            }
+    }
+
     // A grid of no height, or the smallest window Qt allows, ends at once with 1 point for
     // every label that shows text, and the fonts come back with the size.
     void tiny_windows_data() {

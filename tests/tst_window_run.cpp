@@ -6,6 +6,7 @@
 #include "WindowTestSupport.h"
 
 #include <QCheckBox>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSlider>
 
@@ -37,6 +38,19 @@ class TestWindowRun : public QObject {
     static QString Enciphered(const QString& AText) {
         TLorenzMachine Machine;
         return Machine.EncryptDecrypt(AText);
+    }
+    // The command-line companion's result for AText, run in the tests' working folder with the
+    // same configuration as the window.
+    static QString CipherTool(const QString& AText) {
+        QProcess Tool;
+        Tool.start(QStringLiteral(SKELLMAR_CIPHER_EXE), QStringList());
+        if (!Tool.waitForStarted())
+            return QStringLiteral("<not started>");
+        Tool.write(AText.toUtf8());
+        Tool.closeWriteChannel();
+        if (!Tool.waitForFinished(20000) || Tool.exitCode() != 0)
+            return QStringLiteral("<failed>");
+        return QString::fromUtf8(Tool.readAllStandardOutput());
     }
     // Every wheel at position 1, and the grid's current row showing pin 1 of each wheel.
     void VerifyStartPosition() const {
@@ -114,19 +128,70 @@ private Q_SLOTS:
         QCOMPARE(Memo()->Text(), Sample.toLower());
     }
 
+    // The memo's text runs as it is stored, every line break a CR LF that passes through and
+    // steps the wheels twice: the window's result is the command-line companion's on the same
+    // text with CR LF, shown with the memo's line breaks, and counted as before. A paced run
+    // shows a line break once both its characters have come.
+    void line_breaks_run_as_stored_data() {
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("delay 0: one line break") << 0 << "hello\nworld";
+        QTest::newRow("delay 1: breaks first, last and in a row") << 1 << "\nab\n\ncd\n";
+    }
+    void line_breaks_run_as_stored() {
+        QFETCH(int, delay);
+        QFETCH(QString, text);
+        SetText(text);
+        SetDelay(delay);
+        const QString Stored = QString(text).replace(u'\n', QStringLiteral("\r\n"));
+        const QString StoredResult = CipherTool(Stored);
+        QCOMPARE(StoredResult.size(), Stored.size());
+        const QString Counted = QStringLiteral("%1/%1 characters").arg(Stored.size());
+        Press();
+        QVERIFY(WaitFor([this] { return !FForm->RunActive(); }, 20000));
+        QCOMPARE(FProbe.FSeen.back().Status, S::Finished);
+        QCOMPARE(Memo()->Text(), TMemo::ShownText(StoredResult));
+        QCOMPARE(Count(), Counted);
+        for (const TRunProbe::TSeen& Seen : FProbe.FSeen.sliced(0, FProbe.FSeen.size() - 1)) {
+            if (!delay)
+                continue;
+            QString SoFar = StoredResult.left(Seen.OutputLength);
+            if (SoFar.endsWith(u'\r'))
+                SoFar.chop(1);
+            QCOMPARE(Seen.MemoText, TMemo::ShownText(SoFar));
+            QCOMPARE(Seen.Count, QStringLiteral("%1/%2 characters")
+                                     .arg(TMemo::Length(Seen.MemoText))
+                                     .arg(Stored.size()));
+        }
+        Press();
+        QVERIFY(WaitFor([this] { return !FForm->RunActive(); }, 20000));
+        QCOMPARE(Memo()->Text(), text);
+        QCOMPARE(Count(), Counted);
+    }
+
+    // However far the run got, a cancel puts back the text of the press exactly.
+    void cancel_restores_text_and_start_position_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("the sample text") << QString();
+        QTest::newRow("capitals and line breaks") << "Ab\n\ncD e\nF\n";
+    }
     void cancel_restores_text_and_start_position() {
+        QFETCH(QString, text);
+        if (!text.isEmpty())
+            SetText(text);
         SetDelay(20);
-        const QString Sample = Memo()->Text();
+        const QString Before = Memo()->Text();
+        const QString Counted = QStringLiteral("%1/%1 characters").arg(Memo()->Length());
         Press();
         QVERIFY(WaitFor([this] { return FProbe.FSeen.size() >= 3; }));
         Press();
         QVERIFY(WaitFor([this] { return !FForm->RunActive(); }, 5000));
         QCOMPARE(FProbe.FSeen.back().Status, S::Canceled);
-        QVERIFY(FProbe.FSeen.back().OutputLength < 744);
-        QCOMPARE(Memo()->Text(), Sample);
+        QVERIFY(FProbe.FSeen.back().OutputLength < Memo()->Length());
+        QCOMPARE(Memo()->Text(), Before);
         QVERIFY(Memo()->isEnabled());
         QCOMPARE(Caption(), QStringLiteral("Encrypt/Decrypt"));
-        QCOMPARE(Count(), QStringLiteral("744/744 characters"));
+        QCOMPARE(Count(), Counted);
         QVERIFY(!QApplication::overrideCursor());
         VerifyStartPosition();
     }

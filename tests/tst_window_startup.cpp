@@ -6,6 +6,7 @@
 #include "WindowTestSupport.h"
 
 #include <QCheckBox>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStatusBar>
 
@@ -148,6 +149,28 @@ private Q_SLOTS:
         QCOMPARE(Find<QLabel>(FForm.get(), "SimulationDelayLabel")->text(), caption);
     }
 
+    // Return and Enter press the focused button, as Space does.
+    void return_and_enter_press_the_focused_button_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return on Encrypt/Decrypt") << "EncryptButton" << int(Qt::Key_Return);
+        QTest::newRow("Enter on Encrypt/Decrypt") << "EncryptButton" << int(Qt::Key_Enter);
+        QTest::newRow("Return on a pin button")
+            << "ApplyRandomPindataButton" << int(Qt::Key_Return);
+        QTest::newRow("Enter on a pin button") << "ImportPindataButton" << int(Qt::Key_Enter);
+    }
+    void return_and_enter_press_the_focused_button() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        auto* Button = Find<QPushButton>(FForm.get(), qPrintable(button));
+        Find<QSlider>(FForm.get(), "SimulationSpeedTrackBar")->setValue(0);
+        QSignalSpy Clicks(Button, &QPushButton::clicked);
+        Button->setFocus();
+        QTest::keyClick(Button, Qt::Key(key));
+        QCOMPARE(Clicks.size(), 1);
+        QVERIFY(WaitFor([this] { return !FForm->RunActive(); }));
+    }
+
     // Only the first click empties the memo; later clicks, and keyboard focus, change nothing.
     void first_click_empties_once() {
         auto* Memo = Find<TMemo>(FForm.get(), "ContentMemo");
@@ -163,6 +186,41 @@ private Q_SLOTS:
         QCOMPARE(Find<QLabel>(FForm.get(), "ContentStatusPanel0")->text(), "5 characters");
         QTest::mouseClick(Memo->viewport(), Qt::LeftButton);
         QCOMPARE(Memo->toPlainText(), QStringLiteral("ab\nc"));
+    }
+
+    // The first click empties only the sample text as it came: a text the user typed or
+    // pasted, or a run's result, all reached without a click, stays, and so does its undo.
+    void first_click_keeps_the_users_text_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("typed into the sample") << "typed";
+        QTest::newRow("pasted over the sample") << "pasted";
+        QTest::newRow("a run's result") << "run";
+    }
+    void first_click_keeps_the_users_text() {
+        QFETCH(QString, how);
+        auto* Memo = Find<TMemo>(FForm.get(), "ContentMemo");
+        Memo->setFocus();
+        if (how == u"typed") {
+            QTest::keyClick(Memo, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(Memo, " Xy");
+        } else if (how == u"pasted") {
+            Memo->selectAll();
+            Memo->insertPlainText(QStringLiteral("pasted\ntext"));
+        } else {
+            Find<QSlider>(FForm.get(), "SimulationSpeedTrackBar")->setValue(0);
+            Find<QPushButton>(FForm.get(), "EncryptButton")->click();
+            QVERIFY(WaitFor([this] { return !FForm->RunActive(); }));
+        }
+        const QString Before = Memo->Text();
+        QVERIFY(Before.size() > 0);
+        QTest::mouseClick(Memo->viewport(), Qt::LeftButton);
+        QCOMPARE(Memo->Text(), Before);
+        QTest::mouseClick(Memo->viewport(), Qt::LeftButton);
+        QCOMPARE(Memo->Text(), Before);
+        if (how == u"typed") {
+            QTest::keyClick(Memo, Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY(Memo->Text().size() < Before.size());
+        }
     }
 };
 

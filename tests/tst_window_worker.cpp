@@ -7,7 +7,7 @@
 using S = TSimulationStatus;
 Q_DECLARE_METATYPE(TSimulationStatus)
 
-// Stands in for the window: records each message in the UI thread while the worker waits.
+// A receiver in the window's place: records each message in the UI thread while the worker waits.
 class TReceiver : public TProgressReceiver {
 public:
     struct TReport {

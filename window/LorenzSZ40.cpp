@@ -6,6 +6,8 @@
 #include "LorenzDataFiles.h"
 #include "LorenzMachine.h"
 #include "SoundPlayer.h"
+#include "ThreadHandOver.h"
+#include "ui_LorenzSZ40.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -69,36 +71,6 @@ void RequireWritableConfig(const QString& AFileName) {
 
 TLorenzSZ40Form* LorenzSZ40Form = nullptr;
 
-// The marks behind TProgressHandOver; empty outside ThreadSanitizer builds.
-#if defined(__SANITIZE_THREAD__)
-extern "C" void __tsan_acquire(void* AAddress);
-extern "C" void __tsan_release(void* AAddress);
-namespace {
-char ProgressHandOver;
-void HandOverAcquire() {
-    __tsan_acquire(&ProgressHandOver);
-}
-void HandOverRelease() {
-    __tsan_release(&ProgressHandOver);
-}
-constexpr bool MarkHandOver = true;
-} // namespace
-#else
-namespace {
-void HandOverAcquire() {}
-void HandOverRelease() {}
-constexpr bool MarkHandOver = false;
-} // namespace
-#endif
-
-TProgressHandOver::TProgressHandOver() {
-    HandOverAcquire();
-}
-
-TProgressHandOver::~TProgressHandOver() {
-    HandOverRelease();
-}
-
 // ---------------------------------------------------------------------------------------------
 // The worker
 
@@ -106,10 +78,10 @@ TSimulationThread::TSimulationThread(ISoundPlayer* ASoundPlayer, QObject* AParen
     : QThread(AParent), FSoundPlayer(ASoundPlayer) {
     // The hand-over is released from within the emission, after Qt has put the arguments on
     // the worker's stack and before it posts the call: the first connection runs first.
-    if constexpr (MarkHandOver)
+    if (HandOverMarked())
         connect(
             this, &TSimulationThread::ProgressMessage, this,
-            [](const QString&, TSimulationStatus) { HandOverRelease(); }, Qt::DirectConnection);
+            [](const QString&, TSimulationStatus) { ReleaseHandOver(); }, Qt::DirectConnection);
 }
 
 void TSimulationThread::Execute() {
@@ -148,15 +120,16 @@ void TSimulationThread::Execute() {
 
 void TSimulationThread::SendProgress(const QString& AMessage, TSimulationStatus AStatus) {
     Q_EMIT ProgressMessage(AMessage, AStatus);
-    HandOverAcquire();
+    AcquireHandOver();
 }
 
 // ---------------------------------------------------------------------------------------------
 // The window
 
 TLorenzSZ40Form::TLorenzSZ40Form(std::unique_ptr<ISoundPlayer> ASoundPlayer, QWidget* AParent)
-    : QWidget(AParent), FSoundPlayer(std::move(ASoundPlayer)) {
-    setupUi(this);
+    : QWidget(AParent), FUi(std::make_unique<Ui::TLorenzSZ40Form>()),
+      FSoundPlayer(std::move(ASoundPlayer)) {
+    FUi->setupUi(this);
     if (!FSoundPlayer) {
         // Where there is none, the working directory's: a file put there later still plays.
         const QString Sound = FindDataFile(SOUND_FILE_NAME);
@@ -171,27 +144,31 @@ TLorenzSZ40Form::TLorenzSZ40Form(std::unique_ptr<ISoundPlayer> ASoundPlayer, QWi
     setWindowIcon(Icon);
 
     // The .ui format keeps font sizes in points only; these two are designed in pixels.
-    QFont MemoFont = ContentMemo->font();
+    QFont MemoFont = FUi->ContentMemo->font();
     MemoFont.setPixelSize(17);
-    ContentMemo->setFont(MemoFont);
-    QFont CountFont = PindataCountLabel->font();
+    FUi->ContentMemo->setFont(MemoFont);
+    QFont CountFont = FUi->PindataCountLabel->font();
     CountFont.setPixelSize(13);
-    PindataCountLabel->setFont(CountFont);
+    FUi->PindataCountLabel->setFont(CountFont);
     // The system's colours come from the running style, so they are set here and not in the
     // .ui file: the text memo takes the button face, with black text.
-    QPalette MemoPalette = ContentMemo->palette();
+    QPalette MemoPalette = FUi->ContentMemo->palette();
     MemoPalette.setColor(QPalette::Base, MemoPalette.color(QPalette::Button));
     MemoPalette.setColor(QPalette::Active, QPalette::Text, Qt::black);
     MemoPalette.setColor(QPalette::Inactive, QPalette::Text, Qt::black);
-    ContentMemo->setPalette(MemoPalette);
+    FUi->ContentMemo->setPalette(MemoPalette);
 
-    ContentStatusBar->addWidget(ContentStatusPanel0);
-    ContentStatusBar->addWidget(ContentStatusPanel1);
-    ContentStatusBar->addWidget(ContentStatusPanel2);
-    PinDataMemo->SetMaxLength(PIN_MEMO_MAX_LENGTH);
+    FUi->ContentStatusBar->addWidget(FUi->ContentStatusPanel0);
+    FUi->ContentStatusBar->addWidget(FUi->ContentStatusPanel1);
+    FUi->ContentStatusBar->addWidget(FUi->ContentStatusPanel2);
+    FUi->PinDataMemo->SetMaxLength(PIN_MEMO_MAX_LENGTH);
     // As designed: two columns and two rows of 50 %, rebuilt by SetUpSimulationGridPanel.
-    SimulationGridPanel->SetColumns({50, 50});
-    SimulationGridPanel->SetRows({50, 50});
+    FUi->SimulationGridPanel->SetColumns({50, 50});
+    FUi->SimulationGridPanel->SetRows({50, 50});
+
+    // Return and Enter press the focused button, as Space does.
+    for (QPushButton* Button : findChildren<QPushButton*>())
+        Button->setAutoDefault(true);
 
     // Each handler gets the control of its event; its errors go to the error box.
     const auto On = [this](void (TLorenzSZ40Form::*AHandler)(QObject*), QObject* ASender) {
@@ -199,25 +176,26 @@ TLorenzSZ40Form::TLorenzSZ40Form(std::unique_ptr<ISoundPlayer> ASoundPlayer, QWi
             TErrorHandlingApplication::Guard([&] { (this->*AHandler)(ASender); });
         };
     };
-    connect(EncryptButton, &QPushButton::clicked, this,
-            On(&TLorenzSZ40Form::EncryptButtonClick, EncryptButton));
-    connect(ContentMemo, &TMemo::Change, this,
-            On(&TLorenzSZ40Form::ContentMemoChange, ContentMemo));
-    connect(ContentMemo, &TMemo::Click, this, On(&TLorenzSZ40Form::ContentMemoClick, ContentMemo));
-    connect(SimulationSpeedTrackBar, &QSlider::valueChanged, this,
-            On(&TLorenzSZ40Form::SimulationSpeedTrackBarChange, SimulationSpeedTrackBar));
-    connect(SoundCheckBox, &QCheckBox::toggled, this,
-            On(&TLorenzSZ40Form::SoundCheckBoxClick, SoundCheckBox));
-    connect(PinDataMemo, &TMemo::Change, this,
-            On(&TLorenzSZ40Form::PinDataMemoChange, PinDataMemo));
-    connect(ApplyPindataButton, &QPushButton::clicked, this,
-            On(&TLorenzSZ40Form::ApplyPindataButtonClick, ApplyPindataButton));
-    connect(ApplyRandomPindataButton, &QPushButton::clicked, this,
-            On(&TLorenzSZ40Form::ApplyRandomPindataButtonClick, ApplyRandomPindataButton));
-    connect(ImportPindataButton, &QPushButton::clicked, this,
-            On(&TLorenzSZ40Form::ImportPindataButtonClick, ImportPindataButton));
-    connect(ExportPindataButton, &QPushButton::clicked, this,
-            On(&TLorenzSZ40Form::ExportPindataButtonClick, ExportPindataButton));
+    connect(FUi->EncryptButton, &QPushButton::clicked, this,
+            On(&TLorenzSZ40Form::EncryptButtonClick, FUi->EncryptButton));
+    connect(FUi->ContentMemo, &TMemo::Change, this,
+            On(&TLorenzSZ40Form::ContentMemoChange, FUi->ContentMemo));
+    connect(FUi->ContentMemo, &TMemo::Click, this,
+            On(&TLorenzSZ40Form::ContentMemoClick, FUi->ContentMemo));
+    connect(FUi->SimulationSpeedTrackBar, &QSlider::valueChanged, this,
+            On(&TLorenzSZ40Form::SimulationSpeedTrackBarChange, FUi->SimulationSpeedTrackBar));
+    connect(FUi->SoundCheckBox, &QCheckBox::toggled, this,
+            On(&TLorenzSZ40Form::SoundCheckBoxClick, FUi->SoundCheckBox));
+    connect(FUi->PinDataMemo, &TMemo::Change, this,
+            On(&TLorenzSZ40Form::PinDataMemoChange, FUi->PinDataMemo));
+    connect(FUi->ApplyPindataButton, &QPushButton::clicked, this,
+            On(&TLorenzSZ40Form::ApplyPindataButtonClick, FUi->ApplyPindataButton));
+    connect(FUi->ApplyRandomPindataButton, &QPushButton::clicked, this,
+            On(&TLorenzSZ40Form::ApplyRandomPindataButtonClick, FUi->ApplyRandomPindataButton));
+    connect(FUi->ImportPindataButton, &QPushButton::clicked, this,
+            On(&TLorenzSZ40Form::ImportPindataButtonClick, FUi->ImportPindataButton));
+    connect(FUi->ExportPindataButton, &QPushButton::clicked, this,
+            On(&TLorenzSZ40Form::ExportPindataButtonClick, FUi->ExportPindataButton));
 
     // The creation handler runs outside any event, so its error is handed to the
     // application's handler here; the window is still created and shown.
@@ -226,6 +204,8 @@ TLorenzSZ40Form::TLorenzSZ40Form(std::unique_ptr<ISoundPlayer> ASoundPlayer, QWi
     } catch (const std::exception& E) {
         TErrorHandlingApplication::ShowException(E);
         DisableMachineCommands(TErrorHandlingApplication::ErrorText(E));
+        // The count says what the pin memo holds: nothing.
+        PinDataMemoChange(FUi->PinDataMemo);
     }
 }
 
@@ -237,27 +217,52 @@ bool TLorenzSZ40Form::RunActive() const {
     return FSimulationThread && !FSimulationThread->Finished();
 }
 
+// Import stays enabled: once the file is in place, it makes the machine that the start could
+// not make.
 void TLorenzSZ40Form::DisableMachineCommands(const QString& AReason) {
-    for (QPushButton* Button : {EncryptButton, ApplyPindataButton, ApplyRandomPindataButton,
-                                ImportPindataButton, ExportPindataButton}) {
-        Button->setEnabled(false);
+    for (QPushButton* Button : MachineCommands()) {
+        Button->setEnabled(Button == FUi->ImportPindataButton);
         Button->setToolTip(AReason);
     }
+}
+
+// The part of the start that needs the configuration, after a start that could not load it.
+// Nothing changes unless the machine can be made.
+void TLorenzSZ40Form::StartMachineLate() {
+    FLorenzMachine =
+        std::make_unique<TLorenzMachine>(TLorenzMachine::LoadConfigDocument(ConfigFile()));
+    for (QPushButton* Button : MachineCommands()) {
+        Button->setEnabled(true);
+        Button->setToolTip(QString());
+    }
+    ShowPindata(FLorenzMachine->WheelCollection()->Pindata());
+    if (!GridLabel(0, 0)) {
+        BuildSimulationGrid();
+        // The new labels get the fonts of the window's present size.
+        if (isVisible())
+            FormResize(this);
+    }
+    UpdateSimulationUI(QString());
+}
+
+QList<QPushButton*> TLorenzSZ40Form::MachineCommands() const {
+    return {FUi->EncryptButton, FUi->ApplyPindataButton, FUi->ApplyRandomPindataButton,
+            FUi->ImportPindataButton, FUi->ExportPindataButton};
 }
 
 void TLorenzSZ40Form::FormActivate(QObject* /*Sender*/) {
     FFirstFocus = true;
     FDarkMode = true;
-    SoundCheckBox->setChecked(true);
-    SimulationDelayLabel->setText(
-        QStringLiteral("Delay (%1ms)").arg(SimulationSpeedTrackBar->value()));
+    FUi->SoundCheckBox->setChecked(true);
+    FUi->SimulationDelayLabel->setText(
+        QStringLiteral("Delay (%1ms)").arg(FUi->SimulationSpeedTrackBar->value()));
     FOldWidth = frameGeometry().width();
     FOldHeight = frameGeometry().height();
     FColCount = 16;
     FRowCount = 4;
     FBlankCol1 = 6;
     FBlankCol2 = 9;
-    ContentMemo->SetText(SAMPLE_TEXT);
+    FUi->ContentMemo->SetText(SAMPLE_TEXT);
     FConfigFile = TLorenzMachine::FindConfigFile();
     FLorenzMachine =
         std::make_unique<TLorenzMachine>(TLorenzMachine::LoadConfigDocument(FConfigFile));
@@ -281,7 +286,7 @@ void TLorenzSZ40Form::FormDestroy(QObject* /*Sender*/) {
 // The wheel display grid
 
 QLabel* TLorenzSZ40Form::GridLabel(int ACol, int ARow) const {
-    return qobject_cast<QLabel*>(SimulationGridPanel->ControlAt(ACol, ARow));
+    return qobject_cast<QLabel*>(FUi->SimulationGridPanel->ControlAt(ACol, ARow));
 }
 
 void TLorenzSZ40Form::SetFontColor(QLabel* ALabel, const QColor& AColor) {
@@ -295,13 +300,17 @@ void TLorenzSZ40Form::SetFontColor(QLabel* ALabel, const QColor& AColor) {
 void TLorenzSZ40Form::SetUpSimulationGridPanel() {
     if (!FFirstFocus)
         return;
+    BuildSimulationGrid();
+}
+
+void TLorenzSZ40Form::BuildSimulationGrid() {
     FNameColor = QColor(128, 128, 128);
     FPreviousWheelsColor = QColor(128, 128, 128);
     FCurrentWheelsColor = QColor(0, 255, 0);
     FNextWheelsColor = QColor(128, 128, 128);
     FMiscColor = QColor(192, 192, 192);
 
-    TGridPanel* Grid = SimulationGridPanel;
+    TGridPanel* Grid = FUi->SimulationGridPanel;
     Grid->BeginUpdate();
     Grid->ClearControls();
     Grid->SetRows(QList<double>(FRowCount, 100.0 / FRowCount));
@@ -369,22 +378,30 @@ void TLorenzSZ40Form::SetUpSimulationGridPanel() {
     Grid->EndUpdate();
 }
 
-// A run's output only grows, one character per report. While the memo still shows the output
-// of an earlier report of this run, only the new characters are added: the handling of a
-// report then costs the same however long the output has grown.
-void TLorenzSZ40Form::ShowRunOutput(const QString& AMessage) {
-    if (RunActive() && FShownOutputRevision == ContentMemo->Revision() &&
-        AMessage.size() >= FShownOutputLength)
-        ContentMemo->AppendText(QStringView(AMessage).sliced(FShownOutputLength));
+// A run's output comes as the machine gives it, every line break a CR LF, and the memo shows it
+// with its own line breaks. A report whose output ends inside a line break shows the break once
+// its LF has come: the memo never holds half of one.
+//
+// The output only grows, one character per report. While the memo still shows the output of an
+// earlier report of this run, only the new characters are added: the handling of a report then
+// costs the same however long the output has grown.
+void TLorenzSZ40Form::ShowRunOutput(const QString& AOutput, bool AComplete) {
+    qsizetype End = AOutput.size();
+    if (!AComplete && End > 0 && AOutput[End - 1] == u'\r')
+        --End;
+    const QStringView Output = QStringView(AOutput).first(End);
+    if (RunActive() && FShownOutputRevision == FUi->ContentMemo->Revision() &&
+        End >= FShownOutputLength)
+        FUi->ContentMemo->AppendText(TMemo::ShownText(Output.sliced(FShownOutputLength)));
     else
-        ContentMemo->SetText(AMessage);
-    FShownOutputLength = AMessage.size();
-    FShownOutputRevision = ContentMemo->Revision();
+        FUi->ContentMemo->SetText(TMemo::ShownText(Output));
+    FShownOutputLength = End;
+    FShownOutputRevision = FUi->ContentMemo->Revision();
 }
 
 void TLorenzSZ40Form::UpdateSimulationUI(const QString& AMessage) {
     if (!AMessage.isEmpty())
-        ShowRunOutput(AMessage);
+        ShowRunOutput(AMessage, true);
     if (!FLorenzMachine)
         return;
     const TLorenzWheelCollection* Wheels = FLorenzMachine->WheelCollection();
@@ -429,7 +446,7 @@ void TLorenzSZ40Form::FormResize(QObject* /*Sender*/) {
             if (!Label)
                 continue;
             Label->resize(ScaledLabelSize(Label->size(), Now, Old));
-            SimulationGridPanel->ArrangeControl(Label);
+            FUi->SimulationGridPanel->ArrangeControl(Label);
             QFont Font = Label->font();
             TFontMeasuringSurface Canvas(Font);
             Font.setPointSize(
@@ -476,8 +493,8 @@ void TLorenzSZ40Form::EncryptButtonClick(QObject* /*Sender*/) {
             FResetOnFinalStatus = true;
         return;
     }
-    FPreviousMessage = ContentMemo->Text();
-    FPreviousMessageLength = ContentMemo->Length();
+    FPreviousMessage = FUi->ContentMemo->Text();
+    FPreviousMessageLength = FUi->ContentMemo->Length();
     FLorenzMachine->Reset();
     FResetOnFinalStatus = false;
     FFinalStatusHandled = false;
@@ -489,9 +506,11 @@ void TLorenzSZ40Form::EncryptButtonClick(QObject* /*Sender*/) {
     FSimulationThread = std::make_unique<TSimulationThread>(FSoundPlayer.get());
     connect(FSimulationThread.get(), &TSimulationThread::ProgressMessage, this,
             &TLorenzSZ40Form::UpdateUIMessageRecieved, Qt::BlockingQueuedConnection);
-    FSimulationThread->FSleepTime = SimulationSpeedTrackBar->value();
-    FSimulationThread->FPlaySound = SoundCheckBox->isChecked();
-    FSimulationThread->FMessage = FPreviousMessage;
+    FSimulationThread->FSleepTime = FUi->SimulationSpeedTrackBar->value();
+    FSimulationThread->FPlaySound = FUi->SoundCheckBox->isChecked();
+    // The text runs as the memo stores it: each line break passes through as CR LF and steps
+    // the wheels twice, as the count says.
+    FSimulationThread->FMessage = FUi->ContentMemo->StoredText();
     FSimulationThread->FLorenzMachine = FLorenzMachine.get();
     FSimulationThread->start(QThread::HighestPriority);
     if (!FBusyCursor) {
@@ -503,7 +522,7 @@ void TLorenzSZ40Form::EncryptButtonClick(QObject* /*Sender*/) {
 bool TLorenzSZ40Form::event(QEvent* AEvent) {
     if (AEvent->type() != QEvent::MetaCall)
         return QWidget::event(AEvent);
-    const TProgressHandOver HandOver;
+    const TReceivedHandOver HandOver;
     return QWidget::event(AEvent);
 }
 
@@ -513,7 +532,7 @@ void TLorenzSZ40Form::UpdateUIMessageRecieved(const QString& AMessage, TSimulati
             QApplication::restoreOverrideCursor();
             FBusyCursor = false;
         }
-        ContentMemo->setEnabled(true);
+        FUi->ContentMemo->setEnabled(true);
         FFinalStatusHandled = true;
         if (FResetOnFinalStatus) {
             FLorenzMachine->Reset();
@@ -522,67 +541,70 @@ void TLorenzSZ40Form::UpdateUIMessageRecieved(const QString& AMessage, TSimulati
     };
     switch (AStatus) {
     case TSimulationStatus::Working:
-        ContentMemo->setEnabled(false);
-        UpdateSimulationUI(AMessage);
-        ContentMemo->ScrollToLastLine();
-        EncryptButton->setText(CAPTION_CANCEL);
+        FUi->ContentMemo->setEnabled(false);
+        ShowRunOutput(AMessage, false);
+        UpdateSimulationUI(QString());
+        FUi->ContentMemo->ScrollToLastLine();
+        FUi->EncryptButton->setText(CAPTION_CANCEL);
         break;
     case TSimulationStatus::WorkingNoUI:
-        ContentMemo->setEnabled(false);
-        EncryptButton->setText(CAPTION_CANCEL);
+        FUi->ContentMemo->setEnabled(false);
+        FUi->EncryptButton->setText(CAPTION_CANCEL);
         break;
     case TSimulationStatus::Finished:
         EndRun();
         UpdateSimulationUI(AMessage);
-        EncryptButton->setText(CAPTION_ENCRYPT);
-        ContentMemo->ScrollToLastLine();
+        FUi->EncryptButton->setText(CAPTION_ENCRYPT);
+        FUi->ContentMemo->ScrollToLastLine();
         break;
     case TSimulationStatus::Canceled:
         EndRun();
         UpdateSimulationUI(QString());
-        EncryptButton->setText(CAPTION_ENCRYPT);
-        ContentMemo->SetText(FPreviousMessage);
-        ContentMemo->LineScroll(0);
+        FUi->EncryptButton->setText(CAPTION_ENCRYPT);
+        FUi->ContentMemo->SetText(FPreviousMessage);
+        FUi->ContentMemo->LineScroll(0);
         break;
     }
 }
 
 void TLorenzSZ40Form::ContentMemoChange(QObject* /*Sender*/) {
-    const qsizetype N = ContentMemo->Length();
-    ContentStatusPanel0->setText(
+    const qsizetype N = FUi->ContentMemo->Length();
+    FUi->ContentStatusPanel0->setText(
         RunActive() ? QStringLiteral("%1/%2 characters").arg(N).arg(FPreviousMessageLength)
                     : QStringLiteral("%1 characters").arg(N));
 }
 
+// The first click clears the sample text out of the user's way. Any other text is the user's
+// (typed, pasted, or a run's result) and is never erased by a click.
 void TLorenzSZ40Form::ContentMemoClick(QObject* /*Sender*/) {
-    if (FFirstFocus)
-        ContentMemo->SetText(QString());
+    if (FFirstFocus && FUi->ContentMemo->Text() == SAMPLE_TEXT)
+        FUi->ContentMemo->SetText(QString());
     FFirstFocus = false;
 }
 
 void TLorenzSZ40Form::SimulationSpeedTrackBarChange(QObject* /*Sender*/) {
     if (RunActive())
-        FSimulationThread->FSleepTime = SimulationSpeedTrackBar->value();
-    SimulationDelayLabel->setText(DelayCaption(SimulationSpeedTrackBar->value()));
+        FSimulationThread->FSleepTime = FUi->SimulationSpeedTrackBar->value();
+    FUi->SimulationDelayLabel->setText(DelayCaption(FUi->SimulationSpeedTrackBar->value()));
 }
 
 void TLorenzSZ40Form::SoundCheckBoxClick(QObject* /*Sender*/) {
     if (RunActive())
-        FSimulationThread->FPlaySound = SoundCheckBox->isChecked();
+        FSimulationThread->FPlaySound = FUi->SoundCheckBox->isChecked();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Pin settings
 
 void TLorenzSZ40Form::PinDataMemoChange(QObject* /*Sender*/) {
-    const qsizetype N = PinDataMemo->Length();
-    SetFontColor(PindataCountLabel, N > 500 ? QColor(0, 0, 255) : QColor(255, 0, 0));
-    PindataCountLabel->setText(QStringLiteral("%1/501").arg(N));
+    const qsizetype N = FUi->PinDataMemo->Length();
+    SetFontColor(FUi->PindataCountLabel, N > 500 ? QColor(0, 0, 255) : QColor(255, 0, 0));
+    FUi->PindataCountLabel->setText(QStringLiteral("%1/501").arg(N));
 }
 
 // One append per pin, each a change of the memo: the count label follows every one.
 void TLorenzSZ40Form::ShowPindata(const TPinArray& APinData) {
-    PinDataMemo->SetText(QString());
+    FUi->PinDataMemo->SetText(QString());
     QString Pins;
     Pins.reserve(APinData.size());
     // One change per pin, so the count follows each digit; a pin text longer than the memo's
@@ -591,7 +613,7 @@ void TLorenzSZ40Form::ShowPindata(const TPinArray& APinData) {
     for (qsizetype i = 0; i < APinData.size(); ++i) {
         Pins += QString::number(APinData[i]);
         if (i < PIN_MEMO_MAX_LENGTH || i + 1 == APinData.size())
-            PinDataMemo->SetText(Pins);
+            FUi->PinDataMemo->SetText(Pins);
     }
 }
 
@@ -617,14 +639,14 @@ const QString& TLorenzSZ40Form::ConfigFile() {
 }
 
 void TLorenzSZ40Form::ApplyPindataButtonClick(QObject* /*Sender*/) {
-    if (PinDataMemo->Length() != PIN_MEMO_MAX_LENGTH) {
+    if (FUi->PinDataMemo->Length() != PIN_MEMO_MAX_LENGTH) {
         ShowMessage(this, INVALID_PINDATA);
         return;
     }
     if (!PinChangeAllowed())
         return;
     // Converted as stored, with CR LF line breaks, so a line break fails at its CR.
-    QString Stored = PinDataMemo->Text();
+    QString Stored = FUi->PinDataMemo->Text();
     Stored.replace(u'\n', QStringLiteral("\r\n"));
     TPinArray Pins(PIN_MEMO_MAX_LENGTH);
     for (int I = 0; I < PIN_MEMO_MAX_LENGTH; ++I)
@@ -648,6 +670,10 @@ void TLorenzSZ40Form::ApplyRandomPindataButtonClick(QObject* /*Sender*/) {
 
 // The same loader and rules as at start, for the pins alone: the code table stays.
 void TLorenzSZ40Form::ImportPindataButtonClick(QObject* /*Sender*/) {
+    if (!FLorenzMachine) {
+        StartMachineLate();
+        return;
+    }
     if (!PinChangeAllowed())
         return;
     const TPinArray Pins = ImportPindata(ConfigFile());

@@ -15,7 +15,6 @@
 
 #include "LorenzWheel.h"
 #include "SoundPlayer.h"
-#include "ui_LorenzSZ40.h"
 
 #include <QColor>
 #include <QThread>
@@ -25,22 +24,13 @@
 
 class IMeasuringSurface;
 class QLabel;
+class QPushButton;
 class TLorenzMachine;
+namespace Ui {
+class TLorenzSZ40Form;
+}
 
 enum class TSimulationStatus : int { Working = 0, WorkingNoUI = 1, Finished = 2, Canceled = 3 };
-
-// The progress message hands the worker's text and the machine to a receiver and back through a
-// semaphore inside Qt, which ThreadSanitizer cannot see in an uninstrumented Qt. A receiver
-// holds one of these while Qt delivers a queued call to it (its event() for QEvent::MetaCall):
-// Qt reads the call's arguments from the worker's stack before the slot runs. Empty in every
-// other build.
-class TProgressHandOver {
-public:
-    TProgressHandOver();
-    ~TProgressHandOver();
-    TProgressHandOver(const TProgressHandOver&) = delete;
-    TProgressHandOver& operator=(const TProgressHandOver&) = delete;
-};
 
 class TSimulationThread : public QThread {
     Q_OBJECT
@@ -63,7 +53,7 @@ public:
 Q_SIGNALS:
     // The progress message. The receiver must be connected with Qt::BlockingQueuedConnection:
     // AMessage is the worker's own text, valid only until the receiver returns. The receiver
-    // marks the hand-over with a TProgressHandOver.
+    // marks the hand-over with a TReceivedHandOver (ThreadHandOver.h).
     void ProgressMessage(const QString& AMessage, TSimulationStatus AStatus);
 
 protected:
@@ -78,7 +68,7 @@ private:
     std::atomic<bool> FFinished{false};
 };
 
-class TLorenzSZ40Form : public QWidget, private Ui::TLorenzSZ40Form {
+class TLorenzSZ40Form : public QWidget {
     Q_OBJECT
 public:
     // ASoundPlayer plays the typewriter sound; null means the real one, "typewriter.wav" found
@@ -93,6 +83,8 @@ public:
     const TSimulationThread* SimulationThread() const { return FSimulationThread.get(); }
 
     void SetUpSimulationGridPanel();
+    // AMessage, when not empty, is a run's whole output as the machine gave it, with CR LF
+    // line breaks; the memo shows it. The grid is refreshed from the wheels in every case.
     void UpdateSimulationUI(const QString& AMessage);
     // The font size for a grid label of aWidth × aHeight showing aText; may be 0 or less.
     int CalculateMaxSize(IMeasuringSurface& aCanvas, const QString& aText, int aWidth,
@@ -123,8 +115,13 @@ private:
     void showEvent(QShowEvent* AEvent) override;
     QLabel* GridLabel(int ACol, int ARow) const;
     static void SetFontColor(QLabel* ALabel, const QColor& AColor);
+    // The five buttons that need the machine.
+    QList<QPushButton*> MachineCommands() const;
     void DisableMachineCommands(const QString& AReason);
-    void ShowRunOutput(const QString& AMessage);
+    void StartMachineLate();
+    void BuildSimulationGrid();
+    // AComplete is false for the output of a report during the run.
+    void ShowRunOutput(const QString& AOutput, bool AComplete);
     void ShowPindata(const TPinArray& APinData);
     void ApplyPins(const TPinArray& APinData);
     // False, after the refusal's message box, when pins may not change now.
@@ -133,6 +130,8 @@ private:
     // again while none has been found.
     const QString& ConfigFile();
 
+    // The designed controls, made from LorenzSZ40.ui.
+    std::unique_ptr<Ui::TLorenzSZ40Form> FUi;
     std::unique_ptr<ISoundPlayer> FSoundPlayer;
     std::unique_ptr<TSimulationThread> FSimulationThread;
     int FOldWidth = 0;
@@ -158,8 +157,8 @@ private:
     bool FResetOnFinalStatus = false;
     bool FFinalStatusHandled = false;
     bool FBusyCursor = false;
-    // The run output that the memo shows, and the memo's revision when it was set: while the
-    // revision holds, the memo shows exactly that output.
+    // How much of the run's output the memo shows, and the memo's revision when it was set:
+    // while the revision holds, the memo shows exactly that much of the output.
     qsizetype FShownOutputLength = 0;
     quint64 FShownOutputRevision = 0;
 };

@@ -4,9 +4,9 @@
 #include <limits>
 
 // ANumber × ANumerator ÷ ADenominator with a 64-bit product, rounded to the nearest integer,
-// halves away from zero. Like the system call it stands in for, it answers -1 when
-// ADenominator is 0 or the quotient does not fit in 32 bits; a true result of -1 looks the same,
-// so callers that can meet either case test for them before calling.
+// halves away from zero. There is no such result when ADenominator is 0 or the quotient does not
+// fit in 32 bits: the answer is then -1, which a true result of -1 looks the same as, so callers
+// that can meet either case test for them before calling.
 constexpr int MulDiv(int ANumber, int ANumerator, int ADenominator) noexcept {
     if (ADenominator == 0)
         return -1;

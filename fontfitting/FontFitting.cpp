@@ -74,6 +74,17 @@ int LargestFontSizeToFit(IMeasuringSurface& aCanvas, const QString& aText, int A
                 Guess = MAX_FONT_SIZE;
         }
         Size = std::clamp(Guess, MIN_FONT_SIZE, MAX_FONT_SIZE);
+        // The guess scales from one measurement, which at small sizes is off (a font of 1 point
+        // measures wider than its share): when the text at the guess is too big, the answer
+        // lies below it.
+        if (Extent(Size) > ATarget) {
+            while (Size > MIN_FONT_SIZE) {
+                --Size;
+                if (Extent(Size) <= ATarget)
+                    return Size;
+            }
+            return MIN_FONT_SIZE;
+        }
         while (Size < MAX_FONT_SIZE) {
             ++Size;
             if (Extent(Size) > ATarget)

@@ -60,10 +60,12 @@ int CalculateMaxSize(IMeasuringSurface& aCanvas, const QString& aText, int aWidt
 
 // The two searches CalculateMaxSize runs, width first. Each starts at the surface's size s0,
 // picks its direction by the extent at s0, jumps to the proportional guess MulDiv(s0, target,
-// extent at s0) without measuring it, and steps by one point from there: up while the text still
-// fits (answering the last size before it is too big), down until it fits (answering that size).
-// Both answer a size from MIN_FONT_SIZE to MAX_FONT_SIZE and restore the surface's font; a label
-// too small for the text at 1 point gets 1.
+// extent at s0), and steps by one point from there: up while the text still fits (answering the
+// last size before it is too big), down until it fits (answering that size). Going up, the guess
+// is measured first, and a guess at which the text does not fit turns the search downward from
+// it, so the answer fits whenever any size does. Going down, the first measurement is one below
+// the guess. Both answer a size from MIN_FONT_SIZE to MAX_FONT_SIZE and restore the surface's
+// font; a label too small for the text at 1 point gets 1.
 int LargestFontSizeToFitWidth(IMeasuringSurface& aCanvas, const QString& aText, int aWidth);
 int LargestFontSizeToFitHeight(IMeasuringSurface& aCanvas, const QString& aText, int aHeight);
 
