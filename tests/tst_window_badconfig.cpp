@@ -75,9 +75,11 @@ private Q_SLOTS:
         auto* Import = Find<QPushButton>(Form.get(), "ImportPindataButton");
         QVERIFY(Import->isEnabled());
         QCOMPARE(Import->toolTip(), Expected);
-        QVERIFY(QDir::setCurrent(Dir.path()));
-        QTest::mouseClick(Import, Qt::LeftButton);
-        QVERIFY(QDir::setCurrent(Before));
+        {
+            TWorkingDirectory Again(Dir.path());
+            QVERIFY(Again.Entered());
+            QTest::mouseClick(Import, Qt::LeftButton);
+        }
         QCOMPARE(Catcher.FTexts, QStringList(2, Expected));
         QVERIFY(!Form->LorenzMachine());
         QVERIFY(!Find<QPushButton>(Form.get(), "EncryptButton")->isEnabled());
@@ -89,8 +91,8 @@ private Q_SLOTS:
     void import_after_the_file_is_in_place() {
         QTemporaryDir Dir;
         QVERIFY(Dir.isValid());
-        const QString Before = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(Dir.path()));
+        std::optional<TWorkingDirectory> InDir(std::in_place, Dir.path());
+        QVERIFY(InDir->Entered());
         TMessageBoxCatcher Catcher;
         auto Form = std::make_unique<TLorenzSZ40Form>(std::make_unique<TRecordingSoundPlayer>());
         Form->show();
@@ -100,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(
             QFile::copy(QStringLiteral(SKELLMAR_CONFIG_FILE), TLorenzMachine::CONFIG_FILE_NAME));
         QTest::mouseClick(Find<QPushButton>(Form.get(), "ImportPindataButton"), Qt::LeftButton);
-        QVERIFY(QDir::setCurrent(Before));
+        InDir.reset();
         QCOMPARE(Catcher.FTexts.size(), qsizetype(1));
         QVERIFY(Form->LorenzMachine());
 
