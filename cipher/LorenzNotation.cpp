@@ -1,6 +1,7 @@
 #include "LorenzNotation.h"
 
 #include <QString>
+#include <cstring>
 
 namespace {
 
@@ -136,6 +137,22 @@ void TBletchleyReader::Feed(const char* AData, size_t ASize, std::vector<quint8>
     const auto* Data = reinterpret_cast<const unsigned char*>(AData);
     size_t LineStart = 0; // columns before it are counted in FPlace
     for (size_t i = 0; i < ASize; ++i) {
+        // Eight characters of the notation in a row, the usual case, go in one piece.
+        while (i + 8 <= ASize) {
+            quint8 Codes[8];
+            quint8 Marks = 0;
+            for (int k = 0; k < 8; ++k) {
+                Codes[k] = TABLES.BletchleyOfByte[Data[i + k]];
+                Marks |= Codes[k];
+            }
+            if (Marks >= 32)
+                break;
+            std::memcpy(Out, Codes, 8);
+            Out += 8;
+            i += 8;
+        }
+        if (i == ASize)
+            break;
         const quint8 Code = TABLES.BletchleyOfByte[Data[i]];
         *Out = Code;
         Out += Code < 32;
@@ -163,13 +180,18 @@ void TBletchleyWriter::Feed(const quint8* ACodes, size_t ACount, std::string& AO
     const size_t Old = AOut.size();
     AOut.resize(Old + ACount);
     char* Out = AOut.data() + Old;
+    quint8 Marks = 0;
     for (size_t i = 0; i < ACount; ++i) {
-        if (ACodes[i] >= 32) {
-            AOut.resize(Old + i);
-            throw ENotationError(
-                QStringLiteral("character %1 has no five-bit code to write").arg(FWritten + i + 1));
-        }
-        Out[i] = TABLES.CharOfCode[ACodes[i]];
+        Marks |= ACodes[i];
+        Out[i] = TABLES.CharOfCode[ACodes[i] & 0x1F];
+    }
+    if (Marks >= 32) {
+        size_t i = 0;
+        while (ACodes[i] < 32)
+            ++i;
+        AOut.resize(Old + i);
+        throw ENotationError(
+            QStringLiteral("character %1 has no five-bit code to write").arg(FWritten + i + 1));
     }
     FWritten += ACount;
 }
