@@ -116,7 +116,7 @@ TLorenzCodeMachine::TLorenzCodeMachine(const TPinArray& APins,
         if (w == M37_INDEX || w == M61_INDEX) {
             auto& Now = FMotorSet[w - M37_INDEX];
             auto& Back = FMotorBackSet[w - M37_INDEX];
-            for (int p = 0; p < Size; ++p) {
+            for (int p = 0; p < Size + RUN; ++p) {
                 Now.push_back(Set(p));
                 Back.push_back(Set(p + Size - 1));
             }
@@ -182,14 +182,16 @@ void TLorenzCodeMachine::ProcessHistorical(const quint8* AIn, quint8* AOut, qsiz
     // The X wheels move every character, so their key for a block is known at once; the Ψ
     // wheels move together, so the Ψ key is a sequence indexed by how often they have moved.
     alignas(64) std::array<quint8, RUN> XKey;
-    alignas(64) std::array<quint8, RUN> X2Back;
     alignas(64) std::array<quint8, RUN> PsiKey;
     const quint8* M37Set = FMotorSet[0].data();
     const quint8* M61Set = FMotorSet[1].data();
-    const int M37Size = FSizes[M37_INDEX], M61Size = FSizes[M61_INDEX];
+    const int M37Size = FSizes[M37_INDEX];
 
     for (qsizetype Start = 0; Start < ACount; Start += BLOCK) {
         const int N = int(std::min<qsizetype>(BLOCK, ACount - Start));
+        // M61 and X2 move every character: their pins for the block are runs of the tables.
+        const quint8* M61Now = M61Set + FPos[M61_INDEX];
+        const quint8* X2Back = FX2Back.data() + FPos[X2_INDEX];
         {
             const quint8* X1 = FBits[X1_INDEX].data() + FPos[X1_INDEX];
             const quint8* X2 = FBits[X1_INDEX + 1].data() + FPos[X1_INDEX + 1];
@@ -197,8 +199,6 @@ void TLorenzCodeMachine::ProcessHistorical(const quint8* AIn, quint8* AOut, qsiz
             const quint8* X4 = FBits[X1_INDEX + 3].data() + FPos[X1_INDEX + 3];
             const quint8* X5 = FBits[X1_INDEX + 4].data() + FPos[X1_INDEX + 4];
             InChunks(N, [&](int t) { XKey[t] = X1[t] | X2[t] | X3[t] | X4[t] | X5[t]; });
-            const quint8* Back = FX2Back.data() + FPos[X2_INDEX];
-            InChunks(N, [&](int t) { X2Back[t] = Back[t]; });
             const quint8* Psi1 = FBits[PSI1_INDEX].data() + FPos[PSI1_INDEX];
             const quint8* Psi2 = FBits[PSI1_INDEX + 1].data() + FPos[PSI1_INDEX + 1];
             const quint8* Psi3 = FBits[PSI1_INDEX + 2].data() + FPos[PSI1_INDEX + 2];
@@ -210,14 +210,13 @@ void TLorenzCodeMachine::ProcessHistorical(const quint8* AIn, quint8* AOut, qsiz
 
         const quint8* In = AIn + Start;
         quint8* Out = AOut + Start;
-        int M37 = FPos[M37_INDEX], M61 = FPos[M61_INDEX];
+        int M37 = FPos[M37_INDEX];
         int Moves = 0;
         int Psi1Back = FPsi1Back, Back1 = FPlain5Back1, Back2 = FPlain5Back2;
         // One step of the motor after character t, whose plain impulse 5 is APlain5.
         auto Motor = [&](int t, int APlain5) {
             const int BasicMotor = M37Set[M37];
-            M37 = Wrap(M37 + M61Set[M61], M37Size);
-            M61 = Wrap(M61 + 1, M61Size);
+            M37 = Wrap(M37 + M61Now[t], M37Size);
             const int L = Limitation(Model, P5, X2Back[t], Psi1Back, Back2);
             Psi1Back = PsiKey[Moves] & 1;
             Back2 = Back1;
@@ -248,7 +247,7 @@ void TLorenzCodeMachine::ProcessHistorical(const quint8* AIn, quint8* AOut, qsiz
             }
         }
         FPos[M37_INDEX] = M37;
-        FPos[M61_INDEX] = M61;
+        FPos[M61_INDEX] = (FPos[M61_INDEX] + N) % FSizes[M61_INDEX];
         FPsi1Back = Psi1Back;
         FPlain5Back1 = Back1;
         FPlain5Back2 = Back2;
