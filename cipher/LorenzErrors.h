@@ -27,6 +27,27 @@ public:
     using ESkellmarError::ESkellmarError;
 };
 
+// A command line that cannot be followed: a wrong option value, a start list that does not fit
+// the wheels. The command-line programs exit with status 2.
+class EUsageError : public ESkellmarError {
+public:
+    using ESkellmarError::ESkellmarError;
+};
+
+// A key that cannot be used: a wheel file with a missing, repeated, short or long wheel or a
+// character that is not a pin. Exit status 1.
+class EKeyError : public ESkellmarError {
+public:
+    using ESkellmarError::ESkellmarError;
+};
+
+// Input that the chosen notation cannot read, or a code it cannot write; the text names the
+// line and column where there is one. Exit status 1.
+class ENotationError : public ESkellmarError {
+public:
+    using ESkellmarError::ESkellmarError;
+};
+
 // One decimal digit, '0' to '9'; anything else (a sign, a space, the empty text) is refused
 // with the text the user sees.
 inline int StrToInt(QStringView AText) {

@@ -261,6 +261,23 @@ void TLorenzMachine::BuildCodeTables() {
     FCodeTables = std::move(Tables);
 }
 
+quint8 TLorenzMachine::CodeOfUnit(char16_t AUnit) const {
+    const qint8 Known = FCodeTables->BitsOfUnit[AUnit];
+    if (Known >= 0)
+        return quint8(Known);
+    const int Row = FCodeTables->RowOfUnit[AUnit];
+    if (Row < 0)
+        return NO_UNIT_CODE;
+    quint8 Bits = 0;
+    for (int j = 0; j < CODE_LENGTH; ++j)
+        Bits |= quint8((FCodeTables->RowCodes[Row][j] == 1) << j);
+    return Bits;
+}
+
+char16_t TLorenzMachine::UnitOfCode(quint8 ACode) const {
+    return FCodeTables->CharOfBits[ACode & ((1 << CODE_LENGTH) - 1)];
+}
+
 const TLorenzMachine::TPinTables& TLorenzMachine::CurrentPinTables() {
     const auto& Wheels = FWheelCollection->Wheels();
     bool Fresh = FPinTables != nullptr;

@@ -40,6 +40,13 @@ public:
     void EncryptDecrypt(const char16_t* AInput, char16_t* AOutput, qsizetype ACount);
     void Reset();
 
+    // The text path as five-bit codes (impulse j in bit j-1): the code of a UTF-16 unit as
+    // EncryptDecrypt finds it (lower-cased, last row wins, a code digit of 2 to 9 counting as
+    // 0), or NO_UNIT_CODE when no row holds it; and the character of a code, 'n' for none.
+    static constexpr quint8 NO_UNIT_CODE = 0xFF;
+    quint8 CodeOfUnit(char16_t AUnit) const;
+    char16_t UnitOfCode(quint8 ACode) const;
+
     TLorenzWheelCollection* WheelCollection() const { return FWheelCollection.get(); }
     const TLorenzTools& ConvertionTools() const { return *FConvertionTools; }
 

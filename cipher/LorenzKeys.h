@@ -1,0 +1,34 @@
+#pragma once
+
+#include "LorenzErrors.h"
+#include "LorenzModel.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+
+// Keys as people write them down: start positions and wheel patterns.
+
+// A start list: 12 positions separated by commas in wheel order (Ψ1-Ψ5, M37, M61, X1-X5), or
+// NAME=N pairs separated by commas, the wheels not named staying at 1. Throws EUsageError
+// saying what is wrong: a count other than 12, a position outside its wheel, an unknown or
+// repeated name.
+std::array<int, WHEEL_COUNT> ParseStartList(const QString& AList);
+// The list as ParseStartList reads it back: twelve numbers separated by commas.
+QString StartListText(const std::array<int, WHEEL_COUNT>& AStart);
+
+// A wheel file: one wheel a line, "NAME PATTERN" (a colon after the name allowed), the pattern
+// of x and . or 1 and 0 with spaces skipped, '#' starting a comment, blank lines skipped;
+// every wheel exactly once and of its size. Returns the 501 pins in wheel order. Throws
+// EKeyError naming the file, the line and what is wrong.
+TPinArray ReadWheelFile(const QByteArray& AContent, const QString& AFileName);
+// The pins as a wheel file, x for 1 and . for anything else.
+QByteArray WheelFileText(const TPinArray& APins);
+
+// A wheel file of random patterns that keep the rules the German operators had to keep:
+// every wheel about half crosses, its pattern's changes from pin to pin about half, no more
+// than four like pins in a row round the wheel. A comment above gives the seed and a random
+// start list. The same seed gives the same file on every machine.
+QByteArray GenerateWheelFile(quint64 ASeed);
+// Whether a wheel's pattern keeps those rules.
+bool PatternKeepsRules(const QList<int>& APattern);

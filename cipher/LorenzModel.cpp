@@ -1,0 +1,377 @@
+#include "LorenzModel.h"
+
+#include <stdexcept>
+
+namespace {
+
+constexpr auto SIZES = TLorenzWheel::LORENZ_WHEEL_SIZES;
+constexpr auto FIRST_PIN = TLorenzWheel::LORENZ_WHEEL_START_POSITIONS;
+constexpr quint8 CODE_MASK = (1 << IMPULSES) - 1;
+constexpr int PLAIN5_SHIFT = IMPULSES - 1;
+// Characters are worked in blocks of this many: the key of the wheels that move every
+// character comes out of one vectorised pass over the block, the rest in one tight loop.
+constexpr int BLOCK = 2048;
+
+constexpr int Wrap(int APosition, int ASize) {
+    return APosition >= ASize ? APosition - ASize : APosition;
+}
+
+constexpr int ImpulseOf(int AIndex) {
+    return AIndex < M37_INDEX ? AIndex - PSI1_INDEX : AIndex - X1_INDEX;
+}
+
+struct TModelName {
+    TLorenzModel Model;
+    const char16_t* Name;
+};
+constexpr std::array<TModelName, 4> MODEL_NAMES{{{TLorenzModel::Skellmar, u"skellmar"},
+                                                 {TLorenzModel::SZ40, u"sz40"},
+                                                 {TLorenzModel::SZ42A, u"sz42a"},
+                                                 {TLorenzModel::SZ42B, u"sz42b"}}};
+
+void CheckSettings(const TPinArray& APins, const TLorenzMachineSettings& ASettings) {
+    if (APins.size() < TLorenzWheel::PIN_COUNT)
+        throw std::invalid_argument("the pin array holds fewer than the 501 pins of the wheels");
+    for (int w = 0; w < WHEEL_COUNT; ++w)
+        if (ASettings.Start[w] < 1 || ASettings.Start[w] > SIZES[w])
+            throw std::invalid_argument("a start position lies outside its wheel");
+    if (ASettings.P5 && !HasLimitation(ASettings.Model))
+        throw std::invalid_argument("P5 needs a model with a limitation, SZ42A or SZ42B");
+}
+
+} // namespace
+
+std::optional<TLorenzModel> ModelFromName(QStringView AName) {
+    for (const TModelName& Entry : MODEL_NAMES)
+        if (AName.compare(QStringView(Entry.Name), Qt::CaseInsensitive) == 0)
+            return Entry.Model;
+    return std::nullopt;
+}
+
+QString ModelName(TLorenzModel AModel) {
+    for (const TModelName& Entry : MODEL_NAMES)
+        if (Entry.Model == AModel)
+            return QString::fromUtf16(Entry.Name);
+    return {};
+}
+
+std::optional<int> WheelIndexFromName(QStringView AName) {
+    // Case folding makes Ψ ψ, Χ χ, Μ and the micro sign μ, so each spelling is listed once.
+    const QString Name = AName.trimmed().toString().toCaseFolded();
+    struct TFamily {
+        QStringList Prefixes;
+        int FirstIndex;
+        QList<int> Numbers;
+    };
+    static const std::array<TFamily, 3> FAMILIES{
+        {{{QStringLiteral("psi"), QStringLiteral("ψ")}, PSI1_INDEX, {1, 2, 3, 4, 5}},
+         {{QStringLiteral("mu"), QStringLiteral("m"), QStringLiteral("μ")}, M37_INDEX, {37, 61}},
+         {{QStringLiteral("chi"), QStringLiteral("x"), QStringLiteral("χ")},
+          X1_INDEX,
+          {1, 2, 3, 4, 5}}}};
+    for (const TFamily& Family : FAMILIES)
+        for (const QString& Prefix : Family.Prefixes) {
+            if (!Name.startsWith(Prefix))
+                continue;
+            const QStringView Digits = QStringView(Name).mid(Prefix.size());
+            bool Ok = false;
+            const int Number = Digits.toInt(&Ok);
+            if (Ok && !Digits.startsWith(u'+') && !Digits.startsWith(u'0'))
+                if (const int k = Family.Numbers.indexOf(Number); k >= 0)
+                    return Family.FirstIndex + k;
+        }
+    return std::nullopt;
+}
+
+QString WheelName(int AIndex) {
+    static const QStringList NAMES{
+        QStringLiteral("Ψ1"), QStringLiteral("Ψ2"),  QStringLiteral("Ψ3"),  QStringLiteral("Ψ4"),
+        QStringLiteral("Ψ5"), QStringLiteral("M37"), QStringLiteral("M61"), QStringLiteral("X1"),
+        QStringLiteral("X2"), QStringLiteral("X3"),  QStringLiteral("X4"),  QStringLiteral("X5")};
+    return NAMES.value(AIndex);
+}
+
+// ---- the fast machine ----
+
+TLorenzCodeMachine::TLorenzCodeMachine(const TPinArray& APins,
+                                       const TLorenzMachineSettings& ASettings)
+    : FSettings(ASettings) {
+    CheckSettings(APins, ASettings);
+    const bool Skellmar = ASettings.Model == TLorenzModel::Skellmar;
+    for (int w = 0; w < WHEEL_COUNT; ++w) {
+        const int Size = SIZES[w];
+        FSizes[w] = Size;
+        std::vector<qint32> Pins(APins.begin() + FIRST_PIN[w], APins.begin() + FIRST_PIN[w] + Size);
+        auto Set = [&](int APosition) { return quint8(Pins[APosition % Size] == 1); };
+        if (w == M37_INDEX || w == M61_INDEX) {
+            auto& Now = FMotorSet[w - M37_INDEX];
+            auto& Back = FMotorBackSet[w - M37_INDEX];
+            for (int p = 0; p < Size; ++p) {
+                Now.push_back(Set(p));
+                Back.push_back(Set(p + Size - 1));
+            }
+            continue;
+        }
+        // Under the historical models a pin of 2 to 9 is a plain 0; under the Skellmar model
+        // it blocks its impulse, as the window's machine compares every value with 1.
+        const int Bit = ImpulseOf(w);
+        for (int p = 0; p < Size + BLOCK + 1; ++p) {
+            const qint32 Pin = Pins[p % Size];
+            const bool Binary = Pin == 0 || Pin == 1;
+            FAllBinary = FAllBinary && Binary;
+            FBits[w].push_back(quint8(Set(p) << Bit));
+            FKeep[w].push_back(quint8((Skellmar && !Binary ? 0 : 1) << Bit));
+        }
+        if (w == X2_INDEX)
+            for (int p = 0; p < Size + BLOCK + 1; ++p)
+                FX2Back.push_back(Set(p + Size - 1));
+    }
+    Reset();
+}
+
+void TLorenzCodeMachine::Reset() {
+    for (int w = 0; w < WHEEL_COUNT; ++w)
+        FPos[w] = FSettings.Start[w] - 1;
+    // Before the first character, "the previous one" is the pin before the start position.
+    const int Psi1Before = FPos[PSI1_INDEX] == 0 ? FSizes[PSI1_INDEX] - 1 : FPos[PSI1_INDEX] - 1;
+    FPsi1Back = FBits[PSI1_INDEX][Psi1Before] >> ImpulseOf(PSI1_INDEX);
+    FPlain5Back1 = FPlain5Back2 = 0;
+}
+
+std::array<int, WHEEL_COUNT> TLorenzCodeMachine::Positions() const {
+    std::array<int, WHEEL_COUNT> Result;
+    for (int w = 0; w < WHEEL_COUNT; ++w)
+        Result[w] = FPos[w] + 1;
+    return Result;
+}
+
+void TLorenzCodeMachine::Process(const quint8* AIn, quint8* AOut, qsizetype ACount) {
+    const bool P5 = FSettings.P5, Receive = FSettings.Receive;
+    switch (FSettings.Model) {
+    case TLorenzModel::Skellmar:
+        return ProcessSkellmar(AIn, AOut, ACount);
+    case TLorenzModel::SZ40:
+        return ProcessHistorical<TLorenzModel::SZ40, false, false>(AIn, AOut, ACount);
+    case TLorenzModel::SZ42A:
+        if (!P5)
+            return ProcessHistorical<TLorenzModel::SZ42A, false, false>(AIn, AOut, ACount);
+        if (Receive)
+            return ProcessHistorical<TLorenzModel::SZ42A, true, true>(AIn, AOut, ACount);
+        return ProcessHistorical<TLorenzModel::SZ42A, true, false>(AIn, AOut, ACount);
+    case TLorenzModel::SZ42B:
+        if (!P5)
+            return ProcessHistorical<TLorenzModel::SZ42B, false, false>(AIn, AOut, ACount);
+        if (Receive)
+            return ProcessHistorical<TLorenzModel::SZ42B, true, true>(AIn, AOut, ACount);
+        return ProcessHistorical<TLorenzModel::SZ42B, true, false>(AIn, AOut, ACount);
+    }
+}
+
+template <TLorenzModel Model, bool P5, bool Receive>
+void TLorenzCodeMachine::ProcessHistorical(const quint8* AIn, quint8* AOut, qsizetype ACount) {
+    // The X wheels move every character, so their key for a block is known at once; the Ψ
+    // wheels move together, so the Ψ key is a sequence indexed by how often they have moved.
+    alignas(64) std::array<quint8, BLOCK> XKey;
+    alignas(64) std::array<quint8, BLOCK> X2Back;
+    alignas(64) std::array<quint8, BLOCK + 1> PsiKey;
+    const quint8* M37Set = FMotorSet[0].data();
+    const quint8* M61Set = FMotorSet[1].data();
+    const int M37Size = FSizes[M37_INDEX], M61Size = FSizes[M61_INDEX];
+
+    for (qsizetype Start = 0; Start < ACount; Start += BLOCK) {
+        const int N = int(std::min<qsizetype>(BLOCK, ACount - Start));
+        {
+            const quint8* X1 = FBits[X1_INDEX].data() + FPos[X1_INDEX];
+            const quint8* X2 = FBits[X1_INDEX + 1].data() + FPos[X1_INDEX + 1];
+            const quint8* X3 = FBits[X1_INDEX + 2].data() + FPos[X1_INDEX + 2];
+            const quint8* X4 = FBits[X1_INDEX + 3].data() + FPos[X1_INDEX + 3];
+            const quint8* X5 = FBits[X1_INDEX + 4].data() + FPos[X1_INDEX + 4];
+            for (int t = 0; t < N; ++t)
+                XKey[t] = X1[t] | X2[t] | X3[t] | X4[t] | X5[t];
+            const quint8* Back = FX2Back.data() + FPos[X2_INDEX];
+            for (int t = 0; t < N; ++t)
+                X2Back[t] = Back[t];
+            const quint8* Psi1 = FBits[PSI1_INDEX].data() + FPos[PSI1_INDEX];
+            const quint8* Psi2 = FBits[PSI1_INDEX + 1].data() + FPos[PSI1_INDEX + 1];
+            const quint8* Psi3 = FBits[PSI1_INDEX + 2].data() + FPos[PSI1_INDEX + 2];
+            const quint8* Psi4 = FBits[PSI1_INDEX + 3].data() + FPos[PSI1_INDEX + 3];
+            const quint8* Psi5 = FBits[PSI1_INDEX + 4].data() + FPos[PSI1_INDEX + 4];
+            for (int k = 0; k <= N; ++k)
+                PsiKey[k] = Psi1[k] | Psi2[k] | Psi3[k] | Psi4[k] | Psi5[k];
+        }
+
+        const quint8* In = AIn + Start;
+        quint8* Out = AOut + Start;
+        int M37 = FPos[M37_INDEX], M61 = FPos[M61_INDEX];
+        int Moves = 0;
+        int Psi1Back = FPsi1Back, Back1 = FPlain5Back1, Back2 = FPlain5Back2;
+        for (int t = 0; t < N; ++t) {
+            const quint8 Psi = PsiKey[Moves];
+            const quint8 Code = In[t];
+            const bool Valid = Code != NO_CODE;
+            const quint8 Cipher = quint8((Code ^ XKey[t] ^ Psi) & CODE_MASK);
+            Out[t] = Valid ? Cipher : NO_CODE;
+
+            const int BasicMotor = M37Set[M37];
+            M37 = Wrap(M37 + M61Set[M61], M37Size);
+            M61 = Wrap(M61 + 1, M61Size);
+            int Plain5 = 0;
+            if constexpr (P5)
+                Plain5 = Valid ? ((Receive ? Cipher : Code) >> PLAIN5_SHIFT) & 1 : 0;
+            const int L = Limitation(Model, P5, X2Back[t], Psi1Back, Back2);
+            Psi1Back = Psi & 1;
+            Back2 = Back1;
+            Back1 = Plain5;
+            Moves += TotalMotor(Model, BasicMotor, L);
+        }
+        FPos[M37_INDEX] = M37;
+        FPos[M61_INDEX] = M61;
+        FPsi1Back = Psi1Back;
+        FPlain5Back1 = Back1;
+        FPlain5Back2 = Back2;
+        for (int w = X1_INDEX; w < X1_INDEX + IMPULSES; ++w)
+            FPos[w] = (FPos[w] + N) % FSizes[w];
+        for (int w = PSI1_INDEX; w < PSI1_INDEX + IMPULSES; ++w)
+            FPos[w] = (FPos[w] + Moves) % FSizes[w];
+    }
+}
+
+void TLorenzCodeMachine::ProcessSkellmar(const quint8* AIn, quint8* AOut, qsizetype ACount) {
+    // The window's rule the other way round: the Ψ key is known for a block at once, the X
+    // key is a sequence indexed by how often the X wheels have moved.
+    alignas(64) std::array<quint8, BLOCK> PsiKey, PsiKeep;
+    alignas(64) std::array<quint8, BLOCK + 1> XKey, XKeep;
+    const quint8* M61BackSet = FMotorBackSet[1].data();
+    const quint8* M37BackSet = FMotorBackSet[0].data();
+    const int M37Size = FSizes[M37_INDEX], M61Size = FSizes[M61_INDEX];
+
+    for (qsizetype Start = 0; Start < ACount; Start += BLOCK) {
+        const int N = int(std::min<qsizetype>(BLOCK, ACount - Start));
+        PsiKey.fill(0);
+        PsiKeep.fill(0);
+        XKey.fill(0);
+        XKeep.fill(0);
+        for (int j = 0; j < IMPULSES; ++j) {
+            const quint8* Psi = FBits[PSI1_INDEX + j].data() + FPos[PSI1_INDEX + j];
+            const quint8* PsiK = FKeep[PSI1_INDEX + j].data() + FPos[PSI1_INDEX + j];
+            for (int t = 0; t < N; ++t) {
+                PsiKey[t] |= Psi[t];
+                PsiKeep[t] |= PsiK[t];
+            }
+            const quint8* X = FBits[X1_INDEX + j].data() + FPos[X1_INDEX + j];
+            const quint8* XK = FKeep[X1_INDEX + j].data() + FPos[X1_INDEX + j];
+            for (int k = 0; k <= N; ++k) {
+                XKey[k] |= X[k];
+                XKeep[k] |= XK[k];
+            }
+        }
+
+        const quint8* In = AIn + Start;
+        quint8* Out = AOut + Start;
+        int M37 = FPos[M37_INDEX], M61 = FPos[M61_INDEX];
+        int Moves = 0;
+        for (int t = 0; t < N; ++t) {
+            const quint8 Code = In[t];
+            const quint8 Cipher = quint8(
+                ((((Code ^ XKey[Moves]) & XKeep[Moves]) ^ PsiKey[t]) & PsiKeep[t]) & CODE_MASK);
+            Out[t] = Code == NO_CODE ? NO_CODE : Cipher;
+            M37 = Wrap(M37 + M61BackSet[M61], M37Size);
+            M61 = Wrap(M61 + 1, M61Size);
+            Moves += M37BackSet[M37];
+        }
+        FPos[M37_INDEX] = M37;
+        FPos[M61_INDEX] = M61;
+        for (int w = PSI1_INDEX; w < PSI1_INDEX + IMPULSES; ++w)
+            FPos[w] = (FPos[w] + N) % FSizes[w];
+        for (int w = X1_INDEX; w < X1_INDEX + IMPULSES; ++w)
+            FPos[w] = (FPos[w] + Moves) % FSizes[w];
+    }
+}
+
+// ---- the reference machine ----
+
+TLorenzReferenceMachine::TLorenzReferenceMachine(const TPinArray& APins,
+                                                 const TLorenzMachineSettings& ASettings)
+    : FSettings(ASettings) {
+    CheckSettings(APins, ASettings);
+    FWheels = std::make_unique<TLorenzWheelCollection>(APins);
+    Reset();
+}
+
+TLorenzReferenceMachine::~TLorenzReferenceMachine() = default;
+
+void TLorenzReferenceMachine::Reset() {
+    for (int w = 0; w < WHEEL_COUNT; ++w)
+        FWheels->Wheel(w + 1)->SetWheelPosition(FSettings.Start[w]);
+    FX2Back = FWheels->Wheel(X2_INDEX + 1)->PreviousWheelValue() == 1;
+    FPsi1Back = FWheels->Wheel(PSI1_INDEX + 1)->PreviousWheelValue() == 1;
+    FPlain5Back1 = FPlain5Back2 = 0;
+}
+
+std::array<int, WHEEL_COUNT> TLorenzReferenceMachine::Positions() const {
+    std::array<int, WHEEL_COUNT> Result;
+    for (int w = 0; w < WHEEL_COUNT; ++w)
+        Result[w] = FWheels->Wheel(w + 1)->WheelPosition();
+    return Result;
+}
+
+int TLorenzReferenceMachine::Pin(int AIndex) const {
+    return FWheels->Wheel(AIndex + 1)->CurrentWheelValue() == 1;
+}
+
+quint8 TLorenzReferenceMachine::Step(quint8 ACode, TLorenzStep* AStep) {
+    const bool Valid = ACode != TLorenzCodeMachine::NO_CODE;
+    const quint8 Code = ACode & CODE_MASK;
+    quint8 Chi = 0, Psi = 0;
+    for (int j = 0; j < IMPULSES; ++j) {
+        Chi |= quint8(Pin(X1_INDEX + j) << j);
+        Psi |= quint8(Pin(PSI1_INDEX + j) << j);
+    }
+    TLorenzStep Step;
+    Step.Positions = Positions();
+    quint8 Cipher = quint8(Code ^ Chi ^ Psi);
+
+    if (FSettings.Model == TLorenzModel::Skellmar) {
+        // The window's machine compares every pin and code value with 1 exactly.
+        Cipher = 0;
+        for (int j = 0; j < IMPULSES; ++j) {
+            const int Bit = (Code >> j) & 1;
+            const int Key = (FWheels->Wheel(X1_INDEX + j + 1)->CurrentWheelValue() ^ Bit) == 1;
+            Cipher |=
+                quint8(((FWheels->Wheel(PSI1_INDEX + j + 1)->CurrentWheelValue() ^ Key) == 1) << j);
+        }
+        FWheels->Update(true);
+    } else {
+        const int BasicMotor = Pin(M37_INDEX);
+        const int Plain = Valid ? (FSettings.Receive ? Cipher : Code) : 0;
+        const int L = Limitation(FSettings.Model, FSettings.P5, FX2Back, FPsi1Back, FPlain5Back2);
+        const int Total = TotalMotor(FSettings.Model, BasicMotor, L);
+        FX2Back = Pin(X2_INDEX);
+        FPsi1Back = Pin(PSI1_INDEX);
+        FPlain5Back2 = FPlain5Back1;
+        FPlain5Back1 = (Plain >> PLAIN5_SHIFT) & 1;
+
+        if (Pin(M61_INDEX))
+            FWheels->Wheel(M37_INDEX + 1)->Rotate();
+        FWheels->Wheel(M61_INDEX + 1)->Rotate();
+        for (int j = 0; j < IMPULSES; ++j)
+            FWheels->Wheel(X1_INDEX + j + 1)->Rotate();
+        if (Total)
+            for (int j = 0; j < IMPULSES; ++j)
+                FWheels->Wheel(PSI1_INDEX + j + 1)->Rotate();
+        Step.BasicMotor = BasicMotor;
+        Step.Limit = HasLimitation(FSettings.Model) ? L : -1;
+        Step.TotalMotor = Total;
+    }
+
+    const quint8 Result = Valid ? Cipher : TLorenzCodeMachine::NO_CODE;
+    if (AStep) {
+        Step.Plain = Valid ? (FSettings.Receive ? Result : Code) : TLorenzCodeMachine::NO_CODE;
+        Step.Chi = Chi;
+        Step.Psi = Psi;
+        Step.Key = quint8(Chi ^ Psi);
+        Step.Cipher = Valid ? (FSettings.Receive ? Code : Result) : TLorenzCodeMachine::NO_CODE;
+        *AStep = Step;
+    }
+    return Result;
+}

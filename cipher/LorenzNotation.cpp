@@ -1,0 +1,325 @@
+#include "LorenzNotation.h"
+
+#include <QString>
+
+namespace {
+
+using Ita2::CodeFromImpulses;
+
+struct TLetter {
+    char Bletchley;
+    const char* Impulses;
+    char Figure; // the figure shift's character, 0 for none
+};
+
+// The 32 codes: Bletchley Park's characters, the ITA2 letters and their figures.
+constexpr std::array<TLetter, 32> LETTERS{{
+    {'/', "00000", 0},    {'9', "00100", 0},   {'3', "00010", 0},   {'4', "01000", 0},
+    {'5', "11011", 0},    {'8', "11111", 0},   {'A', "11000", '-'}, {'B', "10011", '?'},
+    {'C', "01110", ':'},  {'D', "10010", 0},   {'E', "10000", '3'}, {'F', "10110", 0},
+    {'G', "01011", 0},    {'H', "00101", 0},   {'I', "01100", '8'}, {'J', "11010", 0},
+    {'K', "11110", '('},  {'L', "01001", ')'}, {'M', "00111", '.'}, {'N', "00110", ','},
+    {'O', "00011", '9'},  {'P', "01101", '0'}, {'Q', "11101", '1'}, {'R', "01010", '4'},
+    {'S', "10100", '\''}, {'T', "00001", '5'}, {'U', "11100", '7'}, {'V', "01111", '='},
+    {'W', "11001", '2'},  {'X', "10111", '/'}, {'Y', "10101", '6'}, {'Z', "10001", '+'},
+}};
+
+struct TTables {
+    std::array<char, 32> CharOfCode{};
+    std::array<char, 32> FigureOfCode{};
+    // By byte: a code, or one of the marks below.
+    std::array<quint8, 256> BletchleyOfByte{};
+    std::array<quint8, 128> LetterOfAscii{};
+    std::array<quint8, 128> FigureOfAscii{};
+};
+constexpr quint8 SKIP = 0x40;
+constexpr quint8 NEW_LINE = 0x41;
+constexpr quint8 REFUSED = 0x80;
+
+constexpr TTables MakeTables() {
+    TTables T{};
+    T.BletchleyOfByte.fill(REFUSED);
+    T.LetterOfAscii.fill(REFUSED);
+    T.FigureOfAscii.fill(REFUSED);
+    for (const TLetter& L : LETTERS) {
+        const quint8 Code = CodeFromImpulses(L.Impulses);
+        T.CharOfCode[Code] = L.Bletchley;
+        T.FigureOfCode[Code] = L.Figure;
+        T.BletchleyOfByte[quint8(L.Bletchley)] = Code;
+        if (L.Bletchley >= 'A' && L.Bletchley <= 'Z') {
+            T.BletchleyOfByte[quint8(L.Bletchley - 'A' + 'a')] = Code;
+            T.LetterOfAscii[quint8(L.Bletchley)] = Code;
+            T.LetterOfAscii[quint8(L.Bletchley - 'A' + 'a')] = Code;
+        }
+        if (L.Figure)
+            T.FigureOfAscii[quint8(L.Figure)] = Code;
+    }
+    T.BletchleyOfByte[' '] = SKIP;
+    T.BletchleyOfByte['\t'] = SKIP;
+    T.BletchleyOfByte['\r'] = SKIP;
+    T.BletchleyOfByte['\n'] = NEW_LINE;
+    return T;
+}
+constexpr TTables TABLES = MakeTables();
+
+// The character that starts at AData, for a message: decoded when it is whole UTF-8.
+QString CharacterAt(const char* AData, size_t ASize) {
+    const unsigned char Lead = static_cast<unsigned char>(AData[0]);
+    size_t Length = Lead < 0x80 ? 1 : Lead >= 0xF0 ? 4 : Lead >= 0xE0 ? 3 : Lead >= 0xC0 ? 2 : 1;
+    Length = std::min(Length, ASize);
+    const QString Decoded = QString::fromUtf8(AData, qsizetype(Length));
+    auto Hex = [](unsigned AValue, int AWidth) {
+        return QString::number(AValue, 16).toUpper().rightJustified(AWidth, u'0');
+    };
+    if (Lead < 0x20 || Lead == 0x7F)
+        return QStringLiteral("the control character U+%1").arg(Hex(Lead, 4));
+    if (Decoded.size() >= 1 && !Decoded.contains(QChar::ReplacementCharacter))
+        return QStringLiteral("\"%1\"").arg(Decoded);
+    return QStringLiteral("the byte 0x%1, which is not UTF-8").arg(Hex(Lead, 2));
+}
+
+// The length of a UTF-8 sequence from its first byte; 1 for a byte that starts none.
+size_t SequenceLength(unsigned char ALead) {
+    return ALead < 0xC0 ? 1 : ALead < 0xE0 ? 2 : ALead < 0xF0 ? 3 : 4;
+}
+
+} // namespace
+
+std::optional<TNotation> NotationFromName(QStringView AName) {
+    if (AName.compare(u"text", Qt::CaseInsensitive) == 0)
+        return TNotation::Text;
+    if (AName.compare(u"bletchley", Qt::CaseInsensitive) == 0)
+        return TNotation::Bletchley;
+    if (AName.compare(u"ita2", Qt::CaseInsensitive) == 0)
+        return TNotation::Ita2;
+    return std::nullopt;
+}
+
+char BletchleyChar(quint8 ACode) {
+    return TABLES.CharOfCode[ACode & 0x1F];
+}
+
+std::optional<quint8> BletchleyCode(char32_t ACharacter) {
+    if (ACharacter >= 0x80)
+        return std::nullopt;
+    const quint8 Code = TABLES.BletchleyOfByte[ACharacter];
+    if (Code >= 32)
+        return std::nullopt;
+    return Code;
+}
+
+std::vector<quint8> BletchleyToCodes(const std::string& AText) {
+    TBletchleyReader Reader;
+    std::vector<quint8> Codes;
+    Reader.Feed(AText.data(), AText.size(), Codes);
+    Reader.Finish();
+    return Codes;
+}
+
+std::string CodesToBletchley(const std::vector<quint8>& ACodes) {
+    std::string Text;
+    TBletchleyWriter Writer;
+    Writer.Feed(ACodes.data(), ACodes.size(), Text);
+    return Text;
+}
+
+QString TTextPlace::Text() const {
+    return QStringLiteral("line %1, column %2").arg(FLine).arg(FColumn);
+}
+
+// ---- Bletchley ----
+
+void TBletchleyReader::Feed(const char* AData, size_t ASize, std::vector<quint8>& AOut) {
+    const size_t Old = AOut.size();
+    AOut.resize(Old + ASize);
+    quint8* Out = AOut.data() + Old;
+    const auto* Data = reinterpret_cast<const unsigned char*>(AData);
+    size_t LineStart = 0; // columns before it are counted in FPlace
+    for (size_t i = 0; i < ASize; ++i) {
+        const quint8 Code = TABLES.BletchleyOfByte[Data[i]];
+        *Out = Code;
+        Out += Code < 32;
+        if (Code < 32 || Code == SKIP)
+            continue;
+        if (Code == NEW_LINE) {
+            FPlace.NextLine();
+            LineStart = i + 1;
+            continue;
+        }
+        // Everything before it on this line is one byte a character.
+        FPlace.AddColumns(int(i - LineStart));
+        AOut.resize(size_t(Out - AOut.data()));
+        throw ENotationError(QStringLiteral("%1: %2 is not a character of Bletchley notation "
+                                            "(/ 9 3 4 5 8 and the letters A to Z)")
+                                 .arg(FPlace.Text(), CharacterAt(AData + i, ASize - i)));
+    }
+    FPlace.AddColumns(int(ASize - LineStart));
+    AOut.resize(size_t(Out - AOut.data()));
+}
+
+void TBletchleyReader::Finish() {}
+
+void TBletchleyWriter::Feed(const quint8* ACodes, size_t ACount, std::string& AOut) {
+    const size_t Old = AOut.size();
+    AOut.resize(Old + ACount);
+    char* Out = AOut.data() + Old;
+    for (size_t i = 0; i < ACount; ++i) {
+        if (ACodes[i] >= 32) {
+            AOut.resize(Old + i);
+            throw ENotationError(
+                QStringLiteral("character %1 has no five-bit code to write").arg(FWritten + i + 1));
+        }
+        Out[i] = TABLES.CharOfCode[ACodes[i]];
+    }
+    FWritten += ACount;
+}
+
+void TBletchleyWriter::Finish(std::string& AOut) {
+    AOut.push_back('\n');
+}
+
+// ---- ITA2 ----
+
+void TIta2Reader::Refuse(const QString& AWhat) const {
+    throw ENotationError(QStringLiteral("%1: %2").arg(FPlace.Text(), AWhat));
+}
+
+void TIta2Reader::Send(quint8 ACode, bool AFigure, std::vector<quint8>& AOut) {
+    if (AFigure != FFigures) {
+        AOut.push_back(AFigure ? Ita2::FIGURES : Ita2::LETTERS);
+        FFigures = AFigure;
+    }
+    AOut.push_back(ACode);
+}
+
+void TIta2Reader::Feed(const char* AData, size_t ASize, std::vector<quint8>& AOut) {
+    // A sequence cut by the previous block is completed first, then read on its own.
+    std::string Joined;
+    if (!FTail.empty()) {
+        Joined = FTail;
+        const size_t Need = SequenceLength(static_cast<unsigned char>(FTail[0])) - FTail.size();
+        const size_t Take = std::min(Need, ASize);
+        Joined.append(AData, Take);
+        FTail.clear();
+        AData += Take;
+        ASize -= Take;
+        if (Take < Need) {
+            FTail = Joined;
+            return;
+        }
+        Feed(Joined.data(), Joined.size(), AOut);
+        if (!FTail.empty()) // cannot happen: the joined sequence is whole
+            return;
+    }
+    const auto* Data = reinterpret_cast<const unsigned char*>(AData);
+    for (size_t i = 0; i < ASize;) {
+        const unsigned char Byte = Data[i];
+        if (FPendingCR && Byte != '\n') {
+            FPlace = FCRPlace;
+            Refuse(QStringLiteral("a carriage return must be followed by a line feed"));
+        }
+        if (Byte < 0x80) {
+            if (Byte == '\n') {
+                FPendingCR = false;
+                Send(Ita2::CR, false, AOut);
+                AOut.push_back(Ita2::LF);
+                FPlace.NextLine();
+            } else if (Byte == '\r') {
+                FPendingCR = true;
+                FCRPlace = FPlace;
+                FPlace.NextColumn();
+            } else if (Byte == ' ') {
+                Send(Ita2::SPACE, false, AOut);
+                FPlace.NextColumn();
+            } else if (TABLES.LetterOfAscii[Byte] < 32) {
+                Send(TABLES.LetterOfAscii[Byte], false, AOut);
+                FPlace.NextColumn();
+            } else if (TABLES.FigureOfAscii[Byte] < 32) {
+                Send(TABLES.FigureOfAscii[Byte], true, AOut);
+                FPlace.NextColumn();
+            } else {
+                Refuse(QStringLiteral("%1 cannot be sent on a teleprinter")
+                           .arg(CharacterAt(AData + i, ASize - i)));
+            }
+            ++i;
+            continue;
+        }
+        const size_t Length = SequenceLength(Byte);
+        if (i + Length > ASize && Length > 1) {
+            FTail.assign(AData + i, ASize - i);
+            return;
+        }
+        const QString Character = QString::fromUtf8(AData + i, qsizetype(Length));
+        static const std::array<std::pair<char16_t, const char*>, 7> SPELLED{{{u'ä', "AE"},
+                                                                              {u'ö', "OE"},
+                                                                              {u'ü', "UE"},
+                                                                              {u'ß', "SS"},
+                                                                              {u'Ä', "AE"},
+                                                                              {u'Ö', "OE"},
+                                                                              {u'Ü', "UE"}}};
+        const char* Spelling = nullptr;
+        if (Character.size() == 1)
+            for (const auto& [Unit, Letters] : SPELLED)
+                if (Character[0] == Unit)
+                    Spelling = Letters;
+        if (!Spelling)
+            Refuse(QStringLiteral("%1 cannot be sent on a teleprinter")
+                       .arg(CharacterAt(AData + i, ASize - i)));
+        for (const char* L = Spelling; *L; ++L)
+            Send(TABLES.LetterOfAscii[quint8(*L)], false, AOut);
+        FPlace.NextColumn();
+        i += Length;
+    }
+}
+
+void TIta2Reader::Finish() {
+    if (FPendingCR) {
+        FPlace = FCRPlace;
+        Refuse(QStringLiteral("a carriage return must be followed by a line feed"));
+    }
+    if (!FTail.empty())
+        Refuse(QStringLiteral("the text ends inside a UTF-8 sequence"));
+}
+
+void TIta2Writer::Feed(const quint8* ACodes, size_t ACount, std::string& AOut) {
+    for (size_t i = 0; i < ACount; ++i) {
+        const quint8 Code = ACodes[i];
+        if (Code >= 32)
+            throw ENotationError(
+                QStringLiteral("character %1 has no five-bit code to write").arg(FWritten + i + 1));
+        if (FPendingCR) {
+            FPendingCR = false;
+            if (Code == Ita2::LF) {
+                AOut.push_back('\n');
+                continue;
+            }
+        }
+        switch (Code) {
+        case Ita2::CR:
+            FPendingCR = true;
+            break;
+        case Ita2::LF:
+            AOut.push_back('\n');
+            break;
+        case Ita2::SPACE:
+            AOut.push_back(' ');
+            break;
+        case Ita2::FIGURES:
+            FFigures = true;
+            break;
+        case Ita2::LETTERS:
+            FFigures = false;
+            break;
+        case Ita2::NULL_CODE:
+            break;
+        default:
+            if (!FFigures)
+                AOut.push_back(TABLES.CharOfCode[Code]);
+            else if (TABLES.FigureOfCode[Code])
+                AOut.push_back(TABLES.FigureOfCode[Code]);
+        }
+    }
+    FWritten += ACount;
+}
+
+void TIta2Writer::Finish(std::string&) {}

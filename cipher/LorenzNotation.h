@@ -1,0 +1,112 @@
+#pragma once
+
+#include "LorenzErrors.h"
+
+#include <QStringView>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+// How five-bit codes (impulse j in bit j-1, NO_CODE for none) are written down.
+//   text       UTF-8 through the configuration's code table (TLorenzMachine::CodeOfUnit)
+//   bletchley  one character per code, as Bletchley Park wrote them: / 9 3 4 5 8 and A-Z
+//   ita2       readable text as a teleprinter sends it, with letter and figure shifts
+// The readers take UTF-8 in blocks of any size and throw ENotationError naming the line and
+// column of a character they cannot read; the writers give UTF-8.
+enum class TNotation { Text, Bletchley, Ita2 };
+
+std::optional<TNotation> NotationFromName(QStringView AName);
+
+namespace Ita2 {
+constexpr quint8 NO_CODE = 0xFF;
+constexpr quint8 NULL_CODE = 0;  // "/"
+constexpr quint8 SPACE = 0x04;   // "9", 00100
+constexpr quint8 CR = 0x08;      // "3", 00010
+constexpr quint8 LF = 0x02;      // "4", 01000
+constexpr quint8 FIGURES = 0x1B; // "5", 11011
+constexpr quint8 LETTERS = 0x1F; // "8", 11111
+// The code whose impulses read AImpulses, "11000" for A: impulse 1 first.
+constexpr quint8 CodeFromImpulses(const char* AImpulses) {
+    quint8 Code = 0;
+    for (int j = 0; j < 5; ++j)
+        Code |= quint8((AImpulses[j] == '1') << j);
+    return Code;
+}
+} // namespace Ita2
+
+// The Bletchley character of a code, upper case; and the code of a character, either case.
+char BletchleyChar(quint8 ACode);
+std::optional<quint8> BletchleyCode(char32_t ACharacter);
+// Whole texts, for the tests and short keys: throws like the reader.
+std::vector<quint8> BletchleyToCodes(const std::string& AText);
+std::string CodesToBletchley(const std::vector<quint8>& ACodes);
+
+// Counts lines and columns (in characters) over UTF-8 that arrives in blocks.
+class TTextPlace {
+public:
+    int Line() const { return FLine; }
+    int Column() const { return FColumn; }
+    void NextLine() { ++FLine, FColumn = 1; }
+    void NextColumn() { ++FColumn; }
+    void AddColumns(int ACount) { FColumn += ACount; }
+    QString Text() const;
+
+private:
+    int FLine = 1;
+    int FColumn = 1;
+};
+
+// Spaces, tabs and line breaks are skipped; any other character but the 32 of the notation
+// is an error.
+class TBletchleyReader {
+public:
+    void Feed(const char* AData, size_t ASize, std::vector<quint8>& AOut);
+    void Finish();
+
+private:
+    TTextPlace FPlace;
+};
+
+// The characters in upper case with nothing between them; Finish adds one line break.
+// NO_CODE cannot be written: ENotationError naming which character it was.
+class TBletchleyWriter {
+public:
+    void Feed(const quint8* ACodes, size_t ACount, std::string& AOut);
+    void Finish(std::string& AOut);
+
+private:
+    quint64 FWritten = 0;
+};
+
+// Letters, space, line breaks (LF or CR LF, each sent as 3 4), the figures of the ITA2 figure
+// shift and ä ö ü ß (sent as AE OE UE SS). Starts in letter shift; sends 5 before a figure in
+// letter shift and 8 before any other character in figure shift; adds nothing at the end.
+class TIta2Reader {
+public:
+    void Feed(const char* AData, size_t ASize, std::vector<quint8>& AOut);
+    void Finish();
+
+private:
+    void Send(quint8 ACode, bool AFigure, std::vector<quint8>& AOut);
+    void Refuse(const QString& AWhat) const;
+    TTextPlace FPlace;
+    bool FFigures = false;
+    bool FPendingCR = false;
+    TTextPlace FCRPlace;
+    std::string FTail; // a UTF-8 sequence cut off by the end of a block
+};
+
+// The teleprinter's printout: letters in upper case, figures as their characters, 9 a space,
+// 3 then 4 one line break, 4 alone a line break, 3 alone and / nothing, 5 and 8 change the
+// shift, a figure with no printable character nothing. Starts in letter shift.
+class TIta2Writer {
+public:
+    void Feed(const quint8* ACodes, size_t ACount, std::string& AOut);
+    void Finish(std::string& AOut);
+
+private:
+    bool FFigures = false;
+    bool FPendingCR = false;
+    quint64 FWritten = 0;
+};
