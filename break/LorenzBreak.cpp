@@ -264,7 +264,7 @@ TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
         std::stable_sort(CodeOrder.begin(), CodeOrder.end(),
                          [&](int a, int b) { return Lean(FStats.Code, a) > Lean(FStats.Code, b); });
     }
-    auto RegularRun = [&](int j, int ASetMask, bool ARecord) -> double {
+    auto RegularRun = [&](int j, int ASetMask, const QString& AWhat) -> double {
         QElapsedTimer Timer;
         Timer.start();
         const int w = FRegular[size_t(j)], n = SIZES[size_t(w)];
@@ -294,22 +294,22 @@ TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
         TBreakRun Run;
         ScoreRun(Run, Scores);
         S.Start[size_t(w)] = Run.Best + 1;
-        Run.Name = WheelName(w);
+        Run.Name = WheelName(w) + AWhat;
         Run.Chosen = QStringLiteral("%1=%2").arg(WheelName(w)).arg(Run.Best + 1);
         Run.Seconds = Timer.nsecsElapsed() / 1e9;
         const double Best = Run.BestSigma();
-        if (ARecord)
-            Result.Runs.push_back(std::move(Run));
+        Result.Runs.push_back(std::move(Run));
         return Best;
     };
     int SetMask = 0;
     for (int j : DeltaOrder) {
-        RegularRun(j, SetMask, true);
+        RegularRun(j, SetMask, QStringLiteral(", sums of the ciphertext"));
         SetMask |= 1 << j;
     }
     // A second round, each wheel against the other four.
     for (int j : DeltaOrder)
-        S.RegularSet[size_t(j)] = RegularRun(j, 31 & ~(1 << j), true) >= SET_SIGMA;
+        S.RegularSet[size_t(j)] =
+            RegularRun(j, 31 & ~(1 << j), QStringLiteral(", against the other four")) >= SET_SIGMA;
     Progress(0.05);
 
     // ---- 2. the motors ----
@@ -403,7 +403,7 @@ TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
         ScoreRun(Run, Scores);
         const TMotorSetting& Best = Settings[size_t(Candidates[size_t(Run.Best)])];
         S.Start = StartOf(Best);
-        Run.Name = MotorName();
+        Run.Name = MotorName() + QStringLiteral(", where the wheels held");
         Run.Chosen = MotorChosen(Best);
         Run.Seconds = Timer.nsecsElapsed() / 1e9;
         Result.Runs.push_back(std::move(Run));
@@ -429,7 +429,8 @@ TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
     };
     // One run over the settings of the R wheel and/or the I wheel of impulse j, scored by the
     // likelihood of the plain codes on the impulses of AMask.
-    auto PlainRun = [&](int j, int AMask, bool ATryRegular, bool ATryMotored) -> TBreakRun {
+    auto PlainRun = [&](int j, int AMask, bool ATryRegular, bool ATryMotored,
+                        const QString& AWhat) -> TBreakRun {
         QElapsedTimer Timer;
         Timer.start();
         const int Rw = FRegular[size_t(j)], Iw = FMotored[size_t(j)];
@@ -473,7 +474,7 @@ TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
             Names << WheelName(Iw);
             Chosen << QStringLiteral("%1=%2").arg(WheelName(Iw)).arg(S.Start[size_t(Iw)]);
         }
-        Run.Name = Names.join(QLatin1Char(' '));
+        Run.Name = Names.join(QLatin1Char(' ')) + AWhat;
         Run.Chosen = Chosen.join(QLatin1Char(' '));
         Run.Seconds = Timer.nsecsElapsed() / 1e9;
         return Run;
@@ -484,7 +485,8 @@ TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
         const bool TryRegular = !S.RegularSet[size_t(j)];
         const bool TryMotored = FMotored[size_t(j)] != MotoredFixed;
         if (TryRegular || TryMotored)
-            Result.Runs.push_back(PlainRun(j, PlainMask, TryRegular, TryMotored));
+            Result.Runs.push_back(
+                PlainRun(j, PlainMask, TryRegular, TryMotored, QStringLiteral(", on the de-chi")));
     }
     Progress(0.95);
     // Every chi and psi wheel once more against all the others, until none moves.
@@ -494,9 +496,9 @@ TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
             const std::array<int, WHEEL_COUNT> Before = S.Start;
             Last.clear();
             for (int j : CodeOrder) {
-                Last.push_back(PlainRun(j, CODES - 1, true, false));
+                Last.push_back(PlainRun(j, CODES - 1, true, false, QStringLiteral(", last")));
                 if (FMotored[size_t(j)] != MotoredFixed)
-                    Last.push_back(PlainRun(j, CODES - 1, false, true));
+                    Last.push_back(PlainRun(j, CODES - 1, false, true, QStringLiteral(", last")));
             }
             if (S.Start == Before)
                 break;
@@ -554,7 +556,7 @@ TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
     bool Again = false;
     for (int j : CodeOrder)
         if (Result.ImpulseSigma[size_t(j)] < IMPULSE_SIGMA && FMotored[size_t(j)] != MotoredFixed) {
-            Result.Runs.push_back(PlainRun(j, CODES - 1, true, true));
+            Result.Runs.push_back(PlainRun(j, CODES - 1, true, true, QStringLiteral(", together")));
             Again = true;
         }
     if (Again) {
