@@ -24,21 +24,133 @@ constexpr int MOTOR_SURVIVORS = 400;
 // A first-round R run this far above its other settings counts as set for the motor run.
 constexpr double SET_SIGMA = 3.0;
 constexpr int REFINE_ROUNDS = 3;
+// Settings of the I wheels up to MAX_SHIFT steps from the one found are read over the first
+// OPENING characters; one that reads alike over at least the last OPENING_SAME of them is the
+// same key but for the opening, and it is named when its opening is less likely than the
+// chosen one's by a factor under PLAUSIBLE_ODDS.
+constexpr int MAX_SHIFT = 20;
+constexpr qsizetype OPENING = 512;
+constexpr qsizetype OPENING_SAME = 64;
+constexpr double PLAUSIBLE_ODDS = 1000;
+// Added to every count of a pair of codes, so that no pair is impossible.
+constexpr double PAIR_PRIOR = 0.02;
 
-// Counts from several thousand words of German prose (bench/data/german-prose.txt), index =
-// code; Delta counts the sums of neighbouring codes.
-constexpr std::array<int, 32> TELEPRINTER_CODE{
-    0,    3461, 111, 1266, 3751, 1032, 1257, 838, 111, 1004, 1413, 62,  2194, 355, 459, 246,
-    1025, 167,  545, 332,  792,  4,    107,  24,  388, 444,  456,  640, 837,  0,   99,  640};
-constexpr std::array<int, 32> TELEPRINTER_DELTA{
-    400, 749, 513, 766, 656, 1227, 539, 1323, 1519, 554, 949, 1621, 349, 1806, 772, 660,
-    440, 823, 386, 849, 437, 655,  529, 1110, 754,  167, 941, 986,  206, 566,  422, 385};
-constexpr std::array<int, 32> WINDOW_CODE{
-    0,    3451, 329, 1266, 3862, 1032, 1252, 836, 248, 1004, 1400, 62, 1865, 355, 444, 246,
-    1017, 167,  545, 314,  792,  0,    83,   1,   382, 442,  456,  0,  589,  0,   99,  0};
-constexpr std::array<int, 32> WINDOW_DELTA{
-    446, 731, 550, 574, 716, 1230, 862, 1088, 1559, 573, 774, 1542, 573, 1841, 862, 640,
-    446, 710, 406, 524, 429, 636,  529, 558,  791,  163, 820, 404,  205, 551,  404, 328};
+// How often each code follows each other (index 32 × first + second) in several thousand words
+// of German prose (bench/data/german-prose.txt), sent as a teleprinter sends it, and typed
+// into the window: lower-cased by the machine, umlauts, digits and line breaks without a code.
+constexpr std::array<int, 1024> TELEPRINTER_PAIR{
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   8,   0,   3,   604, 143,
+    379, 44,  0,   45,  778, 0,   681, 46,  69,  19,  74,  3,   108, 14,  80,  0,   8,   1,   3,
+    95,  54,  119, 80,  0,   0,   3,   0,   6,   0,   9,   0,   2,   10,  1,   55,  18,  0,   0,
+    1,   0,   0,   0,   1,   1,   0,   5,   0,   0,   0,   0,   0,   0,   1,   0,   0,   0,   0,
+    0,   0,   108, 0,   7,   4,   109, 2,   166, 0,   33,  129, 0,   222, 18,  63,  1,   45,  2,
+    84,  0,   56,  0,   6,   0,   0,   60,  61,  0,   88,  0,   2,   0,   0,   308, 0,   258, 0,
+    390, 171, 235, 0,   533, 33,  60,  121, 135, 0,   130, 49,  98,  92,  251, 150, 0,   36,  1,
+    20,  216, 152, 55,  165, 0,   92,  0,   0,   169, 0,   50,  225, 98,  69,  12,  0,   0,   0,
+    0,   0,   0,   135, 1,   189, 1,   1,   0,   1,   0,   21,  0,   36,  0,   3,   21,  0,   0,
+    0,   0,   0,   351, 0,   0,   29,  59,  0,   0,   0,   8,   15,  0,   358, 12,  93,  4,   119,
+    9,   24,  0,   57,  0,   1,   0,   6,   12,  27,  7,   62,  0,   0,   4,   0,   195, 0,   1,
+    39,  77,  2,   0,   0,   4,   63,  0,   231, 70,  20,  0,   32,  0,   13,  0,   16,  0,   4,
+    0,   0,   7,   13,  7,   41,  0,   1,   2,   0,   0,   111, 0,   0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   412, 0,   105, 210, 4,   178, 9,   0,   1,   12,  0,   2,   0,   0,   1,
+    33,  0,   3,   1,   0,   0,   0,   0,   19,  1,   0,   13,  0,   0,   0,   0,   0,   128, 0,
+    99,  581, 32,  56,  73,  0,   51,  9,   0,   32,  9,   7,   16,  79,  17,  9,   4,   3,   0,
+    2,   1,   24,  24,  30,  87,  34,  0,   1,   5,   0,   31,  0,   22,  0,   0,   0,   9,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   0,   182, 0,   58,  713, 37,  49,  25,  0,   280, 0,   0,   93,  3,   15,
+    18,  75,  10,  2,   3,   5,   0,   0,   0,   23,  1,   94,  172, 8,   0,   0,   328, 0,   72,
+    0,   34,  71,  0,   5,   35,  0,   0,   52,  0,   6,   21,  0,   1,   24,  0,   15,  0,   0,
+    0,   0,   0,   9,   0,   1,   8,   1,   0,   0,   0,   0,   0,   0,   0,   0,   0,   1,   0,
+    0,   0,   0,   0,   0,   0,   0,   52,  0,   0,   0,   0,   391, 0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   15,  0,   55,  0,   54,  13,  2,   17,  14,  0,   0,   4,   0,   1,   0,
+    0,   1,   19,  0,   16,  0,   0,   0,   0,   0,   37,  0,   0,   13,  0,   0,   0,   0,   0,
+    437, 0,   88,  193, 12,  31,  24,  0,   0,   24,  0,   0,   2,   1,   0,   50,  18,  5,   13,
+    17,  0,   3,   0,   14,  0,   2,   66,  19,  0,   1,   5,   0,   32,  0,   13,  7,   0,   12,
+    68,  0,   1,   0,   0,   0,   0,   0,   0,   9,   0,   2,   13,  0,   0,   0,   0,   4,   0,
+    0,   6,   0,   0,   0,   0,   0,   132, 0,   76,  43,  20,  47,  20,  0,   19,  0,   0,   11,
+    6,   4,   0,   62,  7,   59,  0,   0,   0,   0,   0,   8,   11,  5,   14,  1,   0,   0,   0,
+    0,   99,  0,   92,  0,   0,   42,  34,  0,   0,   1,   0,   0,   0,   0,   0,   1,   0,   0,
+    1,   0,   0,   6,   1,   49,  0,   0,   0,   1,   0,   0,   5,   0,   126, 0,   94,  97,  6,
+    59,  17,  0,   0,   111, 2,   53,  1,   0,   1,   89,  0,   37,  10,  0,   0,   0,   0,   31,
+    1,   1,   21,  35,  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   1,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   1,   0,   0,   0,   0,   0,   0,   0,   0,
+    2,   0,   10,  0,   12,  0,   0,   3,   3,   0,   0,   16,  0,   1,   18,  0,   0,   5,   0,
+    9,   0,   0,   0,   7,   0,   7,   0,   0,   0,   1,   0,   0,   15,  0,   0,   0,   0,   0,
+    0,   1,   2,   0,   0,   2,   0,   1,   0,   0,   0,   3,   0,   0,   5,   0,   0,   1,   1,
+    4,   0,   0,   0,   0,   0,   0,   4,   0,   35,  0,   0,   22,  20,  0,   0,   0,   4,   68,
+    0,   52,  13,  37,  0,   25,  1,   43,  0,   16,  0,   3,   0,   5,   10,  6,   2,   22,  0,
+    2,   2,   0,   194, 0,   48,  26,  11,  25,  28,  0,   0,   68,  0,   0,   0,   0,   0,   8,
+    0,   17,  1,   0,   0,   1,   0,   10,  0,   1,   4,   0,   0,   0,   2,   0,   238, 0,   23,
+    77,  9,   21,  8,   0,   0,   21,  0,   2,   1,   0,   1,   29,  0,   5,   0,   0,   0,   0,
+    0,   5,   0,   2,   14,  0,   0,   0,   0,   0,   7,   0,   0,   0,   0,   4,   1,   0,   0,
+    6,   0,   326, 0,   15,  0,   3,   0,   0,   10,  0,   4,   0,   19,  1,   2,   0,   0,   242,
+    0,   0,   0,   0,   99,  0,   120, 213, 1,   57,  10,  0,   6,   0,   0,   0,   0,   0,   0,
+    2,   0,   1,   1,   0,   0,   7,   0,   17,  4,   3,   11,  37,  0,   0,   248, 0,   0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   27,  0,   0,   0,   0,   16,  0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   56,  0,   0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   584, 0,   0,   0,   56,  0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+};
+
+constexpr std::array<int, 1024> WINDOW_PAIR{
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   8,   66,  3,   604, 120,
+    379, 38,  48,  39,  715, 0,   642, 33,  14,  19,  60,  3,   101, 13,  40,  0,   4,   0,   2,
+    58,  45,  0,   79,  0,   0,   0,   0,   0,   0,   0,   328, 0,   0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   7,   4,   99,  2,   166, 0,   33,  129, 0,   222, 18,  63,  1,   45,  2,
+    84,  0,   56,  0,   6,   0,   0,   60,  61,  0,   88,  0,   2,   0,   0,   308, 0,   254, 0,
+    390, 171, 202, 0,   533, 33,  60,  121, 135, 0,   130, 49,  98,  92,  251, 150, 0,   36,  1,
+    18,  216, 152, 0,   165, 0,   92,  0,   0,   158, 11,  48,  215, 67,  68,  10,  7,   0,   0,
+    0,   0,   0,   135, 1,   185, 1,   0,   0,   1,   0,   21,  0,   36,  0,   2,   0,   0,   0,
+    0,   0,   0,   351, 1,   0,   29,  56,  0,   0,   6,   8,   15,  0,   358, 12,  93,  4,   119,
+    9,   24,  0,   57,  0,   0,   0,   6,   12,  27,  0,   62,  0,   0,   0,   0,   32,  3,   1,
+    39,  75,  2,   0,   4,   4,   63,  0,   231, 70,  20,  0,   32,  0,   13,  0,   16,  0,   4,
+    0,   0,   7,   13,  0,   41,  0,   1,   0,   0,   0,   0,   0,   192, 0,   0,   0,   0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   412, 9,   105, 210, 4,   178, 7,   4,   1,   12,  0,   2,   0,   0,   1,
+    33,  0,   3,   1,   0,   0,   0,   0,   15,  1,   0,   0,   0,   0,   0,   0,   0,   128, 53,
+    89,  581, 32,  56,  20,  33,  51,  8,   0,   32,  9,   7,   16,  78,  17,  9,   4,   3,   0,
+    0,   0,   20,  24,  30,  0,   31,  0,   1,   0,   0,   31,  0,   22,  0,   0,   0,   6,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   0,   182, 91,  52,  713, 37,  49,  25,  75,  280, 0,   0,   93,  3,   15,
+    18,  75,  10,  2,   2,   5,   0,   0,   0,   23,  1,   94,  0,   8,   0,   0,   0,   0,   72,
+    7,   18,  71,  0,   5,   11,  1,   0,   52,  0,   6,   21,  0,   1,   24,  0,   15,  0,   0,
+    0,   0,   0,   9,   0,   1,   0,   1,   0,   0,   0,   0,   0,   0,   0,   0,   0,   1,   0,
+    0,   0,   0,   0,   0,   0,   0,   52,  0,   0,   0,   0,   391, 0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   0,   0,   55,  9,   53,  13,  2,   17,  8,   3,   0,   4,   0,   1,   0,
+    0,   1,   19,  0,   16,  0,   0,   0,   0,   0,   31,  0,   0,   0,   0,   0,   0,   0,   0,
+    437, 32,  80,  193, 12,  31,  19,  32,  0,   24,  0,   0,   2,   1,   0,   50,  18,  5,   13,
+    17,  0,   0,   0,   11,  0,   2,   0,   19,  0,   1,   0,   0,   32,  4,   5,   7,   0,   12,
+    67,  2,   1,   0,   0,   0,   0,   0,   0,   9,   0,   2,   13,  0,   0,   0,   0,   4,   0,
+    0,   0,   0,   0,   0,   0,   0,   132, 8,   66,  43,  20,  47,  19,  5,   19,  0,   0,   11,
+    6,   4,   0,   62,  7,   59,  0,   0,   0,   0,   0,   6,   11,  5,   0,   1,   0,   0,   0,
+    0,   97,  0,   83,  0,   0,   42,  31,  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   0,   48,  0,   0,   0,   0,   0,   0,   0,   0,   126, 12,  86,  97,  6,
+    59,  14,  9,   0,   111, 2,   53,  1,   0,   1,   89,  0,   37,  10,  0,   0,   0,   0,   22,
+    1,   1,   0,   35,  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   0,   10,  0,   6,   0,   0,   3,   3,   0,   0,   16,  0,   0,   18,  0,   0,   5,   0,
+    9,   0,   0,   0,   1,   0,   6,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   0,   1,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   2,   0,   22,  15,  0,   0,   0,   4,   67,
+    0,   51,  13,  37,  0,   25,  1,   43,  0,   16,  0,   2,   0,   5,   10,  6,   0,   22,  0,
+    2,   0,   0,   194, 3,   43,  26,  11,  25,  6,   1,   0,   68,  0,   0,   0,   0,   0,   8,
+    0,   17,  1,   0,   0,   1,   0,   10,  0,   1,   0,   0,   0,   0,   0,   0,   238, 8,   18,
+    77,  9,   21,  7,   6,   0,   21,  0,   2,   1,   0,   1,   29,  0,   5,   0,   0,   0,   0,
+    0,   5,   0,   2,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   99,  5,   110, 213, 1,   57,  6,   5,   6,   0,   0,   0,   0,   0,   0,
+    2,   0,   1,   1,   0,   0,   7,   0,   17,  4,   3,   0,   37,  0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   27,  0,   0,   0,   0,   16,  0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   54,  0,   0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+};
 
 using TTable = std::array<double, CODES>;
 
@@ -76,27 +188,27 @@ void ScoreRun(TBreakRun& ARun, const std::vector<double>& AScores) {
 
 } // namespace
 
-TLanguageStats TLanguageStats::FromCounts(const std::array<int, 32>& ACode,
-                                          const std::array<int, 32>& ADelta) {
+TLanguageStats TLanguageStats::FromPairCounts(const std::array<int, CODES * CODES>& APairs) {
     TLanguageStats Result;
-    auto Fill = [](const std::array<int, 32>& ACounts, std::array<double, 32>& AOut) {
-        double Total = 0;
-        for (int c : ACounts)
-            Total += c + 0.5;
-        for (size_t d = 0; d < ACounts.size(); ++d)
-            AOut[d] = (ACounts[d] + 0.5) / Total;
-    };
-    Fill(ACode, Result.Code);
-    Fill(ADelta, Result.Delta);
+    double Total = 0;
+    for (int c : APairs)
+        Total += c + PAIR_PRIOR;
+    for (int a = 0; a < CODES; ++a)
+        for (int b = 0; b < CODES; ++b) {
+            const double p = (APairs[size_t(a * CODES + b)] + PAIR_PRIOR) / Total;
+            Result.Pair[size_t(a * CODES + b)] = p;
+            Result.Code[size_t(a)] += p;
+            Result.Delta[size_t(a ^ b)] += p;
+        }
     return Result;
 }
 
 TLanguageStats TLanguageStats::Teleprinter() {
-    return FromCounts(TELEPRINTER_CODE, TELEPRINTER_DELTA);
+    return FromPairCounts(TELEPRINTER_PAIR);
 }
 
 TLanguageStats TLanguageStats::Window() {
-    return FromCounts(WINDOW_CODE, WINDOW_DELTA);
+    return FromPairCounts(WINDOW_PAIR);
 }
 
 // Everything one Break call works on.
@@ -196,17 +308,36 @@ TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
             Key |= quint8(S.RegularBit(j, S.Start[size_t(FRegular[size_t(j)])], AI) << j);
         return Key;
     };
-    // Where the I wheels moved, after each character before i, for the start AStart.
+    // Where the I wheels moved, after each character before i, for the start AStart. One
+    // machine serves every setting tried; the R wheels' key is taken off its output.
+    TLorenzMachineSettings MotionSettings;
+    MotionSettings.Model = FModel;
+    TLorenzCodeMachine MotionMachine(MotionPins, MotionSettings);
+    std::vector<quint8> MotionKey, RegularKey;
+    std::array<int, IMPULSES> RegularKeyStart{};
     auto Motion = [&](const std::array<int, WHEEL_COUNT>& AStart, qsizetype ACountChars,
                       std::vector<quint8>& AMoved) {
-        const std::vector<quint8> Key = KeyStream(MotionPins, AStart, ACountChars);
-        AMoved.assign(size_t(ACountChars), 0);
-        quint8 Before = Key[0] ^ RegularKeyAt(0);
-        for (qsizetype i = 1; i < ACountChars; ++i) {
-            const quint8 Now = Key[size_t(i)] ^ RegularKeyAt(i);
-            AMoved[size_t(i)] = ((Now ^ Before) & MOTION_BITS) != 0;
-            Before = Now;
+        std::array<int, IMPULSES> Now{};
+        for (int j = 0; j < IMPULSES; ++j)
+            Now[size_t(j)] = AStart[size_t(FRegular[size_t(j)])];
+        if (Now != RegularKeyStart || RegularKey.size() < size_t(S.N)) {
+            RegularKey.resize(size_t(S.N));
+            for (qsizetype i = 0; i < S.N; ++i) {
+                quint8 Key = 0;
+                for (int j = 0; j < IMPULSES; ++j)
+                    Key |= quint8(S.RegularBit(j, Now[size_t(j)], i) << j);
+                RegularKey[size_t(i)] = Key;
+            }
+            RegularKeyStart = Now;
         }
+        MotionMachine.SetStart(AStart);
+        MotionKey.assign(size_t(ACountChars), 0);
+        MotionMachine.Process(MotionKey.data(), MotionKey.data(), ACountChars);
+        AMoved.assign(size_t(ACountChars), 0);
+        for (qsizetype i = 1; i < ACountChars; ++i)
+            AMoved[size_t(i)] = ((MotionKey[size_t(i)] ^ RegularKey[size_t(i)] ^
+                                  MotionKey[size_t(i - 1)] ^ RegularKey[size_t(i - 1)]) &
+                                 MOTION_BITS) != 0;
     };
 
     // How often the I wheels stand still, from the machine with every wheel at 1, and how
@@ -344,8 +475,8 @@ TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
             Start[size_t(MotoredFixed)] = AM.Fixed;
         return Start;
     };
+    std::vector<quint8> Moved;
     auto MotorScore = [&](const TMotorSetting& AM, qsizetype AChars) {
-        std::vector<quint8> Moved;
         Motion(StartOf(AM), AChars, Moved);
         double Sum = 0;
         for (size_t p = 0; p < S.Pairs.size() && S.Pairs[p] < AChars; ++p)
@@ -411,7 +542,6 @@ TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
 
     // ---- 3. the I wheels on the de-chi, then every chi and psi wheel once more ----
     {
-        std::vector<quint8> Moved;
         Motion(S.Start, S.N, Moved);
         S.Moves.assign(size_t(S.N), 0);
         for (qsizetype i = 1; i < S.N; ++i)
@@ -518,13 +648,17 @@ TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
     for (int d = 0; d < CODES; ++d)
         VarU += (Llr[size_t(d)] - MeanU) * (Llr[size_t(d)] - MeanU) / CODES;
     bool ReadsLikeLanguage = false;
+    TLorenzMachineSettings PlainSettings;
+    PlainSettings.Model = FModel;
+    TLorenzCodeMachine PlainMachine(FPins, PlainSettings);
+    std::vector<quint8> Plain;
+    auto Decipher = [&](const std::array<int, WHEEL_COUNT>& AStart, qsizetype ACountChars) {
+        PlainMachine.SetStart(AStart);
+        Plain.assign(ACipher, ACipher + ACountChars);
+        PlainMachine.Process(Plain.data(), Plain.data(), ACountChars);
+    };
     auto Judge = [&]() {
-        TLorenzMachineSettings Settings;
-        Settings.Model = FModel;
-        Settings.Start = S.Start;
-        TLorenzCodeMachine Machine(FPins, Settings);
-        std::vector<quint8> Plain(ACipher, ACipher + S.N);
-        Machine.Process(Plain.data(), Plain.data(), S.N);
+        Decipher(S.Start, S.N);
         double Sum = 0;
         for (qsizetype i : S.Valid)
             Sum += Llr[Plain[size_t(i)] & (CODES - 1)];
@@ -562,6 +696,67 @@ TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
     if (Again) {
         Refine();
         Judge();
+    }
+    // Under the SZ42B's limitation, I wheels some steps away can give the same key from some
+    // character of the opening on, having moved where the right ones held, and the runs tell
+    // such settings apart poorly. The one whose opening reads best is kept; those whose
+    // opening reads nearly as well are named.
+    {
+        const qsizetype Count = std::min(S.N, OPENING);
+        struct TOpening {
+            std::array<int, WHEEL_COUNT> Start;
+            std::vector<quint8> Text;
+            double Score;
+        };
+        auto Read = [&](const std::array<int, WHEEL_COUNT>& AStart) {
+            Decipher(AStart, Count);
+            double Score = 0;
+            for (qsizetype i = 0; i < Count; ++i) {
+                if (ACipher[i] == NO_CODE)
+                    continue;
+                const int c = Plain[size_t(i)] & (CODES - 1);
+                if (i > 0 && ACipher[i - 1] != NO_CODE) {
+                    const int b = Plain[size_t(i - 1)] & (CODES - 1);
+                    Score += std::log(FStats.Pair[size_t(b * CODES + c)] / FStats.Code[size_t(b)]);
+                } else {
+                    Score += std::log(FStats.Code[size_t(c)]);
+                }
+            }
+            return TOpening{AStart, Plain, Score};
+        };
+        auto Differing = [&](const TOpening& A, const TOpening& B) {
+            qsizetype Last = -1;
+            for (qsizetype i = 0; i < Count; ++i)
+                if (A.Text[size_t(i)] != B.Text[size_t(i)])
+                    Last = i;
+            return Last + 1;
+        };
+        std::vector<TOpening> Same{Read(S.Start)};
+        for (int Shift = -MAX_SHIFT; Shift <= MAX_SHIFT; ++Shift) {
+            if (Shift == 0)
+                continue;
+            std::array<int, WHEEL_COUNT> Other = S.Start;
+            for (int w : FMotored) {
+                const int n = SIZES[size_t(w)];
+                Other[size_t(w)] = ((Other[size_t(w)] - 1 + Shift) % n + n) % n + 1;
+            }
+            TOpening Opening = Read(Other);
+            const qsizetype Apart = Differing(Opening, Same.front());
+            if (Apart > 0 && Apart <= Count - OPENING_SAME)
+                Same.push_back(std::move(Opening));
+        }
+        const auto Best =
+            std::max_element(Same.begin(), Same.end(), [](const TOpening& A, const TOpening& B) {
+                return A.Score < B.Score;
+            });
+        for (const TOpening& Other : Same)
+            if (&Other != &*Best)
+                Result.Alternatives.push_back({Other.Start, int(Differing(Other, *Best)),
+                                               std::exp(Best->Score - Other.Score)});
+        if (Best->Start != S.Start) {
+            S.Start = Best->Start;
+            Judge();
+        }
     }
     Result.Start = S.Start;
     Result.Found = ReadsLikeLanguage && Result.WeakestSigma >= IMPULSE_SIGMA;

@@ -34,20 +34,21 @@
 //
 // Every key stream comes from the cipher library's machine: the breaker never steps a wheel.
 
-// How often each of the 32 codes, and each sum of two neighbouring codes, occurs in plain
-// text; impulse j is bit j-1 of a code.
+// How often each of the 32 codes, each pair of neighbouring codes and each sum of two
+// neighbours occurs in plain text; impulse j is bit j-1 of a code.
 struct TLanguageStats {
     std::array<double, 32> Code{};
     std::array<double, 32> Delta{};
+    std::array<double, 32 * 32> Pair{}; // index 32 × first + second
 
     // German prose as a teleprinter sends it (the bletchley and ita2 notations).
     static TLanguageStats Teleprinter();
-    // German prose typed into the window: the code table's letters, '_' for the space and its
-    // punctuation; other characters have no code.
+    // German prose typed into the window, through the shipped code table: letters, the space
+    // and its punctuation; umlauts, digits and line breaks have no code there.
     static TLanguageStats Window();
-    // Frequencies from counts; every code gets half a count more, so none is impossible.
-    static TLanguageStats FromCounts(const std::array<int, 32>& ACode,
-                                     const std::array<int, 32>& ADelta);
+    // Frequencies from counts of pairs (index 32 × first + second); every pair gets a little
+    // more, so none is impossible.
+    static TLanguageStats FromPairCounts(const std::array<int, 32 * 32>& APairs);
 };
 
 // One run: every setting of one wheel (or of a few together) scored.
@@ -60,6 +61,13 @@ struct TBreakRun {
     double BestSigma() const { return Sigma.empty() ? 0 : Sigma[size_t(Best)]; }
 };
 
+// A setting that gives the same decipherment as the one chosen but for its first characters.
+struct TBreakAlternative {
+    std::array<int, WHEEL_COUNT> Start{};
+    int Differing = 0; // opening characters that read otherwise
+    double Odds = 1;   // how many times less likely that opening is, by the pairs of codes
+};
+
 struct TBreakResult {
     bool Found = false;
     std::array<int, WHEEL_COUNT> Start{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -70,6 +78,7 @@ struct TBreakResult {
     // Per impulse of the decipherment: how far its bit fits the other four better than a coin.
     std::array<double, IMPULSES> ImpulseSigma{};
     std::vector<TBreakRun> Runs;
+    std::vector<TBreakAlternative> Alternatives;
 };
 
 class TLorenzBreaker {
