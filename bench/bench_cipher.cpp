@@ -1,6 +1,7 @@
 // Throughput of the machine: long texts as the command-line tool feeds them, one-character
 // texts as the window's worker does.
 #include "LorenzMachine.h"
+#include "LorenzModel.h"
 
 #include <benchmark/benchmark.h>
 #include <random>
@@ -67,6 +68,33 @@ void BM_EncryptDecrypt_OneCharacterCalls(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations());
 }
 BENCHMARK(BM_EncryptDecrypt_OneCharacterCalls);
+
+// The code machine of each model on 1 MiB of random codes, the pins of the shipped file.
+void BM_CodeMachine_1MiB(benchmark::State& State) {
+    const auto Model = TLorenzModel(State.range(0));
+    TLorenzMachineSettings Settings;
+    Settings.Model = Model;
+    Settings.P5 = State.range(1) != 0;
+    TLorenzCodeMachine M(Machine().WheelCollection()->Pindata(), Settings);
+    std::mt19937 Random(7);
+    std::vector<quint8> In(1 << 20), Out(In.size());
+    for (quint8& Code : In)
+        Code = quint8(Random() & 31);
+    for (auto _ : State) {
+        M.Reset();
+        M.Process(In.data(), Out.data(), qsizetype(In.size()));
+        benchmark::DoNotOptimize(Out.data());
+    }
+    State.SetItemsProcessed(State.iterations() * qsizetype(In.size()));
+    State.SetLabel(ModelName(Model).toStdString() + (Settings.P5 ? " p5" : ""));
+}
+BENCHMARK(BM_CodeMachine_1MiB)
+    ->Args({int(TLorenzModel::Skellmar), 0})
+    ->Args({int(TLorenzModel::SZ40), 0})
+    ->Args({int(TLorenzModel::SZ42A), 0})
+    ->Args({int(TLorenzModel::SZ42B), 0})
+    ->Args({int(TLorenzModel::SZ42B), 1})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -11,6 +11,7 @@ namespace {
 
 const QString CONFIG = QStringLiteral(SKELLMAR_CONFIG_FILE);
 const QString ZERO_PINS = QStringLiteral(SKELLMAR_TEST_DATA "/zero-pins.xml");
+const QString GRT_WHEELS = QStringLiteral(SKELLMAR_TEST_DATA "/grt-11be.wheels");
 constexpr qsizetype BLOCK = 1 << 20; // the tool reads its input in blocks of this size
 
 struct TRun {
@@ -73,6 +74,18 @@ private Q_SLOTS:
     void usageErrors();
     void help_data();
     void help();
+    void grt11BeExample();
+    void sendThenReceive_data();
+    void sendThenReceive();
+    void startOneIsTodaysMachine();
+    void historicalTextPassesThrough();
+    void wheelsWithoutConfiguration();
+    void trace();
+    void generatedWheels();
+    void keyAndUsageErrors_data();
+    void keyAndUsageErrors();
+    void inputErrorsNamePlace_data();
+    void inputErrorsNamePlace();
 };
 
 void TestCli::roundTrip_data() {
@@ -247,8 +260,283 @@ void TestCli::help() {
     const TRun R = Run({option}, "some text", Dir.path());
     QCOMPARE(R.Exit, 0);
     QVERIFY(R.Out.startsWith("Usage: skellmar-cipher"));
-    QVERIFY(R.Out.contains("--config"));
+    for (const char* Option : {"--config", "--model", "--p5", "--receive", "--start", "--wheels",
+                               "--in", "--out", "--trace", "--generate-wheels", "--seed"})
+        QVERIFY2(R.Out.contains(Option), Option);
     QCOMPARE(R.Err, QByteArray());
+}
+
+void TestCli::grt11BeExample() {
+    // GRT 11B(e): 9DIE9SCHOENE9JUN and the extended Ψ stream FLLDEEEQ/KKHB444 give
+    // D5H3S9KAOCAYXDSC. The wheel file sets up an SZ40 whose key is that stream; no
+    // configuration is needed.
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const QStringList Arguments{"--model", "sz40",      "--wheels", GRT_WHEELS,
+                                "--in",    "bletchley", "--out",    "bletchley"};
+    const TRun R = Run(Arguments, "9DIE9 SCHOE\nNE9JUN\n", Dir.path());
+    QCOMPARE(R.Err, QByteArray());
+    QCOMPARE(R.Exit, 0);
+    QCOMPARE(R.Out, QByteArray("D5H3S9KAOCAYXDSC\n"));
+}
+
+void TestCli::sendThenReceive_data() {
+    QTest::addColumn<QStringList>("machine");
+    QTest::addColumn<QString>("notation"); // of the plain text; the cipher is in bletchley
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<QByteArray>("back");
+    // Every model, and the SZ42s with P5, each way round with both notations: what is sent
+    // comes back, with --receive where P5 needs it.
+    const QByteArray German = "Angriff bei Nacht. 0500 Uhr, Grüße\nNOCKE";
+    const QByteArray Printed = "ANGRIFF BEI NACHT. 0500 UHR, GRUESSE\nNOCKE";
+    const QByteArray Codes = "9DIE9SCHOENE9JUN5M89AAAAAAAAAA/////\n";
+    const QString Start = QStringLiteral("5,7,9,11,13,15,17,19,21,23,25,1");
+    for (const char* Model : {"skellmar", "sz40", "sz42a", "sz42b"})
+        for (bool P5 : {false, true}) {
+            if (P5 && (QByteArray(Model) == "skellmar" || QByteArray(Model) == "sz40"))
+                continue;
+            QStringList Machine{"--model", Model, "--start", Start};
+            if (P5)
+                Machine << "--p5";
+            const QString Name = QString::fromLatin1(Model) + (P5 ? " p5" : "");
+            QTest::addRow("%s ita2", qPrintable(Name)) << Machine << "ita2" << German << Printed;
+            QTest::addRow("%s bletchley", qPrintable(Name))
+                << Machine << "bletchley" << Codes
+                << QByteArray("9DIE9SCHOENE9JUN5M89AAAAAAAAAA/////\n");
+            QTest::addRow("%s text", qPrintable(Name))
+                << Machine << "text" << QByteArray("the quick brown fox.")
+                << QByteArray("the quick brown fox.");
+        }
+}
+
+void TestCli::sendThenReceive() {
+    QFETCH(QStringList, machine);
+    QFETCH(QString, notation);
+    QFETCH(QByteArray, plain);
+    QFETCH(QByteArray, back);
+    const QStringList Keys{"--config", CONFIG};
+    const TRun Sent =
+        Run(Keys + machine + QStringList{"--in", notation, "--out", "bletchley"}, plain);
+    QCOMPARE(Sent.Err, QByteArray());
+    QCOMPARE(Sent.Exit, 0);
+    QVERIFY(Sent.Out.endsWith('\n'));
+    const TRun Received =
+        Run(Keys + machine + QStringList{"--receive", "--in", "bletchley", "--out", notation},
+            Sent.Out);
+    QCOMPARE(Received.Err, QByteArray());
+    QCOMPARE(Received.Exit, 0);
+    QCOMPARE(Received.Out, back);
+}
+
+void TestCli::startOneIsTodaysMachine() {
+    // Position 1 on every wheel, by numbers or by name, and the skellmar model by name: the
+    // window's machine of today.
+    const QByteArray Text = "Position one is the window's start state.";
+    const QByteArray Today = Run({"--config", CONFIG}, Text).Out;
+    QVERIFY(!Today.isEmpty());
+    for (const QStringList& Extra :
+         {QStringList{"--start", "1,1,1,1,1,1,1,1,1,1,1,1"}, QStringList{"--start", "X1=1"},
+          QStringList{"--model", "SKELLMAR"}}) {
+        const TRun R = Run(QStringList{"--config", CONFIG} + Extra, Text);
+        QCOMPARE(R.Exit, 0);
+        QCOMPARE(R.Out, Today);
+    }
+    const TRun Moved = Run({"--config", CONFIG, "--start", "psi1=2"}, Text);
+    QCOMPARE(Moved.Exit, 0);
+    QVERIFY(Moved.Out != Today);
+}
+
+void TestCli::historicalTextPassesThrough() {
+    // Under a historical model too, a character without a row passes through and the wheels
+    // step for it, its plain impulse 5 counting as 0.
+    const QByteArray Text = "Grüße aus Berlin.\nEnde";
+    const QStringList Machine{"--config", CONFIG, "--model", "sz42b", "--p5"};
+    const TRun Sent = Run(Machine, Text);
+    QCOMPARE(Sent.Exit, 0);
+    const QString Cipher = QString::fromUtf8(Sent.Out);
+    QCOMPARE(Cipher.size(), QString::fromUtf8(Text).size());
+    QCOMPARE(Cipher[2], u'ü');
+    QCOMPARE(Cipher[3], u'ß');
+    QCOMPARE(Cipher[17], u'\n');
+    const TRun Back = Run(Machine + QStringList{"--receive"}, Sent.Out);
+    QCOMPARE(Back.Exit, 0);
+    QCOMPARE(Back.Out, QByteArray("grüße aus berlin.\nende"));
+}
+
+void TestCli::wheelsWithoutConfiguration() {
+    // With a wheel file and no text notation the configuration is not read: none here.
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const TRun R =
+        Run({"--model", "sz42b", "--wheels", GRT_WHEELS, "--in", "ita2", "--out", "bletchley"},
+            "Nocke. Nein", Dir.path());
+    QCOMPARE(R.Err, QByteArray());
+    QCOMPARE(R.Exit, 0);
+    QCOMPARE(R.Out.size(), qsizetype(14));
+    // A text notation needs the code table: then a missing configuration is the error.
+    const TRun Text = Run({"--model", "sz42b", "--wheels", GRT_WHEELS}, "Nocke", Dir.path());
+    QCOMPARE(Text.Exit, 1);
+    QVERIFY2(Text.Err.contains("LorenzMachineConfig.xml"), Text.Err.constData());
+}
+
+void TestCli::trace() {
+    // One line per character, the table of GRT 11B's worked example.
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const TRun R = Run({"--model", "sz40", "--wheels", GRT_WHEELS, "--in", "bletchley", "--trace"},
+                       "9DIE9SCHOENE9JUN", Dir.path());
+    QCOMPARE(R.Exit, 0);
+    const QList<QByteArray> Lines = R.Out.trimmed().split('\n');
+    QCOMPARE(Lines.size(), 16);
+    const auto Fields = [](const QByteArray& ALine) {
+        return QString::fromUtf8(ALine).simplified();
+    };
+    QCOMPARE(Fields(Lines[0]),
+             QStringLiteral("1 P 9 X / Ψ F K F Z D 1,1,1,1,1,1,1,1,1,1,1,1 BM x L - TM x"));
+    QCOMPARE(Fields(Lines[1]),
+             QStringLiteral("2 P D X / Ψ L K L Z 5 2,2,2,2,2,2,2,2,2,2,2,2 BM . L - TM ."));
+    QCOMPARE(Fields(Lines[2]),
+             QStringLiteral("3 P I X / Ψ L K L Z H 2,2,2,2,2,3,3,3,3,3,3,3 BM x L - TM x"));
+}
+
+void TestCli::generatedWheels() {
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const TRun First = Run({"--generate-wheels", "--seed", "1944"}, {}, Dir.path());
+    QCOMPARE(First.Exit, 0);
+    QCOMPARE(Run({"--generate-wheels", "--seed", "1944"}, {}, Dir.path()).Out, First.Out);
+    const TRun Unseeded = Run({"--generate-wheels"}, {}, Dir.path());
+    QCOMPARE(Unseeded.Exit, 0);
+    QVERIFY(Unseeded.Out != First.Out);
+
+    // The file and its start line are a key the tool takes.
+    QFile Key(Dir.filePath("key.txt"));
+    QVERIFY(Key.open(QIODevice::WriteOnly));
+    Key.write(First.Out);
+    Key.close();
+    const auto Match = QRegularExpression("# --start (\\S+)").match(QString::fromUtf8(First.Out));
+    QVERIFY(Match.hasMatch());
+    const QStringList Machine{"--model",      "sz42a",   "--wheels",
+                              Key.fileName(), "--start", Match.captured(1)};
+    const TRun Sent = Run(Machine + QStringList{"--in", "ita2", "--out", "bletchley"},
+                          "Wetter klar.", Dir.path());
+    QCOMPARE(Sent.Exit, 0);
+    const TRun Back =
+        Run(Machine + QStringList{"--in", "bletchley", "--out", "ita2"}, Sent.Out, Dir.path());
+    QCOMPARE(Back.Out, QByteArray("WETTER KLAR."));
+}
+
+void TestCli::keyAndUsageErrors_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("wheelFile"); // written to key.txt when not empty
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("mention");
+    QString Good;
+    for (int w = 0; w < 12; ++w) {
+        static const char* NAMES[] = {"psi1", "psi2", "psi3", "psi4", "psi5", "mu37",
+                                      "mu61", "chi1", "chi2", "chi3", "chi4", "chi5"};
+        Good += QString::fromLatin1(NAMES[w]) + u' ' +
+                QString(TLorenzWheel::LORENZ_WHEEL_SIZES[w], u'x') + u'\n';
+    }
+    const QStringList Keyed{"--model", "sz42a",     "--wheels", "key.txt",
+                            "--in",    "bletchley", "--out",    "bletchley"};
+    // Usage: exit 2.
+    QTest::newRow("start list of 11") << QStringList{"--start", "1,1,1,1,1,1,1,1,1,1,1"}
+                                      << QByteArray() << 2 << "holds 11 positions";
+    QTest::newRow("start past a wheel") << QStringList{"--start", "M37=38"} << QByteArray() << 2
+                                        << "position 38 of wheel M37 lies outside 1 to 37";
+    QTest::newRow("unknown wheel name")
+        << QStringList{"--start", "chi6=1"} << QByteArray() << 2 << "\"chi6\" is not a wheel name";
+    QTest::newRow("repeated wheel name")
+        << QStringList{"--start", "x1=2,X1=3"} << QByteArray() << 2 << "X1 is named twice";
+    QTest::newRow("p5 on sz40") << QStringList{"--model", "sz40", "--p5"} << QByteArray() << 2
+                                << "--p5 needs --model sz42a or sz42b";
+    QTest::newRow("p5 on the default model")
+        << QStringList{"--p5"} << QByteArray() << 2 << "--p5 needs";
+    QTest::newRow("unknown model")
+        << QStringList{"--model", "sz43"} << QByteArray() << 2 << "unknown model \"sz43\"";
+    QTest::newRow("unknown notation") << QStringList{"--out", "morse"} << QByteArray() << 2
+                                      << "unknown notation \"morse\" for --out";
+    QTest::newRow("seed alone") << QStringList{"--seed", "5"} << QByteArray() << 2
+                                << "--seed goes with --generate-wheels";
+    QTest::newRow("seed not a number") << QStringList{"--generate-wheels", "--seed", "x"}
+                                       << QByteArray() << 2 << "--seed needs a whole number";
+    QTest::newRow("generate with a model") << QStringList{"--generate-wheels", "--model", "sz40"}
+                                           << QByteArray() << 2 << "takes only --seed";
+    QTest::newRow("repeated option") << QStringList{"--model", "sz40", "--model", "sz42a"}
+                                     << QByteArray() << 2 << "--model is given more than once";
+    // Keys: exit 1, the file and the line named.
+    QTest::newRow("wheel file missing M61")
+        << Keyed << QString(Good).remove(QRegularExpression("mu61[^\n]*\n")).toUtf8() << 1
+        << "key.txt: no pattern for wheel M61";
+    QTest::newRow("wheel file with a short wheel")
+        << Keyed << QString(Good).replace("chi5 xxxxxxxxxxxxxxxxxxxxxxx", "chi5 xxxx").toUtf8() << 1
+        << "key.txt, line 12: wheel X5 has 4 pins; it needs 23";
+    QTest::newRow("wheel file with a bad pin")
+        << Keyed << QString(Good).replace("psi2 xx", "psi2 x-").toUtf8() << 1
+        << "key.txt, line 2: \"-\" in the pattern of wheel Ψ2";
+    QTest::newRow("no such wheel file")
+        << Keyed << QByteArray() << 1 << "cannot open the wheel file \"key.txt\"";
+}
+
+void TestCli::keyAndUsageErrors() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, wheelFile);
+    QFETCH(int, exit);
+    QFETCH(QString, mention);
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    QVERIFY(QFile::copy(CONFIG, Dir.filePath(TLorenzMachine::CONFIG_FILE_NAME)));
+    if (!wheelFile.isEmpty()) {
+        QFile File(Dir.filePath("key.txt"));
+        QVERIFY(File.open(QIODevice::WriteOnly));
+        File.write(wheelFile);
+    }
+    const TRun R = Run(arguments, "ABC", Dir.path());
+    QCOMPARE(R.Exit, exit);
+    QCOMPARE(R.Out, QByteArray());
+    QVERIFY2(QString::fromUtf8(R.Err).contains(mention), R.Err.constData());
+}
+
+void TestCli::inputErrorsNamePlace_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("mention");
+    QTest::addColumn<int>("written"); // bytes written before the fault
+    QTest::addColumn<bool>("fromFile");
+    const QStringList Sz40{"--config", CONFIG, "--model", "sz40"};
+    QTest::newRow("bletchley: a comma on line 2")
+        << Sz40 + QStringList{"--in", "bletchley", "--out", "bletchley"} << QByteArray("ABC\nDE,F")
+        << "line 2, column 3: \",\"" << 5 << false;
+    QTest::newRow("ita2: an asterisk")
+        << Sz40 + QStringList{"--in", "ita2", "--out", "bletchley"} << QByteArray("ab*")
+        << "line 1, column 3: \"*\"" << 2 << false;
+    // A text character without a row cannot be written as a code: nothing is written at
+    // all, whether the input comes through a pipe or from a file. The shipped table has no
+    // row for a line break either.
+    for (bool File : {false, true})
+        for (const char* Out : {"bletchley", "ita2"})
+            QTest::addRow("text to %s: no row for Ä, %s", Out, File ? "file" : "pipe")
+                << Sz40 + QStringList{"--in", "text", "--out", Out} << QByteArray("abc, de fÄ")
+                << "line 1, column 10: \"Ä\" has no row" << 0 << File;
+    QTest::newRow("text to bletchley: no row for the line break")
+        << Sz40 + QStringList{"--in", "text", "--out", "bletchley"} << QByteArray("abc\n")
+        << "line 1, column 4: the character U+000A has no row" << 0 << false;
+}
+
+void TestCli::inputErrorsNamePlace() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, mention);
+    QFETCH(int, written);
+    QFETCH(bool, fromFile);
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const TRun R =
+        fromFile ? Run(arguments, {}, {}, WriteInputFile(Dir, input)) : Run(arguments, input);
+    QCOMPARE(R.Exit, 1);
+    QVERIFY2(QString::fromUtf8(R.Err).contains(mention), R.Err.constData());
+    QCOMPARE(R.Out.size(), qsizetype(written));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
