@@ -1,0 +1,4 @@
+# The setting tool: its engine on small messages, and the real program.
+skellmar_add_test(tst_break SOURCES tst_break.cpp LIBS skellmar_break)
+target_compile_definitions(tst_break PRIVATE
+    SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")
