@@ -33,6 +33,8 @@ for n in 16 24 32 48 256; do
 done
 [ -f "$prefix/share/icons/hicolor/scalable/apps/skellmar.svg" ] || fail "no scalable icon"
 [ -f "$prefix/share/man/man1/skellmar-cipher.1" ] || fail "no manual page"
+[ -x "$prefix/bin/skellmar-break" ] || fail "no installed skellmar-break"
+[ -f "$prefix/share/man/man1/skellmar-break.1" ] || fail "no manual page of skellmar-break"
 
 desktop-file-validate "$prefix/share/applications/skellmar.desktop" || fail "desktop entry"
 grep -qx 'Path=/usr/share/skellmar' "$prefix/share/applications/skellmar.desktop" \
@@ -47,6 +49,15 @@ once=$(cd "$data" && printf '%s' "$text" | "$prefix/bin/skellmar-cipher")
 [ "$once" != "$text" ] && [ "${#once}" -eq "${#text}" ] || fail "the companion did not encipher"
 twice=$(cd "$data" && printf '%s' "$once" | "$prefix/bin/skellmar-cipher")
 [ "$twice" = "$expected" ] || fail "round trip gave '$twice'"
+
+# The setting tool with its picture: an empty text is refused, and the runs are drawn.
+"$prefix/bin/skellmar-cipher" --generate-wheels --seed 7 > "$work/wheels.txt"
+status=0
+"$prefix/bin/skellmar-break" --model sz40 --wheels "$work/wheels.txt" --in bletchley \
+    --plot "$work/runs.svg" < /dev/null > "$work/break.out" 2> "$work/break.err" || status=$?
+[ "$status" -eq 1 ] && [ ! -s "$work/break.out" ] && grep -q 'no letters' "$work/break.err" \
+    || fail "skellmar-break on an empty text: status $status, $(cat "$work/break.err")"
+grep -q '<svg' "$work/runs.svg" || fail "skellmar-break drew no picture"
 
 # The window: shown, then closed through the window manager's request; it must exit 0.
 export XDG_RUNTIME_DIR=$work/xdg

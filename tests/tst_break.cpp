@@ -155,8 +155,8 @@ void TestBreak::runsScoreEverySetting() {
     const TPinArray Pins = Wheels(31);
     const auto Start = RandomStart(31);
     const std::vector<quint8> All = TeleprinterCodes(Prose());
-    const std::vector<quint8> Cipher = Encipher(Pins, TLorenzModel::SZ40, Start,
-                                                std::vector<quint8>(All.begin(), All.begin() + 3000));
+    const std::vector<quint8> Cipher = Encipher(
+        Pins, TLorenzModel::SZ40, Start, std::vector<quint8>(All.begin(), All.begin() + 3000));
     TLorenzBreaker Breaker(Pins, TLorenzModel::SZ40, TLanguageStats::Teleprinter());
     const TBreakResult Result = Breaker.Break(Cipher.data(), qsizetype(Cipher.size()));
     QVERIFY(Result.Found);
