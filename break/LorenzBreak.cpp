@@ -686,10 +686,13 @@ TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
     Refine();
     Judge();
     // An impulse whose R and I wheels are both off cannot be mended one wheel at a time: try
-    // the two together.
+    // the two together, when the other impulses show that the motors are right.
     bool Again = false;
+    const auto Strong = std::count_if(Result.ImpulseSigma.begin(), Result.ImpulseSigma.end(),
+                                      [](double ASigma) { return ASigma >= IMPULSE_SIGMA; });
     for (int j : CodeOrder)
-        if (Result.ImpulseSigma[size_t(j)] < IMPULSE_SIGMA && FMotored[size_t(j)] != MotoredFixed) {
+        if (Strong >= 2 && Result.ImpulseSigma[size_t(j)] < IMPULSE_SIGMA &&
+            FMotored[size_t(j)] != MotoredFixed) {
             Result.Runs.push_back(PlainRun(j, CODES - 1, true, true, QStringLiteral(", together")));
             Again = true;
         }
