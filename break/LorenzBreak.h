@@ -17,20 +17,23 @@
 // 1. The R wheels, one at a time (one run each, then a second round with the other four set):
 //    ΔZ + ΔR = ΔP + ΔI', and ΔI' is 0 wherever the motor holds the I wheels, so ΔZ + ΔR leans
 //    towards ΔP. On German prose sent as a teleprinter sends it, single impulses carry the
-//    signal: ΔP5 is 0 for 60 % of characters and ΔP1 for 41 %, while ΔP1 + ΔP2 is 0 for only
-//    52 %, so the 1+2 break-in alone scores about 0.6σ on 4,000 letters where the impulse-5
-//    run scores about 6σ. Each run scores every setting of one wheel by the likelihood of the
-//    impulses set so far against a mixture of "motor held" (ΔP) and "motor moved" (ΔP + ΔI).
-// 2. The motors (M37 and M61, and under the SZ42B Ψ1, which the limitation reads): where the I
-//    wheels stand still, the de-chi's sum ΔD is ΔP on every impulse at once, a far stronger
+//    signal: ΔP5 is 0 for 60 % of characters and ΔP1 for 41 %, while ΔP1 + ΔP2 is 0 for 52 %.
+//    At the right setting of 4,000-letter SZ40 messages the 1+2 count stands 1.3σ above its
+//    random mean, the impulse-5 count 6.2σ above and the impulse-1 count 5.7σ below it. Each
+//    run scores every setting of one wheel by the likelihood of the impulses set so far
+//    against a mixture of "motor held" (ΔP) and "motor moved" (ΔP + ΔI).
+// 2. The motors (M37 and M61, and under the SZ42B Ψ1, which the limitation reads): where the
+//    I wheels stand still, the de-chi's sum ΔD is ΔP on every impulse at once, a far stronger
 //    signal than any one impulse; each motor setting is scored by how language-like ΔD is at
 //    the characters where the machine says the I wheels held.
 // 3. The I wheels, on the de-chi itself: D = P + I', and P's 32 codes are far from even
 //    (4.2 bits of entropy out of 5), so each I wheel (with its R wheel, when that run was
 //    weak) is set by the likelihood of the plain codes, then every chi and psi wheel is set
 //    once more against all the others.
-// The setting is printed only when every last run stands out and the decipherment reads like
-// language; otherwise the result says how far the best came.
+// 4. The check: each impulse of the decipherment must fit the other four far better than a
+//    coin would; a wrong wheel or wrong motors leave some impulse a coin. Only then is the
+//    setting found. Under the SZ42B, I-wheel settings a few steps apart can give the same key
+//    from an early character on: the one whose opening reads best is kept, the others named.
 //
 // Every key stream comes from the cipher library's machine: the breaker never steps a wheel.
 
