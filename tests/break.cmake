@@ -7,3 +7,8 @@ target_compile_definitions(tst_break_cli PRIVATE
     SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>"
     SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")
 add_dependencies(tst_break_cli skellmar-break)
+# A few messages of the evaluation through the real programs: any wrong answer fails it.
+add_test(NAME tst_break_eval
+         COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/bench/break-eval.py ${SKELLMAR_RUNTIME_DIR}
+                 --quick)
+set_tests_properties(tst_break_eval PROPERTIES TIMEOUT 600)
