@@ -94,9 +94,11 @@ public:
     static constexpr qsizetype MAX_CHARACTERS = 12000;
     // Every impulse of the decipherment must fit the others this much better than a coin.
     static constexpr double IMPULSE_SIGMA = 8.0;
-    // Letters the method needs on an SZ40 message of German prose, for the message shown when
-    // it finds nothing.
-    static constexpr int LETTERS_NEEDED = 2500;
+    // About how many letters of German prose the method needs on a machine, for the message
+    // shown when it finds nothing.
+    static constexpr int LettersNeeded(TLorenzModel AModel) {
+        return AModel == TLorenzModel::SZ40 ? 2500 : AModel == TLorenzModel::Skellmar ? 4000 : 6000;
+    }
 
     // Throws std::invalid_argument for fewer than 501 pins.
     TLorenzBreaker(const TPinArray& APins, TLorenzModel AModel, const TLanguageStats& AStats);
