@@ -395,6 +395,20 @@ TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
         std::stable_sort(CodeOrder.begin(), CodeOrder.end(),
                          [&](int a, int b) { return Lean(FStats.Code, a) > Lean(FStats.Code, b); });
     }
+    // Under a limitation the motor may be overridden: how far the I wheels can stand still
+    // after character i-1, as a share of the usual (0, a half or 1), from the X2 pin the
+    // limitation reads and either Ψ1 pin, by the machine's own rule.
+    const int X2Impulse = X2_INDEX - X1_INDEX;
+    auto HoldFactor = [&](int AX2Start, qsizetype AI) {
+        if (AI < 2)
+            return 0.5;
+        const int X2Back = S.RegularBit(X2Impulse, AX2Start, AI - 2);
+        double Factor = 0;
+        for (int Psi1Back : {0, 1})
+            Factor +=
+                0.5 * (TotalMotor(FModel, 0, Limitation(FModel, false, X2Back, Psi1Back, 0)) == 0);
+        return Factor;
+    };
     auto RegularRun = [&](int j, int ASetMask, const QString& AWhat) -> double {
         QElapsedTimer Timer;
         Timer.start();
@@ -403,7 +417,7 @@ TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
         TTable Held{}, Moved{}, Mixed{};
         DeltaTables(Mask, Held, Moved, Mixed);
         std::vector<double> Lo(S.Pairs.size()), Hi(S.Pairs.size());
-        std::vector<quint8> Base(S.Pairs.size());
+        std::vector<quint8> Base(S.Pairs.size()), SetPart(S.Pairs.size());
         for (size_t p = 0; p < S.Pairs.size(); ++p) {
             const qsizetype i = S.Pairs[p];
             const quint8 Set = (RegularKeyAt(i) ^ RegularKeyAt(i - 1)) & ASetMask;
@@ -411,14 +425,43 @@ TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
             Lo[p] = Mixed[size_t(d & ~(1 << j))];
             Hi[p] = Mixed[size_t(d | (1 << j))];
             Base[p] = quint8((S.DeltaZ[p] >> j) & 1);
+            SetPart[p] = quint8(d & ~(1 << j));
+        }
+        // Where X2 is known (set, or the wheel tried), the limitation says at which characters
+        // the I wheels may have held at all: a mixture table for each share.
+        const bool Limited =
+            HasLimitation(FModel) && (j == X2Impulse || ((ASetMask >> X2Impulse) & 1));
+        std::array<TTable, 3> Shared{};
+        if (Limited) {
+            double Mean = 0;
+            for (qsizetype i : S.Pairs)
+                Mean += HoldFactor(S.Start[X2_INDEX], i);
+            Mean = std::max(Mean / double(S.Pairs.size()), 0.05);
+            for (int f = 0; f < 3; ++f) {
+                const double Share = std::clamp(S.Held * (f / 2.0) / Mean, 0.0, 0.95);
+                for (int d = 0; d < CODES; ++d)
+                    Shared[size_t(f)][size_t(d)] =
+                        std::log(Share * std::exp(Held[size_t(d)]) +
+                                 (1 - Share) * std::exp(Moved[size_t(d)]));
+            }
         }
         std::vector<double> Scores(size_t(n), 0.0);
         for (int s = 1; s <= n; ++s) {
             double Sum = 0;
-            for (size_t p = 0; p < S.Pairs.size(); ++p) {
-                const qsizetype i = S.Pairs[p];
-                const int b = Base[p] ^ S.RegularBit(j, s, i) ^ S.RegularBit(j, s, i - 1);
-                Sum += b ? Hi[p] : Lo[p];
+            if (Limited) {
+                const int X2Start = j == X2Impulse ? s : S.Start[X2_INDEX];
+                for (size_t p = 0; p < S.Pairs.size(); ++p) {
+                    const qsizetype i = S.Pairs[p];
+                    const int b = Base[p] ^ S.RegularBit(j, s, i) ^ S.RegularBit(j, s, i - 1);
+                    const int f = int(HoldFactor(X2Start, i) * 2);
+                    Sum += Shared[size_t(f)][size_t(SetPart[p] | (b << j))];
+                }
+            } else {
+                for (size_t p = 0; p < S.Pairs.size(); ++p) {
+                    const qsizetype i = S.Pairs[p];
+                    const int b = Base[p] ^ S.RegularBit(j, s, i) ^ S.RegularBit(j, s, i - 1);
+                    Sum += b ? Hi[p] : Lo[p];
+                }
             }
             Scores[size_t(s - 1)] = Sum;
         }
