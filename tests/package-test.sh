@@ -53,7 +53,7 @@ twice=$(cd "$data" && printf '%s' "$once" | "$prefix/bin/skellmar-cipher")
 # The setting tool with its picture: an empty text is refused, and the runs are drawn.
 "$prefix/bin/skellmar-cipher" --generate-wheels --seed 7 > "$work/wheels.txt"
 status=0
-"$prefix/bin/skellmar-break" --model sz40 --wheels "$work/wheels.txt" --in bletchley \
+"$prefix/bin/skellmar-break" --model sz40 --wheels "$work/wheels.txt" --in bletchley --out ita2 \
     --plot "$work/runs.svg" < /dev/null > "$work/break.out" 2> "$work/break.err" || status=$?
 [ "$status" -eq 1 ] && [ ! -s "$work/break.out" ] && grep -q 'no letters' "$work/break.err" \
     || fail "skellmar-break on an empty text: status $status, $(cat "$work/break.err")"
