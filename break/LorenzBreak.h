@@ -97,7 +97,17 @@ public:
     // About how many letters of German prose the method needs on a machine, for the message
     // shown when it finds nothing.
     static constexpr int LettersNeeded(TLorenzModel AModel) {
-        return AModel == TLorenzModel::SZ40 ? 2500 : AModel == TLorenzModel::Skellmar ? 4000 : 6000;
+        switch (AModel) {
+        case TLorenzModel::SZ40:
+            return 1500;
+        case TLorenzModel::Skellmar:
+            return 2500;
+        case TLorenzModel::SZ42A:
+            return 6000;
+        case TLorenzModel::SZ42B:
+            break;
+        }
+        return 9000;
     }
 
     // Throws std::invalid_argument for fewer than 501 pins.
