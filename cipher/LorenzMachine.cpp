@@ -8,10 +8,9 @@
 namespace {
 
 constexpr int CODE_LENGTH = 5;
-constexpr int PSI_FIRST = 0; // list index of Ψ1
-constexpr int M37_INDEX = 5;
-constexpr int M61_INDEX = 6;
-constexpr int X_FIRST = 7; // list index of X1
+constexpr int PSI_FIRST = PSI1_INDEX;
+constexpr int X_FIRST = X1_INDEX;
+constexpr auto SIZE = TLorenzWheel::LORENZ_WHEEL_SIZES;
 
 // The text of a node: an element's single text or CDATA child, the empty text for an empty
 // element; any other node's own value.
@@ -131,6 +130,17 @@ TLorenzMachine::~TLorenzMachine() {
 
 void TLorenzMachine::Reset() {
     FWheelCollection->Reset();
+    for (int w = 0; w < WHEEL_COUNT; ++w)
+        if (FSettings.Start[w] != TLorenzWheel::DEFAULT_INITIAL_POSITION)
+            FWheelCollection->Wheel(w + 1)->SetWheelPosition(FSettings.Start[w]);
+    FCodeMachine.reset();
+}
+
+void TLorenzMachine::SetMachineSettings(const TLorenzMachineSettings& ASettings) {
+    // Refused here, before anything changes, rather than at the first character.
+    TLorenzCodeMachine(TPinArray(TLorenzWheel::PIN_COUNT, 0), ASettings);
+    FSettings = ASettings;
+    Reset();
 }
 
 QDomDocument TLorenzMachine::LoadConfigDocument(const QString& AFileName) {
@@ -281,13 +291,13 @@ char16_t TLorenzMachine::UnitOfCode(quint8 ACode) const {
 const TLorenzMachine::TPinTables& TLorenzMachine::CurrentPinTables() {
     const auto& Wheels = FWheelCollection->Wheels();
     bool Fresh = FPinTables != nullptr;
-    for (int w = 0; w < 12 && Fresh; ++w)
+    for (int w = 0; w < WHEEL_COUNT && Fresh; ++w)
         Fresh = FPinTables->Stamps[w] == Wheels[w]->PinStamp();
     if (Fresh)
         return *FPinTables;
 
     auto Tables = std::make_unique<TPinTables>();
-    for (int w = 0; w < 12; ++w) {
+    for (int w = 0; w < WHEEL_COUNT; ++w) {
         const TLorenzWheel& Wheel = *Wheels[w];
         Tables->Stamps[w] = Wheel.PinStamp();
         Tables->Sizes[w] = Wheel.MaxSize();
@@ -326,13 +336,15 @@ QString TLorenzMachine::EncryptDecrypt(const QString& EMessage) {
 }
 
 void TLorenzMachine::EncryptDecrypt(const char16_t* AInput, char16_t* AOutput, qsizetype ACount) {
+    if (FSettings.Model != TLorenzModel::Skellmar)
+        return EncryptHistorical(AInput, AOutput, ACount);
     const TPinTables& T = CurrentPinTables();
     const TCodeTables& C = *FCodeTables;
     const auto& Wheels = FWheelCollection->Wheels();
 
     // Positions from 0 here; the wheels count from 1.
     std::array<int, 12> P{};
-    for (int w = 0; w < 12; ++w)
+    for (int w = 0; w < WHEEL_COUNT; ++w)
         P[w] = Wheels[w]->WheelPosition() - 1;
 
     if (T.Binary)
@@ -340,8 +352,41 @@ void TLorenzMachine::EncryptDecrypt(const char16_t* AInput, char16_t* AOutput, q
     else
         EncryptAnyPins(T, C, P, AInput, AOutput, ACount);
 
-    for (int w = 0; w < 12; ++w)
+    for (int w = 0; w < WHEEL_COUNT; ++w)
         Wheels[w]->SetWheelPosition(P[w] + 1);
+}
+
+void TLorenzMachine::EncryptHistorical(const char16_t* AInput, char16_t* AOutput,
+                                       qsizetype ACount) {
+    const auto& Wheels = FWheelCollection->Wheels();
+    std::array<int, WHEEL_COUNT> Positions;
+    std::array<quint64, WHEEL_COUNT> Stamps;
+    for (int w = 0; w < WHEEL_COUNT; ++w) {
+        Positions[w] = Wheels[w]->WheelPosition();
+        Stamps[w] = Wheels[w]->PinStamp();
+    }
+    if (!FCodeMachine || Stamps != FCodeMachineStamps || FCodeMachine->Positions() != Positions) {
+        TPinArray Pins;
+        for (const auto& Wheel : Wheels)
+            Pins += Wheel->PinData();
+        TLorenzMachineSettings Settings = FSettings;
+        Settings.Start = Positions;
+        FCodeMachine = std::make_unique<TLorenzCodeMachine>(Pins, Settings);
+        FCodeMachineStamps = Stamps;
+    }
+    std::array<quint8, BLOCK> Codes;
+    for (qsizetype Start = 0; Start < ACount; Start += BLOCK) {
+        const int N = int(std::min<qsizetype>(BLOCK, ACount - Start));
+        for (int i = 0; i < N; ++i)
+            Codes[i] = CodeOfUnit(AInput[Start + i]);
+        FCodeMachine->Process(Codes.data(), Codes.data(), N);
+        for (int i = 0; i < N; ++i)
+            AOutput[Start + i] =
+                Codes[i] == TLorenzCodeMachine::NO_CODE ? AInput[Start + i] : UnitOfCode(Codes[i]);
+    }
+    const std::array<int, WHEEL_COUNT> After = FCodeMachine->Positions();
+    for (int w = 0; w < WHEEL_COUNT; ++w)
+        Wheels[w]->SetWheelPosition(After[w]);
 }
 
 namespace {
@@ -350,15 +395,12 @@ namespace {
 inline bool StepMotors(const std::vector<quint8>& AM61PreviousSet,
                        const std::vector<quint8>& AM37PreviousSet, std::array<int, 12>& P) {
     if (AM61PreviousSet[P[M61_INDEX]])
-        P[M37_INDEX] = Next(P[M37_INDEX], 37);
-    P[M61_INDEX] = Next(P[M61_INDEX], 61);
+        P[M37_INDEX] = Next(P[M37_INDEX], SIZE[M37_INDEX]);
+    P[M61_INDEX] = Next(P[M61_INDEX], SIZE[M61_INDEX]);
     if (!AM37PreviousSet[P[M37_INDEX]])
         return false;
-    P[7] = Next(P[7], 41);
-    P[8] = Next(P[8], 31);
-    P[9] = Next(P[9], 29);
-    P[10] = Next(P[10], 26);
-    P[11] = Next(P[11], 23);
+    for (int w = X_FIRST; w < X_FIRST + CODE_LENGTH; ++w)
+        P[w] = Next(P[w], SIZE[w]);
     return true;
 }
 
@@ -371,7 +413,6 @@ void TLorenzMachine::EncryptBinaryPins(const TPinTables& T, const TCodeTables& C
     // is enciphered by one exclusive-or. The Ψ key depends on the step count alone.
     std::array<quint8, BLOCK> PsiKey;
     std::array<quint8, BLOCK> XKey;
-    static constexpr std::array<int, 5> PSI_SIZES{43, 47, 51, 53, 59};
 
     for (qsizetype Start = 0; Start < ACount; Start += BLOCK) {
         const int N = int(std::min<qsizetype>(BLOCK, ACount - Start));
@@ -383,35 +424,38 @@ void TLorenzMachine::EncryptBinaryPins(const TPinTables& T, const TCodeTables& C
         for (int t = 0; t < N; ++t)
             PsiKey[t] = Psi0[t] | Psi1[t] | Psi2[t] | Psi3[t] | Psi4[t];
         for (int w = 0; w < 5; ++w)
-            P[w] = (P[w] + N) % PSI_SIZES[w];
+            P[w] = (P[w] + N) % SIZE[w];
 
         // The motor decides at random-looking steps whether the X wheels move; without branches
         // the processor never guesses wrong.
         int M37 = P[M37_INDEX], M61 = P[M61_INDEX];
-        int X1 = P[7], X2 = P[8], X3 = P[9], X4 = P[10], X5 = P[11];
+        int X1 = P[X_FIRST], X2 = P[X_FIRST + 1], X3 = P[X_FIRST + 2], X4 = P[X_FIRST + 3],
+            X5 = P[X_FIRST + 4];
         const quint8* M61Set = T.M61PreviousSet.data();
         const quint8* M37Set = T.M37PreviousSet.data();
-        const quint8 *B1 = T.Bits[7].data(), *B2 = T.Bits[8].data(), *B3 = T.Bits[9].data(),
-                     *B4 = T.Bits[10].data(), *B5 = T.Bits[11].data();
+        const quint8 *B1 = T.Bits[X_FIRST].data(), *B2 = T.Bits[X_FIRST + 1].data(),
+                     *B3 = T.Bits[X_FIRST + 2].data(), *B4 = T.Bits[X_FIRST + 3].data(),
+                     *B5 = T.Bits[X_FIRST + 4].data();
         for (int t = 0; t < N; ++t) {
             XKey[t] = B1[X1] | B2[X2] | B3[X3] | B4[X4] | B5[X5];
             M37 += M61Set[M61];
-            M37 = M37 == 37 ? 0 : M37;
-            M61 = M61 + 1 == 61 ? 0 : M61 + 1;
+            M37 = M37 == SIZE[M37_INDEX] ? 0 : M37;
+            M61 = M61 + 1 == SIZE[M61_INDEX] ? 0 : M61 + 1;
             const int Move = M37Set[M37];
             X1 += Move;
-            X1 = X1 == 41 ? 0 : X1;
+            X1 = X1 == SIZE[X_FIRST] ? 0 : X1;
             X2 += Move;
-            X2 = X2 == 31 ? 0 : X2;
+            X2 = X2 == SIZE[X_FIRST + 1] ? 0 : X2;
             X3 += Move;
-            X3 = X3 == 29 ? 0 : X3;
+            X3 = X3 == SIZE[X_FIRST + 2] ? 0 : X3;
             X4 += Move;
-            X4 = X4 == 26 ? 0 : X4;
+            X4 = X4 == SIZE[X_FIRST + 3] ? 0 : X4;
             X5 += Move;
-            X5 = X5 == 23 ? 0 : X5;
+            X5 = X5 == SIZE[X_FIRST + 4] ? 0 : X5;
         }
         P[M37_INDEX] = M37, P[M61_INDEX] = M61;
-        P[7] = X1, P[8] = X2, P[9] = X3, P[10] = X4, P[11] = X5;
+        P[X_FIRST] = X1, P[X_FIRST + 1] = X2, P[X_FIRST + 2] = X3, P[X_FIRST + 3] = X4,
+        P[X_FIRST + 4] = X5;
 
         const char16_t* In = AInput + Start;
         char16_t* Out = AOutput + Start;
@@ -454,11 +498,8 @@ void TLorenzMachine::EncryptAnyPins(const TPinTables& T, const TCodeTables& C,
             }
             AOutput[i] = C.CharOfBits[Bits];
         }
-        P[0] = Next(P[0], 43);
-        P[1] = Next(P[1], 47);
-        P[2] = Next(P[2], 51);
-        P[3] = Next(P[3], 53);
-        P[4] = Next(P[4], 59);
+        for (int w = PSI_FIRST; w < PSI_FIRST + CODE_LENGTH; ++w)
+            P[w] = Next(P[w], SIZE[w]);
         StepMotors(T.M61PreviousSet, T.M37PreviousSet, P);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LorenzErrors.h"
+#include "LorenzModel.h"
 #include "LorenzTools.h"
 #include "LorenzWheelCollection.h"
 
@@ -38,12 +39,20 @@ public:
     QString EncryptDecrypt(const QString& EMessage);
     // The same over a buffer; AOutput may be AInput.
     void EncryptDecrypt(const char16_t* AInput, char16_t* AOutput, qsizetype ACount);
+    // Back to the start positions: every wheel at 1 unless the settings say otherwise.
     void Reset();
+
+    // The model and start positions the machine runs with: the window's own machine from
+    // position 1 unless set. Setting them resets the machine. Under a historical model the
+    // text goes through the code table as codes; a character without a row passes through.
+    // Throws std::invalid_argument for settings no machine can take.
+    void SetMachineSettings(const TLorenzMachineSettings& ASettings);
+    const TLorenzMachineSettings& MachineSettings() const { return FSettings; }
 
     // The text path as five-bit codes (impulse j in bit j-1): the code of a UTF-16 unit as
     // EncryptDecrypt finds it (lower-cased, last row wins, a code digit of 2 to 9 counting as
     // 0), or NO_UNIT_CODE when no row holds it; and the character of a code, 'n' for none.
-    static constexpr quint8 NO_UNIT_CODE = 0xFF;
+    static constexpr quint8 NO_UNIT_CODE = TLorenzCodeMachine::NO_CODE;
     quint8 CodeOfUnit(char16_t AUnit) const;
     char16_t UnitOfCode(quint8 ACode) const;
 
@@ -65,6 +74,7 @@ private:
     const TPinTables& CurrentPinTables();
     static void EncryptBinaryPins(const TPinTables& T, const TCodeTables& C, std::array<int, 12>& P,
                                   const char16_t* AInput, char16_t* AOutput, qsizetype ACount);
+    void EncryptHistorical(const char16_t* AInput, char16_t* AOutput, qsizetype ACount);
     static void EncryptAnyPins(const TPinTables& T, const TCodeTables& C, std::array<int, 12>& P,
                                const char16_t* AInput, char16_t* AOutput, qsizetype ACount);
 
@@ -72,4 +82,9 @@ private:
     std::unique_ptr<TLorenzTools> FConvertionTools;
     std::unique_ptr<TCodeTables> FCodeTables;
     std::unique_ptr<TPinTables> FPinTables;
+    TLorenzMachineSettings FSettings;
+    // The historical model's machine, made afresh when the wheels' pins or positions were
+    // changed from outside; it keeps what the positions alone do not (the pins read last).
+    std::unique_ptr<TLorenzCodeMachine> FCodeMachine;
+    std::array<quint64, WHEEL_COUNT> FCodeMachineStamps{};
 };

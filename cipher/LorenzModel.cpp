@@ -11,6 +11,16 @@ constexpr int PLAIN5_SHIFT = IMPULSES - 1;
 // Characters are worked in blocks of this many: the key of the wheels that move every
 // character comes out of one vectorised pass over the block, the rest in one tight loop.
 constexpr int BLOCK = 2048;
+// The key sequences of a block are worked out in whole chunks of this many, a loop of fixed
+// length that the compiler vectorises; the tables run on far enough for the last chunk.
+constexpr int CHUNK = 64;
+constexpr int RUN = BLOCK + CHUNK;
+
+template <class F> inline void InChunks(int ACount, F AOp) {
+    for (int c = 0; c < ACount; c += CHUNK)
+        for (int k = c; k < c + CHUNK; ++k)
+            AOp(k);
+}
 
 constexpr int Wrap(int APosition, int ASize) {
     return APosition >= ASize ? APosition - ASize : APosition;
@@ -110,7 +120,7 @@ TLorenzCodeMachine::TLorenzCodeMachine(const TPinArray& APins,
         if (w == M37_INDEX || w == M61_INDEX) {
             auto& Now = FMotorSet[w - M37_INDEX];
             auto& Back = FMotorBackSet[w - M37_INDEX];
-            for (int p = 0; p < Size; ++p) {
+            for (int p = 0; p < Size + RUN; ++p) {
                 Now.push_back(Set(p));
                 Back.push_back(Set(p + Size - 1));
             }
@@ -119,7 +129,7 @@ TLorenzCodeMachine::TLorenzCodeMachine(const TPinArray& APins,
         // Under the historical models a pin of 2 to 9 is a plain 0; under the Skellmar model
         // it blocks its impulse, as the window's machine compares every value with 1.
         const int Bit = ImpulseOf(w);
-        for (int p = 0; p < Size + BLOCK + 1; ++p) {
+        for (int p = 0; p < Size + RUN; ++p) {
             const qint32 Pin = Pins[p % Size];
             const bool Binary = Pin == 0 || Pin == 1;
             FAllBinary = FAllBinary && Binary;
@@ -127,7 +137,7 @@ TLorenzCodeMachine::TLorenzCodeMachine(const TPinArray& APins,
             FKeep[w].push_back(quint8((Skellmar && !Binary ? 0 : 1) << Bit));
         }
         if (w == X2_INDEX)
-            for (int p = 0; p < Size + BLOCK + 1; ++p)
+            for (int p = 0; p < Size + RUN; ++p)
                 FX2Back.push_back(Set(p + Size - 1));
     }
     Reset();
@@ -183,61 +193,73 @@ template <TLorenzModel Model, bool P5, bool Receive>
 void TLorenzCodeMachine::ProcessHistorical(const quint8* AIn, quint8* AOut, qsizetype ACount) {
     // The X wheels move every character, so their key for a block is known at once; the Ψ
     // wheels move together, so the Ψ key is a sequence indexed by how often they have moved.
-    alignas(64) std::array<quint8, BLOCK> XKey;
-    alignas(64) std::array<quint8, BLOCK> X2Back;
-    alignas(64) std::array<quint8, BLOCK + 1> PsiKey;
+    alignas(64) std::array<quint8, RUN> XKey;
+    alignas(64) std::array<quint8, RUN> PsiKey;
     const quint8* M37Set = FMotorSet[0].data();
     const quint8* M61Set = FMotorSet[1].data();
-    const int M37Size = FSizes[M37_INDEX], M61Size = FSizes[M61_INDEX];
+    const int M37Size = FSizes[M37_INDEX];
 
     for (qsizetype Start = 0; Start < ACount; Start += BLOCK) {
         const int N = int(std::min<qsizetype>(BLOCK, ACount - Start));
+        // M61 and X2 move every character: their pins for the block are runs of the tables.
+        const quint8* M61Now = M61Set + FPos[M61_INDEX];
+        const quint8* X2Back = FX2Back.data() + FPos[X2_INDEX];
         {
             const quint8* X1 = FBits[X1_INDEX].data() + FPos[X1_INDEX];
             const quint8* X2 = FBits[X1_INDEX + 1].data() + FPos[X1_INDEX + 1];
             const quint8* X3 = FBits[X1_INDEX + 2].data() + FPos[X1_INDEX + 2];
             const quint8* X4 = FBits[X1_INDEX + 3].data() + FPos[X1_INDEX + 3];
             const quint8* X5 = FBits[X1_INDEX + 4].data() + FPos[X1_INDEX + 4];
-            for (int t = 0; t < N; ++t)
-                XKey[t] = X1[t] | X2[t] | X3[t] | X4[t] | X5[t];
-            const quint8* Back = FX2Back.data() + FPos[X2_INDEX];
-            for (int t = 0; t < N; ++t)
-                X2Back[t] = Back[t];
+            InChunks(N, [&](int t) { XKey[t] = X1[t] | X2[t] | X3[t] | X4[t] | X5[t]; });
             const quint8* Psi1 = FBits[PSI1_INDEX].data() + FPos[PSI1_INDEX];
             const quint8* Psi2 = FBits[PSI1_INDEX + 1].data() + FPos[PSI1_INDEX + 1];
             const quint8* Psi3 = FBits[PSI1_INDEX + 2].data() + FPos[PSI1_INDEX + 2];
             const quint8* Psi4 = FBits[PSI1_INDEX + 3].data() + FPos[PSI1_INDEX + 3];
             const quint8* Psi5 = FBits[PSI1_INDEX + 4].data() + FPos[PSI1_INDEX + 4];
-            for (int k = 0; k <= N; ++k)
-                PsiKey[k] = Psi1[k] | Psi2[k] | Psi3[k] | Psi4[k] | Psi5[k];
+            InChunks(N + 1,
+                     [&](int k) { PsiKey[k] = Psi1[k] | Psi2[k] | Psi3[k] | Psi4[k] | Psi5[k]; });
         }
 
         const quint8* In = AIn + Start;
         quint8* Out = AOut + Start;
-        int M37 = FPos[M37_INDEX], M61 = FPos[M61_INDEX];
+        int M37 = FPos[M37_INDEX];
         int Moves = 0;
         int Psi1Back = FPsi1Back, Back1 = FPlain5Back1, Back2 = FPlain5Back2;
-        for (int t = 0; t < N; ++t) {
-            const quint8 Psi = PsiKey[Moves];
-            const quint8 Code = In[t];
-            const bool Valid = Code != NO_CODE;
-            const quint8 Cipher = quint8((Code ^ XKey[t] ^ Psi) & CODE_MASK);
-            Out[t] = Valid ? Cipher : NO_CODE;
-
+        // One step of the motor after character t, whose plain impulse 5 is APlain5.
+        auto Motor = [&](int t, int APlain5) {
             const int BasicMotor = M37Set[M37];
-            M37 = Wrap(M37 + M61Set[M61], M37Size);
-            M61 = Wrap(M61 + 1, M61Size);
-            int Plain5 = 0;
-            if constexpr (P5)
-                Plain5 = Valid ? ((Receive ? Cipher : Code) >> PLAIN5_SHIFT) & 1 : 0;
+            M37 = Wrap(M37 + M61Now[t], M37Size);
             const int L = Limitation(Model, P5, X2Back[t], Psi1Back, Back2);
-            Psi1Back = Psi & 1;
+            Psi1Back = PsiKey[Moves] & 1;
             Back2 = Back1;
-            Back1 = Plain5;
+            Back1 = APlain5;
             Moves += TotalMotor(Model, BasicMotor, L);
+        };
+        if constexpr (P5 && Receive) {
+            // The plain text is the output: each character waits for the one before.
+            for (int t = 0; t < N; ++t) {
+                const quint8 Code = In[t];
+                const bool Valid = Code != NO_CODE;
+                const quint8 Cipher = quint8((Code ^ XKey[t] ^ PsiKey[Moves]) & CODE_MASK);
+                Out[t] = Valid ? Cipher : NO_CODE;
+                Motor(t, Valid ? (Cipher >> PLAIN5_SHIFT) & 1 : 0);
+            }
+        } else {
+            // The motor alone first, then every character at once from where Ψ stood.
+            alignas(64) std::array<quint16, BLOCK> MovesAt;
+            for (int t = 0; t < N; ++t) {
+                MovesAt[t] = quint16(Moves);
+                const quint8 Code = In[t];
+                Motor(t, P5 && Code != NO_CODE ? (Code >> PLAIN5_SHIFT) & 1 : 0);
+            }
+            for (int t = 0; t < N; ++t) {
+                const quint8 Code = In[t];
+                const quint8 Cipher = quint8((Code ^ XKey[t] ^ PsiKey[MovesAt[t]]) & CODE_MASK);
+                Out[t] = Code != NO_CODE ? Cipher : NO_CODE;
+            }
         }
         FPos[M37_INDEX] = M37;
-        FPos[M61_INDEX] = M61;
+        FPos[M61_INDEX] = (FPos[M61_INDEX] + N) % FSizes[M61_INDEX];
         FPsi1Back = Psi1Back;
         FPlain5Back1 = Back1;
         FPlain5Back2 = Back2;
@@ -251,8 +273,7 @@ void TLorenzCodeMachine::ProcessHistorical(const quint8* AIn, quint8* AOut, qsiz
 void TLorenzCodeMachine::ProcessSkellmar(const quint8* AIn, quint8* AOut, qsizetype ACount) {
     // The window's rule the other way round: the Ψ key is known for a block at once, the X
     // key is a sequence indexed by how often the X wheels have moved.
-    alignas(64) std::array<quint8, BLOCK> PsiKey, PsiKeep;
-    alignas(64) std::array<quint8, BLOCK + 1> XKey, XKeep;
+    alignas(64) std::array<quint8, RUN> PsiKey, PsiKeep, XKey, XKeep;
     const quint8* M61BackSet = FMotorBackSet[1].data();
     const quint8* M37BackSet = FMotorBackSet[0].data();
     const int M37Size = FSizes[M37_INDEX], M61Size = FSizes[M61_INDEX];
@@ -266,16 +287,16 @@ void TLorenzCodeMachine::ProcessSkellmar(const quint8* AIn, quint8* AOut, qsizet
         for (int j = 0; j < IMPULSES; ++j) {
             const quint8* Psi = FBits[PSI1_INDEX + j].data() + FPos[PSI1_INDEX + j];
             const quint8* PsiK = FKeep[PSI1_INDEX + j].data() + FPos[PSI1_INDEX + j];
-            for (int t = 0; t < N; ++t) {
+            InChunks(N, [&](int t) {
                 PsiKey[t] |= Psi[t];
                 PsiKeep[t] |= PsiK[t];
-            }
+            });
             const quint8* X = FBits[X1_INDEX + j].data() + FPos[X1_INDEX + j];
             const quint8* XK = FKeep[X1_INDEX + j].data() + FPos[X1_INDEX + j];
-            for (int k = 0; k <= N; ++k) {
+            InChunks(N + 1, [&](int k) {
                 XKey[k] |= X[k];
                 XKeep[k] |= XK[k];
-            }
+            });
         }
 
         const quint8* In = AIn + Start;

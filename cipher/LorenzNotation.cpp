@@ -1,6 +1,7 @@
 #include "LorenzNotation.h"
 
 #include <QString>
+#include <cstring>
 
 namespace {
 
@@ -29,18 +30,20 @@ struct TTables {
     std::array<char, 32> FigureOfCode{};
     // By byte: a code, or one of the marks below.
     std::array<quint8, 256> BletchleyOfByte{};
-    std::array<quint8, 128> LetterOfAscii{};
-    std::array<quint8, 128> FigureOfAscii{};
+    // By byte: the code a teleprinter sends for it, with FIGURE when it is a figure, or
+    // SPECIAL and above for what needs more than one code or cannot be sent.
+    std::array<quint8, 256> SendOfByte{};
 };
 constexpr quint8 SKIP = 0x40;
 constexpr quint8 NEW_LINE = 0x41;
 constexpr quint8 REFUSED = 0x80;
+constexpr quint8 FIGURE = 0x20;
+constexpr quint8 SPECIAL = 0x40;
 
 constexpr TTables MakeTables() {
     TTables T{};
     T.BletchleyOfByte.fill(REFUSED);
-    T.LetterOfAscii.fill(REFUSED);
-    T.FigureOfAscii.fill(REFUSED);
+    T.SendOfByte.fill(REFUSED);
     for (const TLetter& L : LETTERS) {
         const quint8 Code = CodeFromImpulses(L.Impulses);
         T.CharOfCode[Code] = L.Bletchley;
@@ -48,16 +51,17 @@ constexpr TTables MakeTables() {
         T.BletchleyOfByte[quint8(L.Bletchley)] = Code;
         if (L.Bletchley >= 'A' && L.Bletchley <= 'Z') {
             T.BletchleyOfByte[quint8(L.Bletchley - 'A' + 'a')] = Code;
-            T.LetterOfAscii[quint8(L.Bletchley)] = Code;
-            T.LetterOfAscii[quint8(L.Bletchley - 'A' + 'a')] = Code;
+            T.SendOfByte[quint8(L.Bletchley)] = Code;
+            T.SendOfByte[quint8(L.Bletchley - 'A' + 'a')] = Code;
         }
         if (L.Figure)
-            T.FigureOfAscii[quint8(L.Figure)] = Code;
+            T.SendOfByte[quint8(L.Figure)] = Code | FIGURE;
     }
     T.BletchleyOfByte[' '] = SKIP;
     T.BletchleyOfByte['\t'] = SKIP;
     T.BletchleyOfByte['\r'] = SKIP;
     T.BletchleyOfByte['\n'] = NEW_LINE;
+    T.SendOfByte[' '] = Ita2::SPACE;
     return T;
 }
 constexpr TTables TABLES = MakeTables();
@@ -136,6 +140,22 @@ void TBletchleyReader::Feed(const char* AData, size_t ASize, std::vector<quint8>
     const auto* Data = reinterpret_cast<const unsigned char*>(AData);
     size_t LineStart = 0; // columns before it are counted in FPlace
     for (size_t i = 0; i < ASize; ++i) {
+        // Eight characters of the notation in a row, the usual case, go in one piece.
+        while (i + 8 <= ASize) {
+            quint8 Codes[8];
+            quint8 Marks = 0;
+            for (int k = 0; k < 8; ++k) {
+                Codes[k] = TABLES.BletchleyOfByte[Data[i + k]];
+                Marks |= Codes[k];
+            }
+            if (Marks >= 32)
+                break;
+            std::memcpy(Out, Codes, 8);
+            Out += 8;
+            i += 8;
+        }
+        if (i == ASize)
+            break;
         const quint8 Code = TABLES.BletchleyOfByte[Data[i]];
         *Out = Code;
         Out += Code < 32;
@@ -163,13 +183,18 @@ void TBletchleyWriter::Feed(const quint8* ACodes, size_t ACount, std::string& AO
     const size_t Old = AOut.size();
     AOut.resize(Old + ACount);
     char* Out = AOut.data() + Old;
+    quint8 Marks = 0;
     for (size_t i = 0; i < ACount; ++i) {
-        if (ACodes[i] >= 32) {
-            AOut.resize(Old + i);
-            throw ENotationError(
-                QStringLiteral("character %1 has no five-bit code to write").arg(FWritten + i + 1));
-        }
-        Out[i] = TABLES.CharOfCode[ACodes[i]];
+        Marks |= ACodes[i];
+        Out[i] = TABLES.CharOfCode[ACodes[i] & 0x1F];
+    }
+    if (Marks >= 32) {
+        size_t i = 0;
+        while (ACodes[i] < 32)
+            ++i;
+        AOut.resize(Old + i);
+        throw ENotationError(
+            QStringLiteral("character %1 has no five-bit code to write").arg(FWritten + i + 1));
     }
     FWritten += ACount;
 }
@@ -182,14 +207,6 @@ void TBletchleyWriter::Finish(std::string& AOut) {
 
 void TIta2Reader::Refuse(const QString& AWhat) const {
     throw ENotationError(QStringLiteral("%1: %2").arg(FPlace.Text(), AWhat));
-}
-
-void TIta2Reader::Send(quint8 ACode, bool AFigure, std::vector<quint8>& AOut) {
-    if (AFigure != FFigures) {
-        AOut.push_back(AFigure ? Ita2::FIGURES : Ita2::LETTERS);
-        FFigures = AFigure;
-    }
-    AOut.push_back(ACode);
 }
 
 void TIta2Reader::Feed(const char* AData, size_t ASize, std::vector<quint8>& AOut) {
@@ -211,8 +228,45 @@ void TIta2Reader::Feed(const char* AData, size_t ASize, std::vector<quint8>& AOu
         if (!FTail.empty()) // cannot happen: the joined sequence is whole
             return;
     }
+    // At most three codes a byte (8 3 4 for a line break in figure shift), written through a
+    // pointer; the vector is cut back to what was written however the call ends.
+    const size_t Old = AOut.size();
+    AOut.resize(Old + 3 * ASize);
+    quint8* Out = AOut.data() + Old;
+    struct TCut {
+        std::vector<quint8>& Codes;
+        quint8*& End;
+        ~TCut() { Codes.resize(size_t(End - Codes.data())); }
+    } Cut{AOut, Out};
+    // The shift in a local: the codes written through Out could otherwise be its own bytes.
+    bool Figures = FFigures;
+    auto Send = [&](quint8 ACode, bool AFigure) {
+        if (AFigure != Figures) {
+            *Out++ = AFigure ? Ita2::FIGURES : Ita2::LETTERS;
+            Figures = AFigure;
+        }
+        *Out++ = ACode;
+    };
+
     const auto* Data = reinterpret_cast<const unsigned char*>(AData);
     for (size_t i = 0; i < ASize;) {
+        // Letters, figures and spaces, nearly all of a text, go without further tests.
+        if (!FPendingCR) {
+            const size_t First = i;
+            quint8 Entry;
+            // Without branches on the shift, which a text with figures changes at random.
+            while (i < ASize && (Entry = TABLES.SendOfByte[Data[i]]) < SPECIAL) {
+                const bool Figure = Entry & FIGURE;
+                *Out = Figure ? Ita2::FIGURES : Ita2::LETTERS;
+                Out += Figure != Figures;
+                *Out++ = Entry & 0x1F;
+                Figures = Figure;
+                ++i;
+            }
+            FPlace.AddColumns(int(i - First));
+            if (i == ASize)
+                break;
+        }
         const unsigned char Byte = Data[i];
         if (FPendingCR && Byte != '\n') {
             FPlace = FCRPlace;
@@ -221,21 +275,12 @@ void TIta2Reader::Feed(const char* AData, size_t ASize, std::vector<quint8>& AOu
         if (Byte < 0x80) {
             if (Byte == '\n') {
                 FPendingCR = false;
-                Send(Ita2::CR, false, AOut);
-                AOut.push_back(Ita2::LF);
+                Send(Ita2::CR, false);
+                *Out++ = Ita2::LF;
                 FPlace.NextLine();
             } else if (Byte == '\r') {
                 FPendingCR = true;
                 FCRPlace = FPlace;
-                FPlace.NextColumn();
-            } else if (Byte == ' ') {
-                Send(Ita2::SPACE, false, AOut);
-                FPlace.NextColumn();
-            } else if (TABLES.LetterOfAscii[Byte] < 32) {
-                Send(TABLES.LetterOfAscii[Byte], false, AOut);
-                FPlace.NextColumn();
-            } else if (TABLES.FigureOfAscii[Byte] < 32) {
-                Send(TABLES.FigureOfAscii[Byte], true, AOut);
                 FPlace.NextColumn();
             } else {
                 Refuse(QStringLiteral("%1 cannot be sent on a teleprinter")
@@ -247,7 +292,7 @@ void TIta2Reader::Feed(const char* AData, size_t ASize, std::vector<quint8>& AOu
         const size_t Length = SequenceLength(Byte);
         if (i + Length > ASize && Length > 1) {
             FTail.assign(AData + i, ASize - i);
-            return;
+            break;
         }
         const QString Character = QString::fromUtf8(AData + i, qsizetype(Length));
         static const std::array<std::pair<char16_t, const char*>, 7> SPELLED{{{u'ä', "AE"},
@@ -266,10 +311,11 @@ void TIta2Reader::Feed(const char* AData, size_t ASize, std::vector<quint8>& AOu
             Refuse(QStringLiteral("%1 cannot be sent on a teleprinter")
                        .arg(CharacterAt(AData + i, ASize - i)));
         for (const char* L = Spelling; *L; ++L)
-            Send(TABLES.LetterOfAscii[quint8(*L)], false, AOut);
+            Send(TABLES.SendOfByte[quint8(*L)], false);
         FPlace.NextColumn();
         i += Length;
     }
+    FFigures = Figures;
 }
 
 void TIta2Reader::Finish() {

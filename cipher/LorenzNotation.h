@@ -88,7 +88,6 @@ public:
     void Finish();
 
 private:
-    void Send(quint8 ACode, bool AFigure, std::vector<quint8>& AOut);
     void Refuse(const QString& AWhat) const;
     TTextPlace FPlace;
     bool FFigures = false;

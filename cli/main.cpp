@@ -108,8 +108,9 @@ ssize_t ReadInput(char* AData, size_t ASize) {
     }
 }
 
-// The configuration read when no --config names one.
-QString DefaultConfigurationFile() {
+// The configuration read when no --config names one, asked only when a configuration is
+// needed; may throw an ESkellmarError naming what it looked for.
+QString DefaultConfigFile() {
     return TLorenzMachine::CONFIG_FILE_NAME;
 }
 
@@ -117,7 +118,7 @@ struct TOptions {
     TLorenzMachineSettings Settings;
     TNotation In = TNotation::Text;
     TNotation Out = TNotation::Text;
-    QString ConfigFile;
+    QString ConfigFile; // empty: the default
     QString WheelsFile;
     bool Trace = false;
 };
@@ -501,10 +502,8 @@ int main(int argc, char** argv) {
             (Name == u"in" ? Options.In : Options.Out) = *Notation;
         }
         Options.Trace = Parser.isSet(QStringLiteral("trace"));
-        Options.ConfigFile = Parser.isSet(QStringLiteral("config"))
-                                 ? Parser.value(QStringLiteral("config"))
-                                 : DefaultConfigurationFile();
-        if (Options.ConfigFile.isEmpty())
+        Options.ConfigFile = Parser.value(QStringLiteral("config"));
+        if (Parser.isSet(QStringLiteral("config")) && Options.ConfigFile.isEmpty())
             throw EUsageError(QStringLiteral("--config needs a file name"));
         Options.WheelsFile = Parser.value(QStringLiteral("wheels"));
         if (Parser.isSet(QStringLiteral("wheels")) && Options.WheelsFile.isEmpty())
@@ -531,6 +530,8 @@ int main(int argc, char** argv) {
         const bool NeedsTable =
             Options.In == TNotation::Text || (Options.Out == TNotation::Text && !Options.Trace);
         if (NeedsTable || Options.WheelsFile.isEmpty()) {
+            if (Options.ConfigFile.isEmpty())
+                Options.ConfigFile = DefaultConfigFile();
             Machine = std::make_unique<TLorenzMachine>(
                 TLorenzMachine::LoadConfigDocument(Options.ConfigFile));
             if (Options.WheelsFile.isEmpty())

@@ -472,6 +472,12 @@ void TestCli::keyAndUsageErrors_data() {
     QTest::newRow("wheel file with a short wheel")
         << Keyed << QString(Good).replace("chi5 xxxxxxxxxxxxxxxxxxxxxxx", "chi5 xxxx").toUtf8() << 1
         << "key.txt, line 12: wheel X5 has 4 pins; it needs 23";
+    QTest::newRow("wheel file with a repeated wheel")
+        << Keyed << (Good + QStringLiteral("x3 ") + QString(29, u'.') + u'\n').toUtf8() << 1
+        << "key.txt, line 13: wheel X3 is given again (first on line 10)";
+    QTest::newRow("wheel file with a long wheel")
+        << Keyed << QString(Good).replace("mu37 x", "mu37 xx").toUtf8() << 1
+        << "key.txt, line 6: wheel M37 has 38 pins; it needs 37";
     QTest::newRow("wheel file with a bad pin")
         << Keyed << QString(Good).replace("psi2 xx", "psi2 x-").toUtf8() << 1
         << "key.txt, line 2: \"-\" in the pattern of wheel Ψ2";

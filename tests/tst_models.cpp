@@ -105,6 +105,8 @@ private Q_SLOTS:
     void sendThenReceive_data();
     void sendThenReceive();
     void grt11BeOnTheMachine();
+    void windowMachineTakesEveryModel_data();
+    void windowMachineTakesEveryModel();
     void refusedSettings_data();
     void refusedSettings();
 };
@@ -361,6 +363,58 @@ void TestModels::grt11BeOnTheMachine() {
     TLorenzCodeMachine Machine(PinsOf(Patterns), Settings(TLorenzModel::SZ40));
     QCOMPARE(Bletchley(Run(Machine, Codes("9DIE9SCHOENE9JUN"))),
              QStringLiteral("D5H3S9KAOCAYXDSC"));
+}
+
+void TestModels::windowMachineTakesEveryModel_data() {
+    fastEqualsReference_data();
+}
+
+void TestModels::windowMachineTakesEveryModel() {
+    // The window runs a text one character per call through the machine that holds the code
+    // table; under every model that must equal the code machine over the table's codes, with
+    // the wheels where the code machine leaves them, and a reset back at the start.
+    QFETCH(int, model);
+    QFETCH(bool, p5);
+    QFETCH(bool, receive);
+    TRandom Random(37);
+    const TPinArray Pins = Random.Pins();
+    TLorenzMachineSettings S = Settings(TLorenzModel(model), p5, receive);
+    S.Start = Random.Start();
+    const QString Alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz012345");
+    std::vector<TLorenzCharacter> Rows;
+    for (int Code = 0; Code < 32; ++Code) {
+        QList<qint32> Bits;
+        for (int j = 0; j < IMPULSES; ++j)
+            Bits.append((Code >> j) & 1);
+        Rows.emplace_back(Alphabet[Code], Bits);
+    }
+    TLorenzMachine Window(TLorenzConfiguration{Pins, Rows});
+    Window.SetMachineSettings(S);
+    TLorenzCodeMachine Codes(Pins, S);
+
+    // "Ä" has no row: it passes through and counts as NO_CODE.
+    const QString Text = QStringLiteral("Nocke Ä nein 0123 ") + Alphabet + Alphabet;
+    std::vector<quint8> In;
+    for (QChar C : Text)
+        In.push_back(C == u'Ä' ? NO_CODE : quint8(Alphabet.indexOf(C.toLower())));
+    const std::vector<quint8> Out = Run(Codes, In);
+    QString Expected;
+    for (size_t i = 0; i < Out.size(); ++i)
+        Expected += Out[i] == NO_CODE ? Text[qsizetype(i)] : Alphabet[Out[i]];
+
+    QString OneByOne;
+    for (QChar C : Text)
+        OneByOne += Window.EncryptDecrypt(QString(C));
+    QCOMPARE(OneByOne, Expected);
+    std::array<int, WHEEL_COUNT> Shown;
+    for (int w = 0; w < WHEEL_COUNT; ++w)
+        Shown[w] = Window.WheelCollection()->Wheel(w + 1)->WheelPosition();
+    QCOMPARE(PositionsText(Shown), PositionsText(Codes.Positions()));
+
+    Window.Reset();
+    for (int w = 0; w < WHEEL_COUNT; ++w)
+        QCOMPARE(Window.WheelCollection()->Wheel(w + 1)->WheelPosition(), S.Start[w]);
+    QCOMPARE(Window.EncryptDecrypt(Text), Expected);
 }
 
 void TestModels::refusedSettings_data() {

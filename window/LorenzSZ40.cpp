@@ -258,6 +258,19 @@ void TLorenzSZ40Form::FormActivate(QObject* /*Sender*/) {
     UpdateSimulationUI(QString());
 }
 
+void TLorenzSZ40Form::UseMachine(const TLorenzMachineSettings& ASettings,
+                                 const std::optional<TPinArray>& APins) {
+    if (!FLorenzMachine)
+        return;
+    FLorenzMachine->SetMachineSettings(ASettings);
+    if (APins) {
+        ShowPindata(*APins);
+        ApplyPins(*APins);
+    }
+    FLorenzMachine->Reset();
+    UpdateSimulationUI(QString());
+}
+
 void TLorenzSZ40Form::FormDestroy(QObject* /*Sender*/) {
     if (RunActive())
         FSimulationThread->Terminate();

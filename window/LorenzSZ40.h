@@ -13,6 +13,7 @@
 //
 // Delay, sound flag and stop request cross the threads as atomics; nothing else does.
 
+#include "LorenzModel.h"
 #include "LorenzWheel.h"
 #include "SoundPlayer.h"
 #include "ui_LorenzSZ40.h"
@@ -22,6 +23,7 @@
 #include <QWidget>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class IMeasuringSurface;
 class QLabel;
@@ -90,6 +92,11 @@ public:
     bool RunActive() const;
     TLorenzMachine* LorenzMachine() const { return FLorenzMachine.get(); }
     const TSimulationThread* SimulationThread() const { return FSimulationThread.get(); }
+
+    // Runs the window on ASettings' machine, with APins in place of the configuration's pins
+    // when given; every run starts from the settings' start positions. Nothing happens when
+    // the configuration could not be loaded.
+    void UseMachine(const TLorenzMachineSettings& ASettings, const std::optional<TPinArray>& APins);
 
     void SetUpSimulationGridPanel();
     void UpdateSimulationUI(const QString& AMessage);

@@ -1,0 +1,78 @@
+#include "WindowOptions.h"
+
+#include "LorenzKeys.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+
+const char* const WINDOW_USAGE =
+    R"(Usage: skellmar [--model M] [--p5] [--receive] [--wheels FILE] [--start LIST]
+
+Opens the Skellmar window on the machine the options set; without them, the window's own
+machine with the pins of LorenzMachineConfig.xml, every wheel at position 1.
+
+  --model M      skellmar (the default), sz40, sz42a or sz42b
+  --p5           (sz42a, sz42b) the limitation also takes impulse 5 of the plain
+                 character two back
+  --receive      with --p5: decipher, the plain text being the result
+  --wheels FILE  the wheel patterns from FILE in place of the configuration's pins
+  --start LIST   start positions, 12 numbers in wheel order or NAME=N pairs
+                 (e.g. X1=5,psi3=40); "Encrypt/Decrypt" starts every run from them
+  -h, --help     show this text and exit
+)";
+
+TWindowOptions ParseWindowOptions(const QStringList& AArguments) {
+    QCommandLineParser Parser;
+    Parser.addOptions({
+        {{QStringLiteral("h"), QStringLiteral("help")}, QString()},
+        {QStringLiteral("model"), QString(), QStringLiteral("M")},
+        {QStringLiteral("p5"), QString()},
+        {QStringLiteral("receive"), QString()},
+        {QStringLiteral("wheels"), QString(), QStringLiteral("FILE")},
+        {QStringLiteral("start"), QString(), QStringLiteral("LIST")},
+    });
+    if (!Parser.parse(AArguments))
+        throw EUsageError(Parser.errorText());
+    if (!Parser.positionalArguments().isEmpty())
+        throw EUsageError(
+            QStringLiteral("unknown argument '%1'").arg(Parser.positionalArguments().first()));
+    for (const QString& Name : Parser.optionNames())
+        if (Parser.optionNames().count(Name) > 1)
+            throw EUsageError(QStringLiteral("--%1 is given more than once").arg(Name));
+
+    TWindowOptions Options;
+    Options.Help = Parser.isSet(QStringLiteral("help"));
+    Options.Given = !Parser.optionNames().isEmpty();
+    TLorenzMachineSettings& S = Options.Settings;
+    if (Parser.isSet(QStringLiteral("model"))) {
+        const auto Model = ModelFromName(Parser.value(QStringLiteral("model")));
+        if (!Model)
+            throw EUsageError(QStringLiteral("unknown model \"%1\"; the models are skellmar, "
+                                             "sz40, sz42a and sz42b")
+                                  .arg(Parser.value(QStringLiteral("model"))));
+        S.Model = *Model;
+    }
+    S.P5 = Parser.isSet(QStringLiteral("p5"));
+    S.Receive = Parser.isSet(QStringLiteral("receive"));
+    if (S.P5 && !HasLimitation(S.Model))
+        throw EUsageError(QStringLiteral("--p5 needs --model sz42a or sz42b; %1 has no limitation")
+                              .arg(ModelName(S.Model)));
+    if (Parser.isSet(QStringLiteral("start")))
+        S.Start = ParseStartList(Parser.value(QStringLiteral("start")));
+    if (Parser.isSet(QStringLiteral("wheels"))) {
+        const QString Name = Parser.value(QStringLiteral("wheels"));
+        if (Name.isEmpty())
+            throw EUsageError(QStringLiteral("--wheels needs a file name"));
+        QFile File(Name);
+        if (!File.open(QIODevice::ReadOnly))
+            throw EKeyError(QStringLiteral("cannot open the wheel file \"%1\": %2")
+                                .arg(Name, File.errorString()));
+        // A wheel file is a few hundred bytes; a far larger one is not one.
+        constexpr qint64 LARGEST = 1 << 20;
+        const QByteArray Content = File.read(LARGEST + 1);
+        if (Content.size() > LARGEST)
+            throw EKeyError(QStringLiteral("\"%1\" is far too large for a wheel file").arg(Name));
+        Options.Pins = ReadWheelFile(Content, Name);
+    }
+    return Options;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "LorenzErrors.h"
+#include "LorenzModel.h"
+
+#include <QStringList>
+#include <optional>
+
+// The machine the window runs, from its command line:
+//   skellmar [--model M] [--p5] [--receive] [--wheels FILE] [--start LIST]
+// Without options, the window's own machine from position 1 with the configuration's pins.
+struct TWindowOptions {
+    bool Given = false; // any machine option at all
+    bool Help = false;
+    TLorenzMachineSettings Settings;
+    std::optional<TPinArray> Pins; // from --wheels
+};
+
+// AArguments as the program got them, its name first. Throws EUsageError (exit status 2) for
+// an option or value it cannot take, EKeyError (exit status 1) for a wheel file it cannot use.
+TWindowOptions ParseWindowOptions(const QStringList& AArguments);
+
+extern const char* const WINDOW_USAGE;
