@@ -193,6 +193,10 @@ void TestBreakCli::refuses_data() {
     QTest::newRow("text digit without a code, asked in ita2")
         << QStringList{"--config", CONFIG, "--out", "ita2"} << QByteArray("abcd7e") << 1
         << "line 1, column 5: \"7\" has no row";
+    QTest::newRow("plot into a folder that is not there")
+        << QStringList{"--model",   "sz40",  "--wheels", "WHEELS", "--in",
+                       "bletchley", "--out", "ita2",     "--plot", "/nonexistent/runs.png"}
+        << QByteArray("WHOLE CIPHER") << 1 << "cannot write the plot";
     // Too little to go on.
     QTest::newRow("empty input") << Sz40 << QByteArray() << 1 << "holds no letters";
     QTest::newRow("200 letters") << Sz40 << QByteArray("CIPHER") << 1 << "no setting stands out";
@@ -214,6 +218,8 @@ void TestBreakCli::refuses() {
     arguments.replaceInStrings(QStringLiteral("SHORT"), Short);
     if (input == "CIPHER")
         input = FCipher.left(200);
+    else if (input == "WHOLE CIPHER")
+        input = FCipher;
 
     const TRun R = Run(arguments, input);
     QCOMPARE(R.Exit, exit);
