@@ -39,12 +39,16 @@ constexpr std::array<TModelName, 4> MODEL_NAMES{{{TLorenzModel::Skellmar, u"skel
                                                  {TLorenzModel::SZ42A, u"sz42a"},
                                                  {TLorenzModel::SZ42B, u"sz42b"}}};
 
-void CheckSettings(const TPinArray& APins, const TLorenzMachineSettings& ASettings) {
-    if (APins.size() < TLorenzWheel::PIN_COUNT)
-        throw std::invalid_argument("the pin array holds fewer than the 501 pins of the wheels");
+void CheckStart(const TLorenzMachineSettings& ASettings) {
     for (int w = 0; w < WHEEL_COUNT; ++w)
         if (ASettings.Start[w] < 1 || ASettings.Start[w] > SIZES[w])
             throw std::invalid_argument("a start position lies outside its wheel");
+}
+
+void CheckSettings(const TPinArray& APins, const TLorenzMachineSettings& ASettings) {
+    if (APins.size() < TLorenzWheel::PIN_COUNT)
+        throw std::invalid_argument("the pin array holds fewer than the 501 pins of the wheels");
+    CheckStart(ASettings);
     if (ASettings.P5 && !HasLimitation(ASettings.Model))
         throw std::invalid_argument("P5 needs a model with a limitation, SZ42A or SZ42B");
 }
@@ -146,6 +150,14 @@ void TLorenzCodeMachine::Reset() {
     const int Psi1Before = FPos[PSI1_INDEX] == 0 ? FSizes[PSI1_INDEX] - 1 : FPos[PSI1_INDEX] - 1;
     FPsi1Back = FBits[PSI1_INDEX][Psi1Before] >> ImpulseOf(PSI1_INDEX);
     FPlain5Back1 = FPlain5Back2 = 0;
+}
+
+void TLorenzCodeMachine::SetStart(const std::array<int, WHEEL_COUNT>& AStart) {
+    TLorenzMachineSettings Settings = FSettings;
+    Settings.Start = AStart;
+    CheckStart(Settings);
+    FSettings.Start = AStart;
+    Reset();
 }
 
 std::array<int, WHEEL_COUNT> TLorenzCodeMachine::Positions() const {

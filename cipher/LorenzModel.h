@@ -79,6 +79,9 @@ public:
     void Process(const quint8* AIn, quint8* AOut, qsizetype ACount);
     // Back to the start positions.
     void Reset();
+    // New start positions, and back to them: cheaper than a new machine for a search that
+    // tries thousands. Throws std::invalid_argument for a position outside its wheel.
+    void SetStart(const std::array<int, WHEEL_COUNT>& AStart);
     // Where each wheel stands now, 1-based, in wheel order.
     std::array<int, WHEEL_COUNT> Positions() const;
     const TLorenzMachineSettings& Settings() const { return FSettings; }

@@ -39,6 +39,8 @@ for n in 16 24 32 48 256; do
 done
 [ -f "$share/icons/hicolor/scalable/apps/skellmar.svg" ] || fail "no scalable icon"
 [ -f "$root$mandir/man1/skellmar-cipher.1" ] || fail "no manual page"
+[ -x "$bin/skellmar-break" ] || fail "no installed skellmar-break"
+[ -f "$root$mandir/man1/skellmar-break.1" ] || fail "no manual page of skellmar-break"
 
 desktop-file-validate "$share/applications/skellmar.desktop" || fail "desktop entry"
 appstreamcli validate --no-net "$share/metainfo/"*.metainfo.xml >/dev/null || fail "metainfo"
@@ -73,6 +75,15 @@ missing=$(cd "$empty" && XDG_DATA_DIRS=$empty "$bin/skellmar-cipher" </dev/null 
     && fail "the companion ran without a configuration"
 grep -qF "$empty/skellmar/LorenzMachineConfig.xml" <<<"$missing" \
     || fail "the error does not name every place looked in: $missing"
+
+# The setting tool with its picture: an empty text is refused, and the runs are drawn.
+"$bin/skellmar-cipher" --generate-wheels --seed 7 > "$work/wheels.txt"
+status=0
+"$bin/skellmar-break" --model sz40 --wheels "$work/wheels.txt" --in bletchley --out ita2 \
+    --plot "$work/runs.svg" < /dev/null > "$work/break.out" 2> "$work/break.err" || status=$?
+[ "$status" -eq 1 ] && [ ! -s "$work/break.out" ] && grep -q 'no letters' "$work/break.err" \
+    || fail "skellmar-break on an empty text: status $status, $(cat "$work/break.err")"
+grep -q '<svg' "$work/runs.svg" || fail "skellmar-break drew no picture"
 
 # The window: shown, then closed through the window manager's request; it must exit 0.
 export XDG_RUNTIME_DIR=$work/xdg

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "LorenzModel.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+#include <vector>
+
+// skellmar-break: the start positions of all twelve wheels of a ciphertext whose pin patterns
+// are known, found from the ciphertext alone.
+//
+// The method follows what plain text does to the sums of the key. Write R for the wheels that
+// move every character (X under the SZ machines, Ψ under the window's machine) and I for the
+// wheels the motor moves; Z = P + R + I', and Δ is a character added to the one before it.
+//
+// 1. The R wheels, one at a time (one run each, then a second round with the other four set):
+//    ΔZ + ΔR = ΔP + ΔI', and ΔI' is 0 wherever the motor holds the I wheels, so ΔZ + ΔR leans
+//    towards ΔP. On German prose sent as a teleprinter sends it, single impulses carry the
+//    signal: ΔP5 is 0 for 60 % of characters and ΔP1 for 41 %, while ΔP1 + ΔP2 is 0 for 52 %.
+//    At the right setting of 4,000-letter SZ40 messages the 1+2 count stands 1.3σ above its
+//    random mean, the impulse-5 count 6.2σ above and the impulse-1 count 5.7σ below it. Each
+//    run scores every setting of one wheel by the likelihood of the impulses set so far
+//    against a mixture of "motor held" (ΔP) and "motor moved" (ΔP + ΔI).
+// 2. The motors (M37 and M61, and under the SZ42B Ψ1, which the limitation reads): where the
+//    I wheels stand still, the de-chi's sum ΔD is ΔP on every impulse at once, a far stronger
+//    signal than any one impulse; each motor setting is scored by how language-like ΔD is at
+//    the characters where the machine says the I wheels held.
+// 3. The I wheels, on the de-chi itself: D = P + I', and P's 32 codes are far from even
+//    (4.2 bits of entropy out of 5), so each I wheel (with its R wheel, when that run was
+//    weak) is set by the likelihood of the plain codes, then every chi and psi wheel is set
+//    once more against all the others.
+// 4. The check: each impulse of the decipherment must fit the other four far better than a
+//    coin would; a wrong wheel or wrong motors leave some impulse a coin. Only then is the
+//    setting found. Under the SZ42B, I-wheel settings a few steps apart can give the same key
+//    from an early character on: the one whose opening reads best is kept, the others named.
+//
+// Every key stream comes from the cipher library's machine: the breaker never steps a wheel.
+
+// How often each of the 32 codes, each pair of neighbouring codes and each sum of two
+// neighbours occurs in plain text; impulse j is bit j-1 of a code.
+struct TLanguageStats {
+    std::array<double, 32> Code{};
+    std::array<double, 32> Delta{};
+    std::array<double, 32 * 32> Pair{}; // index 32 × first + second
+
+    // German prose as a teleprinter sends it (the bletchley and ita2 notations).
+    static TLanguageStats Teleprinter();
+    // German prose typed into the window, through the shipped code table: letters, the space
+    // and its punctuation; umlauts, digits and line breaks have no code there.
+    static TLanguageStats Window();
+    // Frequencies from counts of pairs (index 32 × first + second); every pair gets a little
+    // more, so none is impossible.
+    static TLanguageStats FromPairCounts(const std::array<int, 32 * 32>& APairs);
+};
+
+// One run: every setting of one wheel (or of a few together) scored.
+struct TBreakRun {
+    QString Name;             // the wheels tried, e.g. "X5" or "M37 M61"
+    std::vector<float> Sigma; // each setting's score in σ from the mean of the others
+    int Best = 0;             // the chosen setting's index in Sigma
+    QString Chosen;           // the chosen setting, e.g. "X5=17" or "M37=3 M61=44"
+    double Seconds = 0;
+    double BestSigma() const { return Sigma.empty() ? 0 : Sigma[size_t(Best)]; }
+};
+
+// A setting that gives the same decipherment as the one chosen but for its first characters.
+struct TBreakAlternative {
+    std::array<int, WHEEL_COUNT> Start{};
+    int Differing = 0; // opening characters that read otherwise
+    double Odds = 1;   // how many times less likely that opening is, by the pairs of codes
+};
+
+struct TBreakResult {
+    bool Found = false;
+    std::array<int, WHEEL_COUNT> Start{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    qsizetype Letters = 0;     // codes in the text (characters without a code not counted)
+    qsizetype LettersUsed = 0; // of which the runs read
+    double Sigma = 0;          // the decipherment's score, σ above a random text's mean
+    double WeakestSigma = 0;   // the weakest of the last runs
+    // Per impulse of the decipherment: how far its bit fits the other four better than a coin.
+    std::array<double, IMPULSES> ImpulseSigma{};
+    std::vector<TBreakRun> Runs;
+    std::vector<TBreakAlternative> Alternatives;
+};
+
+class TLorenzBreaker {
+public:
+    // Fraction done, 0 to 1.
+    using TProgress = std::function<void(double)>;
+
+    // The runs read at most this many characters: more letters add little certainty, and the
+    // time stays bounded however long the text.
+    static constexpr qsizetype MAX_CHARACTERS = 12000;
+    // Every impulse of the decipherment must fit the others this much better than a coin.
+    static constexpr double IMPULSE_SIGMA = 8.0;
+    // About how many letters of German prose the method needs on a machine, for the message
+    // shown when it finds nothing.
+    static constexpr int LettersNeeded(TLorenzModel AModel) {
+        switch (AModel) {
+        case TLorenzModel::SZ40:
+            return 1500;
+        case TLorenzModel::Skellmar:
+            return 2500;
+        case TLorenzModel::SZ42A:
+            return 6000;
+        case TLorenzModel::SZ42B:
+            break;
+        }
+        return 9000;
+    }
+
+    // Throws std::invalid_argument for fewer than 501 pins.
+    TLorenzBreaker(const TPinArray& APins, TLorenzModel AModel, const TLanguageStats& AStats);
+
+    // ACipher holds five-bit codes, TLorenzCodeMachine::NO_CODE for a character without one.
+    TBreakResult Break(const quint8* ACipher, qsizetype ACount, const TProgress& AProgress = {});
+
+private:
+    struct TState;
+    std::vector<quint8> KeyStream(const TPinArray& APins,
+                                  const std::array<int, WHEEL_COUNT>& AStart,
+                                  qsizetype ACount) const;
+
+    TPinArray FPins;
+    TLorenzModel FModel;
+    TLanguageStats FStats;
+    std::array<int, IMPULSES> FRegular{}; // wheel indices, impulse order
+    std::array<int, IMPULSES> FMotored{};
+};

@@ -1,0 +1,19 @@
+# The setting tool: its engine on small messages, and the real program.
+skellmar_add_test(tst_break SOURCES tst_break.cpp LIBS skellmar_break)
+target_compile_definitions(tst_break PRIVATE
+    SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")
+skellmar_add_test(tst_break_cli SOURCES tst_break_cli.cpp LIBS skellmar_cipher)
+target_compile_definitions(tst_break_cli PRIVATE
+    SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>"
+    SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")
+add_dependencies(tst_break_cli skellmar-break)
+# A few messages of the evaluation through the real programs: any wrong answer fails it.
+add_test(NAME tst_break_eval
+         COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/bench/break-eval.py ${SKELLMAR_RUNTIME_DIR}
+                 --quick)
+set_tests_properties(tst_break_eval PROPERTIES TIMEOUT 600 ENVIRONMENT
+    "XDG_DATA_HOME=${SKELLMAR_TEST_NO_DATA};XDG_DATA_DIRS=${SKELLMAR_TEST_NO_DATA}")
+if(SKELLMAR_SANITIZE)
+    set_tests_properties(tst_break_eval PROPERTIES ENVIRONMENT_MODIFICATION
+        "${SKELLMAR_SANITIZER_OPTIONS}")
+endif()
