@@ -1,5 +1,6 @@
 #include "LorenzKeys.h"
 
+#include <QFile>
 #include <QStringList>
 #include <random>
 
@@ -207,4 +208,32 @@ QByteArray GenerateWheelFile(quint64 ASeed) {
             .arg(ASeed)
             .arg(StartListText(Start));
     return Head.toUtf8() + WheelFileText(Pins);
+}
+
+TLorenzModel ParseModelName(const QString& AName) {
+    const auto Model = ModelFromName(AName);
+    if (!Model)
+        throw EUsageError(
+            QStringLiteral("unknown model \"%1\"; the models are skellmar, sz40, sz42a and sz42b")
+                .arg(AName));
+    return *Model;
+}
+
+void CheckMachineSettings(const TLorenzMachineSettings& ASettings) {
+    if (ASettings.P5 && !HasLimitation(ASettings.Model))
+        throw EUsageError(QStringLiteral("--p5 needs --model sz42a or sz42b; %1 has no limitation")
+                              .arg(ModelName(ASettings.Model)));
+}
+
+TPinArray LoadWheelFile(const QString& AFileName) {
+    QFile File(AFileName);
+    if (!File.open(QIODevice::ReadOnly))
+        throw EKeyError(QStringLiteral("cannot open the wheel file \"%1\": %2")
+                            .arg(AFileName, File.errorString()));
+    // A wheel file is a few hundred bytes; a far larger one is not one.
+    constexpr qint64 LARGEST = 1 << 20;
+    const QByteArray Content = File.read(LARGEST + 1);
+    if (Content.size() > LARGEST)
+        throw EKeyError(QStringLiteral("\"%1\" is far too large for a wheel file").arg(AFileName));
+    return ReadWheelFile(Content, AFileName);
 }

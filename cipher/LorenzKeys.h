@@ -7,7 +7,14 @@
 #include <QString>
 #include <array>
 
-// Keys as people write them down: start positions and wheel patterns.
+// Keys as people write them down: the machine, start positions and wheel patterns.
+
+// The model named AName ("skellmar", "sz40", "sz42a", "sz42b", any letter case). Throws
+// EUsageError naming the models.
+TLorenzModel ParseModelName(const QString& AName);
+// Throws EUsageError when the settings cannot go together: P5 on a machine without a
+// limitation.
+void CheckMachineSettings(const TLorenzMachineSettings& ASettings);
 
 // A start list: 12 positions separated by commas in wheel order (Ψ1-Ψ5, M37, M61, X1-X5), or
 // NAME=N pairs separated by commas, the wheels not named staying at 1. Throws EUsageError
@@ -22,6 +29,9 @@ QString StartListText(const std::array<int, WHEEL_COUNT>& AStart);
 // every wheel exactly once and of its size. Returns the 501 pins in wheel order. Throws
 // EKeyError naming the file, the line and what is wrong.
 TPinArray ReadWheelFile(const QByteArray& AContent, const QString& AFileName);
+// The wheel file AFileName through ReadWheelFile. Throws EKeyError also when the file cannot be
+// opened or is far larger than any wheel file.
+TPinArray LoadWheelFile(const QString& AFileName);
 // The pins as a wheel file, x for 1 and . for anything else.
 QByteArray WheelFileText(const TPinArray& APins);
 

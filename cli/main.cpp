@@ -477,20 +477,11 @@ int main(int argc, char** argv) {
 
     TOptions Options;
     try {
-        if (Parser.isSet(QStringLiteral("model"))) {
-            const auto Model = ModelFromName(Parser.value(QStringLiteral("model")));
-            if (!Model)
-                throw EUsageError(QStringLiteral("unknown model \"%1\"; the models are skellmar, "
-                                                 "sz40, sz42a and sz42b")
-                                      .arg(Parser.value(QStringLiteral("model"))));
-            Options.Settings.Model = *Model;
-        }
+        if (Parser.isSet(QStringLiteral("model")))
+            Options.Settings.Model = ParseModelName(Parser.value(QStringLiteral("model")));
         Options.Settings.P5 = Parser.isSet(QStringLiteral("p5"));
         Options.Settings.Receive = Parser.isSet(QStringLiteral("receive"));
-        if (Options.Settings.P5 && !HasLimitation(Options.Settings.Model))
-            throw EUsageError(QStringLiteral("--p5 needs --model sz42a or sz42b; %1 has no "
-                                             "limitation")
-                                  .arg(ModelName(Options.Settings.Model)));
+        CheckMachineSettings(Options.Settings);
         if (Parser.isSet(QStringLiteral("start")))
             Options.Settings.Start = ParseStartList(Parser.value(QStringLiteral("start")));
         for (const char* Which : {"in", "out"}) {
@@ -518,18 +509,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<TLorenzMachine> Machine;
     TPinArray Pins;
     try {
-        if (!Options.WheelsFile.isEmpty()) {
-            QFile File(Options.WheelsFile);
-            if (!File.open(QIODevice::ReadOnly))
-                return Fail(QStringLiteral("cannot open the wheel file \"%1\": %2")
-                                .arg(Options.WheelsFile, File.errorString()));
-            // A wheel file is a few hundred bytes; a far larger one is not one.
-            const QByteArray Content = File.read(TLorenzMachine::MAX_CONFIG_FILE_SIZE + 1);
-            if (Content.size() > TLorenzMachine::MAX_CONFIG_FILE_SIZE)
-                return Fail(QStringLiteral("\"%1\" is far too large for a wheel file")
-                                .arg(Options.WheelsFile));
-            Pins = ReadWheelFile(Content, Options.WheelsFile);
-        }
+        if (!Options.WheelsFile.isEmpty())
+            Pins = LoadWheelFile(Options.WheelsFile);
         const bool NeedsTable =
             Options.In == TNotation::Text || (Options.Out == TNotation::Text && !Options.Trace);
         if (NeedsTable || Options.WheelsFile.isEmpty()) {

@@ -3,7 +3,6 @@
 #include "LorenzKeys.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 
 const char* const WINDOW_USAGE =
     R"(Usage: skellmar [--model M] [--p5] [--receive] [--wheels FILE] [--start LIST]
@@ -44,35 +43,18 @@ TWindowOptions ParseWindowOptions(const QStringList& AArguments) {
     Options.Help = Parser.isSet(QStringLiteral("help"));
     Options.Given = !Parser.optionNames().isEmpty();
     TLorenzMachineSettings& S = Options.Settings;
-    if (Parser.isSet(QStringLiteral("model"))) {
-        const auto Model = ModelFromName(Parser.value(QStringLiteral("model")));
-        if (!Model)
-            throw EUsageError(QStringLiteral("unknown model \"%1\"; the models are skellmar, "
-                                             "sz40, sz42a and sz42b")
-                                  .arg(Parser.value(QStringLiteral("model"))));
-        S.Model = *Model;
-    }
+    if (Parser.isSet(QStringLiteral("model")))
+        S.Model = ParseModelName(Parser.value(QStringLiteral("model")));
     S.P5 = Parser.isSet(QStringLiteral("p5"));
     S.Receive = Parser.isSet(QStringLiteral("receive"));
-    if (S.P5 && !HasLimitation(S.Model))
-        throw EUsageError(QStringLiteral("--p5 needs --model sz42a or sz42b; %1 has no limitation")
-                              .arg(ModelName(S.Model)));
+    CheckMachineSettings(S);
     if (Parser.isSet(QStringLiteral("start")))
         S.Start = ParseStartList(Parser.value(QStringLiteral("start")));
     if (Parser.isSet(QStringLiteral("wheels"))) {
         const QString Name = Parser.value(QStringLiteral("wheels"));
         if (Name.isEmpty())
             throw EUsageError(QStringLiteral("--wheels needs a file name"));
-        QFile File(Name);
-        if (!File.open(QIODevice::ReadOnly))
-            throw EKeyError(QStringLiteral("cannot open the wheel file \"%1\": %2")
-                                .arg(Name, File.errorString()));
-        // A wheel file is a few hundred bytes; a far larger one is not one.
-        constexpr qint64 LARGEST = 1 << 20;
-        const QByteArray Content = File.read(LARGEST + 1);
-        if (Content.size() > LARGEST)
-            throw EKeyError(QStringLiteral("\"%1\" is far too large for a wheel file").arg(Name));
-        Options.Pins = ReadWheelFile(Content, Name);
+        Options.Pins = LoadWheelFile(Name);
     }
     return Options;
 }
