@@ -6,7 +6,6 @@
 #include "Utf8.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
