@@ -11,6 +11,9 @@ that differs only in the opening.
   bench/break-eval.py BIN_DIR                 the whole table (about ten minutes)
   bench/break-eval.py BIN_DIR --quick         a few messages, failing on any wrong answer
   bench/break-eval.py BIN_DIR --model sz40 --letters 1500 --messages 20
+  bench/break-eval.py BIN_DIR --prose bench/data/german-heldout.txt
+                                              the same on prose the built-in statistics
+                                              were not drawn from
 
 The teleprinter models read the prose as ita2 and break the Bletchley ciphertext; the
 window's model (skellmar) reads it as text through the shipped configuration's code table.
@@ -98,8 +101,9 @@ def main():
     parser.add_argument("--letters", type=int, default=4000)
     parser.add_argument("--messages", type=int, default=20)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--prose", default=PROSE)
     args = parser.parse_args()
-    with open(PROSE, encoding="utf-8") as f:
+    with open(args.prose, encoding="utf-8") as f:
         prose = f.read()
     rows = QUICK_ROWS if args.quick else TABLE_ROWS
     if args.model:
