@@ -3,6 +3,7 @@
 #include "LorenzMachine.h"
 #include "LorenzModel.h"
 #include "LorenzNotation.h"
+#include "StandardStreams.h"
 #include "Utf8.h"
 
 #include <QCommandLineParser>
@@ -86,28 +87,6 @@ int UsageError(const QString& AMessage) {
     std::fprintf(stderr, "skellmar-cipher: %s\nTry 'skellmar-cipher --help'.\n",
                  AMessage.toLocal8Bit().constData());
     return 2;
-}
-
-bool WriteAll(const char* AData, size_t ASize) {
-    size_t Done = 0;
-    while (Done < ASize) {
-        const ssize_t n = ::write(STDOUT_FILENO, AData + Done, ASize - Done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        Done += size_t(n);
-    }
-    return true;
-}
-
-// A read of standard input; 0 at the end, -1 on an error (errno says which).
-ssize_t ReadInput(char* AData, size_t ASize) {
-    for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, AData, ASize);
-        if (n >= 0 || errno != EINTR)
-            return n;
-    }
 }
 
 // The configuration read when no --config names one, asked only when a configuration is
