@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LanguageStats.h"
 #include "LorenzModel.h"
 
 #include <QString>
@@ -36,23 +37,6 @@
 //    from an early character on: the one whose opening reads best is kept, the others named.
 //
 // Every key stream comes from the cipher library's machine: the breaker never steps a wheel.
-
-// How often each of the 32 codes, each pair of neighbouring codes and each sum of two
-// neighbours occurs in plain text; impulse j is bit j-1 of a code.
-struct TLanguageStats {
-    std::array<double, 32> Code{};
-    std::array<double, 32> Delta{};
-    std::array<double, 32 * 32> Pair{}; // index 32 × first + second
-
-    // German prose as a teleprinter sends it (the bletchley and ita2 notations).
-    static TLanguageStats Teleprinter();
-    // German prose typed into the window, through the shipped code table: letters, the space
-    // and its punctuation; umlauts, digits and line breaks have no code there.
-    static TLanguageStats Window();
-    // Frequencies from counts of pairs (index 32 × first + second); every pair gets a little
-    // more, so none is impossible.
-    static TLanguageStats FromPairCounts(const std::array<int, 32 * 32>& APairs);
-};
 
 // One run: every setting of one wheel (or of a few together) scored.
 struct TBreakRun {
