@@ -100,55 +100,51 @@ struct TOptions {
 // header comes again.
 class TTraceTable {
 public:
-    explicit TTraceTable(bool AHistorical) : FHistorical(AHistorical) {}
+    explicit TTraceTable(bool AHistorical) : FHistorical(AHistorical) {
+        for (int w = 0; w < WHEEL_COUNT; ++w)
+            FPositionWidth[w] = std::max(int(WheelName(w).size()), 2); // no wheel has 100 pins
+    }
 
     // The header, before any character is read.
     void Begin(std::string& AOut) const { AOut += Header().toStdString(); }
 
+    // Plain bytes, not QStrings: a trace runs to millions of lines.
     void Add(const TLorenzStep& AStep, std::string& AOut) {
-        const QString Number = QString::number(++FCount);
-        if (Number.size() > FNumberWidth) {
+        const std::string Number = std::to_string(++FCount);
+        if (int(Number.size()) > FNumberWidth) {
             FNumberWidth = int(Number.size());
             AOut += Header().toStdString();
         }
-        auto Char = [](quint8 ACode) {
-            return ACode == TLorenzCodeMachine::NO_CODE ? QChar(u'-') : QChar(BletchleyChar(ACode));
-        };
-        QString Line = Number.rightJustified(FNumberWidth);
+        AOut.append(size_t(FNumberWidth) - Number.size(), ' ').append(Number);
         for (quint8 Code : {AStep.Plain, AStep.Chi, AStep.Psi, AStep.Key, AStep.Cipher})
-            Line += QStringLiteral("  ") + Char(Code);
-        Line += u' ';
-        for (int w = 0; w < WHEEL_COUNT; ++w)
-            Line += u' ' + QString::number(AStep.Positions[w]).rightJustified(PositionWidth(w));
+            AOut.append("  ").push_back(Code == TLorenzCodeMachine::NO_CODE ? '-'
+                                                                            : BletchleyChar(Code));
+        AOut.push_back(' ');
+        for (int w = 0; w < WHEEL_COUNT; ++w) {
+            const std::string Position = std::to_string(AStep.Positions[w]);
+            AOut.append(size_t(FPositionWidth[w]) + 1 - Position.size(), ' ').append(Position);
+        }
         if (FHistorical)
             for (int Bit : {AStep.BasicMotor, AStep.Limit, AStep.TotalMotor})
-                Line += QStringLiteral("  ") + OneBit(Bit);
-        AOut += (Line + u'\n').toStdString();
+                AOut.append("   ").push_back(Bit < 0 ? '-' : Bit ? 'x' : '.');
+        AOut.push_back('\n');
     }
 
 private:
-    static int PositionWidth(int AWheel) {
-        return std::max(int(WheelName(AWheel).size()), 2); // no wheel has 100 pins
-    }
-    static QString OneBit(int ABit) {
-        return (ABit < 0 ? QStringLiteral("-")
-                : ABit   ? QStringLiteral("x")
-                         : QStringLiteral("."))
-            .rightJustified(2);
-    }
     QString Header() const {
         QString Line = QStringLiteral("char").rightJustified(FNumberWidth);
         for (const char16_t* Title : {u"P", u"X", u"Ψ", u"K", u"Z"})
             Line += QStringLiteral("  ") + QString::fromUtf16(Title);
         Line += u' ';
         for (int w = 0; w < WHEEL_COUNT; ++w)
-            Line += u' ' + WheelName(w).rightJustified(PositionWidth(w));
+            Line += u' ' + WheelName(w).rightJustified(FPositionWidth[w]);
         if (FHistorical)
             Line += QStringLiteral("  BM   L  TM");
         return Line + u'\n';
     }
 
     bool FHistorical;
+    std::array<int, WHEEL_COUNT> FPositionWidth{};
     quint64 FCount = 0;
     int FNumberWidth = 6;
 };
