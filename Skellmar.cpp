@@ -22,6 +22,10 @@ int main(int argc, char* argv[]) {
         std::fputs(WINDOW_USAGE, stdout);
         return 0;
     }
+    if (Options.Version) {
+        std::fputs(Options.VersionText.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     // The main window carries the task-bar button itself: every top-level window does here.
     LorenzSZ40Form = new TLorenzSZ40Form();
     if (Options.Given)

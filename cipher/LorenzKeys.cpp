@@ -38,10 +38,12 @@ std::array<int, WHEEL_COUNT> ParseStartList(const QString& AList) {
     const bool Named = AList.contains(u'=');
     if (!Named) {
         if (Items.size() != WHEEL_COUNT)
-            throw EUsageError(QStringLiteral("the start list holds %1 positions; it needs 12, one "
-                                             "per wheel in the order Ψ1-Ψ5, M37, M61, X1-X5, or "
-                                             "NAME=N pairs")
-                                  .arg(AList.trimmed().isEmpty() ? 0 : Items.size()));
+            throw EUsageError(
+                QStringLiteral("the start list holds %1; it needs 12, one per wheel "
+                               "in the order Ψ1-Ψ5, M37, M61, X1-X5, or NAME=N "
+                               "pairs")
+                    .arg(CountOf(AList.trimmed().isEmpty() ? 0 : Items.size(),
+                                 QStringLiteral("position"), QStringLiteral("positions"))));
         for (int w = 0; w < WHEEL_COUNT; ++w)
             Start[w] = ParsePosition(Items[w], w);
         return Start;
@@ -76,9 +78,11 @@ QString StartListText(const std::array<int, WHEEL_COUNT>& AStart) {
     return Items.join(u',');
 }
 
-TPinArray ReadWheelFile(const QByteArray& AContent, const QString& AFileName) {
-    TPinArray Pins(TLorenzWheel::PIN_COUNT, 0);
+TWheelKey ReadWheelKey(const QByteArray& AContent, const QString& AFileName) {
+    TWheelKey Key;
+    Key.Pins = TPinArray(TLorenzWheel::PIN_COUNT, 0);
     std::array<int, WHEEL_COUNT> LineOf{};
+    int StartLine = 0;
     const QString Text = QString::fromUtf8(AContent);
     const QStringList Lines = Text.split(u'\n');
     auto Fail = [&](int ALine, const QString& AWhat) {
@@ -99,6 +103,18 @@ TPinArray ReadWheelFile(const QByteArray& AContent, const QString& AFileName) {
         QStringView Rest = Line.mid(NameEnd).trimmed();
         if (Rest.startsWith(u':'))
             Rest = Rest.mid(1);
+        if (Name.compare(u"start", Qt::CaseInsensitive) == 0) {
+            if (StartLine)
+                Fail(LineNumber,
+                     QStringLiteral("the start is given again (first on line %1)").arg(StartLine));
+            StartLine = LineNumber;
+            try {
+                Key.Start = ParseStartList(Rest.trimmed().toString());
+            } catch (const EUsageError& E) {
+                Fail(LineNumber, E.Message());
+            }
+            continue;
+        }
         const std::optional<int> Index = WheelIndexFromName(Name);
         if (!Index)
             Fail(LineNumber, QStringLiteral("%1 is not a wheel name").arg(Quoted(Name)));
@@ -122,12 +138,13 @@ TPinArray ReadWheelFile(const QByteArray& AContent, const QString& AFileName) {
                                      .arg(Quoted(QString(C)), WheelName(w)));
         }
         if (Pattern.size() != SIZES[w])
-            Fail(LineNumber, QStringLiteral("wheel %1 has %2 pins; it needs %3")
-                                 .arg(WheelName(w))
-                                 .arg(Pattern.size())
-                                 .arg(SIZES[w]));
+            Fail(LineNumber,
+                 QStringLiteral("wheel %1 has %2; it needs %3")
+                     .arg(WheelName(w))
+                     .arg(CountOf(Pattern.size(), QStringLiteral("pin"), QStringLiteral("pins")))
+                     .arg(SIZES[w]));
         for (int p = 0; p < SIZES[w]; ++p)
-            Pins[FIRST_PIN[w] + p] = Pattern[p];
+            Key.Pins[FIRST_PIN[w] + p] = Pattern[p];
     }
     QStringList Missing;
     for (int w = 0; w < WHEEL_COUNT; ++w)
@@ -137,10 +154,15 @@ TPinArray ReadWheelFile(const QByteArray& AContent, const QString& AFileName) {
         throw EKeyError(QStringLiteral("%1: no pattern for wheel%2 %3")
                             .arg(AFileName, Missing.size() > 1 ? QStringLiteral("s") : QString(),
                                  Missing.join(QStringLiteral(", "))));
-    return Pins;
+    return Key;
 }
 
-QByteArray WheelFileText(const TPinArray& APins) {
+TPinArray ReadWheelFile(const QByteArray& AContent, const QString& AFileName) {
+    return ReadWheelKey(AContent, AFileName).Pins;
+}
+
+QByteArray WheelFileText(const TPinArray& APins,
+                         const std::optional<std::array<int, WHEEL_COUNT>>& AStart) {
     QString Text;
     for (int w = 0; w < WHEEL_COUNT; ++w) {
         Text += WheelName(w).leftJustified(4);
@@ -148,7 +170,13 @@ QByteArray WheelFileText(const TPinArray& APins) {
             Text += APins[FIRST_PIN[w] + p] == 1 ? u'x' : u'.';
         Text += u'\n';
     }
+    if (AStart)
+        Text += QStringLiteral("start %1\n").arg(StartListText(*AStart));
     return Text.toUtf8();
+}
+
+QString CountOf(qint64 ACount, const QString& ASingular, const QString& APlural) {
+    return QStringLiteral("%1 %2").arg(ACount).arg(ACount == 1 ? ASingular : APlural);
 }
 
 bool PatternKeepsRules(const QList<int>& APattern) {
@@ -204,10 +232,9 @@ QByteArray GenerateWheelFile(quint64 ASeed) {
         QStringLiteral("# Wheel patterns made by skellmar-cipher --generate-wheels --seed %1\n"
                        "# Every wheel about half crosses, its changes from pin to pin about "
                        "half,\n# no more than four like pins in a row round the wheel.\n"
-                       "# --start %2\n")
-            .arg(ASeed)
-            .arg(StartListText(Start));
-    return Head.toUtf8() + WheelFileText(Pins);
+                       "# The start line gives the start positions; --start overrides it.\n")
+            .arg(ASeed);
+    return Head.toUtf8() + WheelFileText(Pins, Start);
 }
 
 TLorenzModel ParseModelName(const QString& AName) {
@@ -225,15 +252,20 @@ void CheckMachineSettings(const TLorenzMachineSettings& ASettings) {
                               .arg(ModelName(ASettings.Model)));
 }
 
-TPinArray LoadWheelFile(const QString& AFileName) {
+TWheelKey LoadWheelKey(const QString& AFileName) {
     QFile File(AFileName);
     if (!File.open(QIODevice::ReadOnly))
         throw EKeyError(QStringLiteral("cannot open the wheel file \"%1\": %2")
                             .arg(AFileName, File.errorString()));
-    // A wheel file is a few hundred bytes; a far larger one is not one.
+    // A wheel file is a few hundred bytes; a far larger one is not one. Read no further than
+    // that, since a pipe or a device tells no size and may never end.
     constexpr qint64 LARGEST = 1 << 20;
     const QByteArray Content = File.read(LARGEST + 1);
     if (Content.size() > LARGEST)
         throw EKeyError(QStringLiteral("\"%1\" is far too large for a wheel file").arg(AFileName));
-    return ReadWheelFile(Content, AFileName);
+    return ReadWheelKey(Content, AFileName);
+}
+
+TPinArray LoadWheelFile(const QString& AFileName) {
+    return LoadWheelKey(AFileName).Pins;
 }

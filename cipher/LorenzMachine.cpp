@@ -1,5 +1,7 @@
 #include "LorenzMachine.h"
 
+#include "LorenzKeys.h"
+
 #include <QFile>
 #include <QXmlStreamReader>
 #include <array>
@@ -38,8 +40,8 @@ TPinArray ReadPindata(const QDomNode& ANode) {
         PinData[k] = StrToInt(QStringView(Text).mid(k, 1));
     if (PinData.size() < TLorenzWheel::PIN_COUNT)
         throw EConfigError(
-            QStringLiteral("The \"pindata\" element holds %1 pins; the twelve wheels need 501.")
-                .arg(PinData.size()));
+            QStringLiteral("The \"pindata\" element holds %1; the twelve wheels need 501.")
+                .arg(CountOf(PinData.size(), QStringLiteral("pin"), QStringLiteral("pins"))));
     return PinData;
 }
 

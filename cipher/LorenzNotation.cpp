@@ -79,7 +79,7 @@ QString CharacterAt(const char* AData, size_t ASize) {
         return QStringLiteral("the control character U+%1").arg(Hex(Lead, 4));
     if (Decoded.size() >= 1 && !Decoded.contains(QChar::ReplacementCharacter))
         return QStringLiteral("\"%1\"").arg(Decoded);
-    return QStringLiteral("the byte 0x%1, which is not UTF-8").arg(Hex(Lead, 2));
+    return QStringLiteral("the byte 0x%1, which is not UTF-8,").arg(Hex(Lead, 2));
 }
 
 // The length of a UTF-8 sequence from its first byte; 1 for a byte that starts none.
@@ -89,14 +89,32 @@ size_t SequenceLength(unsigned char ALead) {
 
 } // namespace
 
+struct TNotationName {
+    TNotation Notation;
+    const char16_t* Name;
+};
+constexpr TNotationName NOTATION_NAMES[] = {
+    {TNotation::Text, u"text"}, {TNotation::Bletchley, u"bletchley"}, {TNotation::Ita2, u"ita2"}};
+
 std::optional<TNotation> NotationFromName(QStringView AName) {
-    if (AName.compare(u"text", Qt::CaseInsensitive) == 0)
-        return TNotation::Text;
-    if (AName.compare(u"bletchley", Qt::CaseInsensitive) == 0)
-        return TNotation::Bletchley;
-    if (AName.compare(u"ita2", Qt::CaseInsensitive) == 0)
-        return TNotation::Ita2;
+    for (const TNotationName& Entry : NOTATION_NAMES)
+        if (AName.compare(QStringView(Entry.Name), Qt::CaseInsensitive) == 0)
+            return Entry.Notation;
     return std::nullopt;
+}
+
+QString NotationName(TNotation ANotation) {
+    for (const TNotationName& Entry : NOTATION_NAMES)
+        if (Entry.Notation == ANotation)
+            return QString::fromUtf16(Entry.Name);
+    return {};
+}
+
+QStringList NotationNames() {
+    QStringList Names;
+    for (const TNotationName& Entry : NOTATION_NAMES)
+        Names.append(QString::fromUtf16(Entry.Name));
+    return Names;
 }
 
 char BletchleyChar(quint8 ACode) {

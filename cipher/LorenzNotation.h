@@ -2,6 +2,7 @@
 
 #include "LorenzErrors.h"
 
+#include <QStringList>
 #include <QStringView>
 #include <array>
 #include <optional>
@@ -16,7 +17,11 @@
 // column of a character they cannot read; the writers give UTF-8.
 enum class TNotation { Text, Bletchley, Ita2 };
 
+// "text", "bletchley", "ita2", any letter case; and back.
 std::optional<TNotation> NotationFromName(QStringView AName);
+QString NotationName(TNotation ANotation);
+// Every notation's name, the default's first.
+QStringList NotationNames();
 
 namespace Ita2 {
 constexpr quint8 NO_CODE = 0xFF;

@@ -161,9 +161,9 @@ void TestBreakCli::refuses_data() {
 
     // Usage errors.
     QTest::newRow("unknown model")
-        << QStringList{"--model", "sz41"} << QByteArray() << 2 << "unknown model 'sz41'";
+        << QStringList{"--model", "sz41"} << QByteArray() << 2 << "unknown model \"sz41\"";
     QTest::newRow("unknown notation")
-        << QStringList{"--in", "morse"} << QByteArray() << 2 << "unknown notation 'morse'";
+        << QStringList{"--in", "morse"} << QByteArray() << 2 << "unknown notation \"morse\"";
     QTest::newRow("plot of another kind")
         << QStringList{"--plot", "runs.jpg"} << QByteArray() << 2 << ".png or .svg";
     QTest::newRow("unknown option")
@@ -172,7 +172,7 @@ void TestBreakCli::refuses_data() {
     QTest::newRow("missing wheel file")
         << QStringList{"--model", "sz40",     "--wheels", "/nonexistent/wheels.txt",
                        "--in",    "bletchley"}
-        << QByteArray("ABC") << 1 << "cannot read the wheel file";
+        << QByteArray("ABC") << 1 << "cannot open the wheel file";
     QTest::newRow("wheel file with a short wheel")
         << QStringList{"--model", "sz40", "--wheels", "SHORT", "--in", "bletchley"}
         << QByteArray("ABC") << 1 << "line";

@@ -373,9 +373,9 @@ void TestNotation::generatedWheels() {
                                             TLorenzWheel::LORENZ_WHEEL_SIZES[w]);
         QVERIFY2(PatternKeepsRules(Pattern), qPrintable(WheelName(w)));
     }
-    const auto Match = QRegularExpression(QStringLiteral("^# --start (\\S+)$"),
-                                          QRegularExpression::MultilineOption)
-                           .match(QString::fromUtf8(First));
+    const auto Match =
+        QRegularExpression(QStringLiteral("^start (\\S+)$"), QRegularExpression::MultilineOption)
+            .match(QString::fromUtf8(First));
     QVERIFY(Match.hasMatch());
     ParseStartList(Match.captured(1));
 

@@ -9,6 +9,7 @@
 #include "WindowTestSupport.h"
 
 #include <QSlider>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -61,7 +62,7 @@ private Q_SLOTS:
         QTest::newRow("bad start list") << QStringList{"--start", "1,2"} << "usage"
                                         << "the start list holds 2 positions";
         QTest::newRow("stray argument") << QStringList{"text.txt"} << "usage"
-                                        << "unknown argument 'text.txt'";
+                                        << "unknown argument \"text.txt\"";
         QTest::newRow("missing wheel file")
             << QStringList{"--wheels", "/nonexistent/k.txt"} << "key"
             << "cannot open the wheel file";
@@ -85,6 +86,24 @@ private Q_SLOTS:
         QCOMPARE(Kind, kind);
         QVERIFY2(Message.contains(words), qPrintable(Message));
         QCOMPARE(Options.Given, kind == u"ok" && !arguments.isEmpty());
+    }
+
+    void wheelFileStart() {
+        // The window takes the start line of its wheel file, and --start over it.
+        QTemporaryDir Dir;
+        QVERIFY(Dir.isValid());
+        const TWheelKey Key = ReadWheelKey(GenerateWheelFile(5), QStringLiteral("generated"));
+        const QString File = Dir.filePath(QStringLiteral("key.txt"));
+        QFile Out(File);
+        QVERIFY(Out.open(QIODevice::WriteOnly));
+        Out.write(WheelFileText(Key.Pins, Key.Start));
+        Out.close();
+        const TWindowOptions FromFile = ParseWindowOptions({"skellmar", "--wheels", File});
+        QCOMPARE(FromFile.Pins, std::optional(Key.Pins));
+        QCOMPARE(FromFile.Settings.Start, *Key.Start);
+        const TWindowOptions Given =
+            ParseWindowOptions({"skellmar", "--wheels", File, "--start", "M37=3"});
+        QCOMPARE(Given.Settings.Start, ParseStartList(QStringLiteral("M37=3")));
     }
 
     void runOnEveryModel_data() {
