@@ -172,7 +172,7 @@ void TestBreakCli::refuses_data() {
     QTest::newRow("missing wheel file")
         << QStringList{"--model", "sz40",     "--wheels", "/nonexistent/wheels.txt",
                        "--in",    "bletchley"}
-        << QByteArray("ABC") << 1 << "cannot read the wheel file";
+        << QByteArray("ABC") << 1 << "cannot open the wheel file";
     QTest::newRow("wheel file with a short wheel")
         << QStringList{"--model", "sz40", "--wheels", "SHORT", "--in", "bletchley"}
         << QByteArray("ABC") << 1 << "line";
@@ -189,7 +189,7 @@ void TestBreakCli::refuses_data() {
         << QStringList{"--config", CONFIG} << QByteArray("ab\xff") << 1 << "byte offset 2";
     QTest::newRow("text character without a code, asked in bletchley")
         << QStringList{"--config", CONFIG, "--out", "bletchley"} << QByteArray("ab\ncd7e") << 1
-        << "line 1, column 3: the character U+000A has no row";
+        << "line 1, column 3: the control character U+000A has no row";
     QTest::newRow("text digit without a code, asked in ita2")
         << QStringList{"--config", CONFIG, "--out", "ita2"} << QByteArray("abcd7e") << 1
         << "line 1, column 5: \"7\" has no row";

@@ -540,7 +540,7 @@ void TestCli::inputErrorsNamePlace_data() {
                 << "line 1, column 10: \"Ä\" has no row" << 0 << File;
     QTest::newRow("text to bletchley: no row for the line break")
         << Sz40 + QStringList{"--in", "text", "--out", "bletchley"} << QByteArray("abc\n")
-        << "line 1, column 4: the character U+000A has no row" << 0 << false;
+        << "line 1, column 4: the control character U+000A has no row" << 0 << false;
 }
 
 void TestCli::inputErrorsNamePlace() {
