@@ -1,6 +1,7 @@
 #include "LorenzKeys.h"
 
-#include <QFile>
+#include "LorenzInput.h"
+
 #include <QStringList>
 #include <random>
 
@@ -12,7 +13,7 @@ constexpr auto FIRST_PIN = TLorenzWheel::LORENZ_WHEEL_START_POSITIONS;
 constexpr int LONGEST_RUN = 4;
 
 QString Quoted(QStringView AText) {
-    return QStringLiteral("\"%1\"").arg(AText);
+    return QuotedText(AText);
 }
 
 int ParsePosition(QStringView AText, int AIndex) {
@@ -85,8 +86,9 @@ TWheelKey ReadWheelKey(const QByteArray& AContent, const QString& AFileName) {
     int StartLine = 0;
     const QString Text = QString::fromUtf8(AContent);
     const QStringList Lines = Text.split(u'\n');
+    const QString FileName = PrintableText(AFileName);
     auto Fail = [&](int ALine, const QString& AWhat) {
-        throw EKeyError(QStringLiteral("%1, line %2: %3").arg(AFileName).arg(ALine).arg(AWhat));
+        throw EKeyError(QStringLiteral("%1, line %2: %3").arg(FileName).arg(ALine).arg(AWhat));
     };
     for (int l = 0; l < Lines.size(); ++l) {
         const int LineNumber = l + 1;
@@ -125,17 +127,23 @@ TWheelKey ReadWheelKey(const QByteArray& AContent, const QString& AFileName) {
                                  .arg(LineOf[w]));
         LineOf[w] = LineNumber;
         QList<qint32> Pattern;
-        for (QChar C : Rest) {
+        for (qsizetype i = 0; i < Rest.size(); ++i) {
+            const QChar C = Rest[i];
             if (C.isSpace())
                 continue;
-            if (C == u'x' || C == u'X' || C == u'1')
+            if (C == u'x' || C == u'X' || C == u'1') {
                 Pattern.append(1);
-            else if (C == u'.' || C == u'0')
+            } else if (C == u'.' || C == u'0') {
                 Pattern.append(0);
-            else
+            } else {
+                const bool Pair =
+                    C.isHighSurrogate() && i + 1 < Rest.size() && Rest[i + 1].isLowSurrogate();
+                const char32_t Code =
+                    Pair ? QChar::surrogateToUcs4(C, Rest[i + 1]) : char32_t(C.unicode());
                 Fail(LineNumber, QStringLiteral("%1 in the pattern of wheel %2 is not a pin "
                                                 "(x or 1 for a cross, . or 0 for a dot)")
-                                     .arg(Quoted(QString(C)), WheelName(w)));
+                                     .arg(DescribeCharacter(Code), WheelName(w)));
+            }
         }
         if (Pattern.size() != SIZES[w])
             Fail(LineNumber,
@@ -152,7 +160,7 @@ TWheelKey ReadWheelKey(const QByteArray& AContent, const QString& AFileName) {
             Missing.append(WheelName(w));
     if (!Missing.isEmpty())
         throw EKeyError(QStringLiteral("%1: no pattern for wheel%2 %3")
-                            .arg(AFileName, Missing.size() > 1 ? QStringLiteral("s") : QString(),
+                            .arg(FileName, Missing.size() > 1 ? QStringLiteral("s") : QString(),
                                  Missing.join(QStringLiteral(", "))));
     return Key;
 }
@@ -241,8 +249,8 @@ TLorenzModel ParseModelName(const QString& AName) {
     const auto Model = ModelFromName(AName);
     if (!Model)
         throw EUsageError(
-            QStringLiteral("unknown model \"%1\"; the models are skellmar, sz40, sz42a and sz42b")
-                .arg(AName));
+            QStringLiteral("unknown model %1; the models are skellmar, sz40, sz42a and sz42b")
+                .arg(QuotedText(AName)));
     return *Model;
 }
 
@@ -253,17 +261,24 @@ void CheckMachineSettings(const TLorenzMachineSettings& ASettings) {
 }
 
 TWheelKey LoadWheelKey(const QString& AFileName) {
-    QFile File(AFileName);
-    if (!File.open(QIODevice::ReadOnly))
-        throw EKeyError(QStringLiteral("cannot open the wheel file \"%1\": %2")
-                            .arg(AFileName, File.errorString()));
-    // A wheel file is a few hundred bytes; a far larger one is not one. Read no further than
-    // that, since a pipe or a device tells no size and may never end.
+    // A wheel file is a few hundred bytes; a far larger one, or one that never ends (a device,
+    // an endless pipe), is not one.
     constexpr qint64 LARGEST = 1 << 20;
-    const QByteArray Content = File.read(LARGEST + 1);
-    if (Content.size() > LARGEST)
-        throw EKeyError(QStringLiteral("\"%1\" is far too large for a wheel file").arg(AFileName));
-    return ReadWheelKey(Content, AFileName);
+    const TSmallFile File = ReadSmallFile(AFileName, LARGEST);
+    switch (File.Fault) {
+    case TSmallFile::None:
+        break;
+    case TSmallFile::CannotOpen:
+        throw EKeyError(QStringLiteral("cannot open the wheel file %1: %2")
+                            .arg(QuotedText(AFileName), File.Reason));
+    case TSmallFile::CannotRead:
+        throw EKeyError(QStringLiteral("cannot read the wheel file %1: %2")
+                            .arg(QuotedText(AFileName), File.Reason));
+    case TSmallFile::TooLarge:
+        throw EKeyError(
+            QStringLiteral("%1 is far too large for a wheel file").arg(QuotedText(AFileName)));
+    }
+    return ReadWheelKey(File.Content, AFileName);
 }
 
 TPinArray LoadWheelFile(const QString& AFileName) {

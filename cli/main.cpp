@@ -1,9 +1,11 @@
 // skellmar-cipher: the machines on standard input and output.
+#include "LorenzInput.h"
 #include "LorenzKeys.h"
 #include "LorenzMachine.h"
 #include "LorenzModel.h"
 #include "LorenzNotation.h"
 #include "MachineOptions.h"
+#include "RereadableInput.h"
 #include "StandardStreams.h"
 #include "Utf8.h"
 
@@ -16,7 +18,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -149,16 +150,6 @@ private:
     int FNumberWidth = 6;
 };
 
-// A character for a message: itself in quotes, or its number when it would not show.
-QString Describe(char16_t AUnit) {
-    const QChar C(AUnit);
-    if (C.isPrint() && !C.isSpace() && !C.isSurrogate())
-        return QStringLiteral("\"%1\"").arg(C);
-    const QString Number = QString::number(AUnit, 16).toUpper().rightJustified(4, u'0');
-    return C.isSurrogate() ? QStringLiteral("the character at U+%1").arg(Number)
-                           : QStringLiteral("the character U+%1").arg(Number);
-}
-
 // Where a text input's characters stand, for the error of one without a code.
 class TTextScan {
 public:
@@ -184,49 +175,32 @@ private:
 };
 
 // Text to be written in bletchley or ita2 must have a code for every character: the whole
-// input is checked before anything is written. A file is read twice; a pipe is kept in a
-// temporary file meanwhile, so that the memory stays flat.
-int CheckTextHasCodes(const TLorenzMachine& AMachine, const TOptions& AOptions) {
-    struct stat Info;
-    const off_t Origin = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
-    const bool Seekable = Origin >= 0 && ::fstat(STDIN_FILENO, &Info) == 0 && S_ISREG(Info.st_mode);
-    FILE* Spool = Seekable ? nullptr : std::tmpfile();
-    if (!Seekable && !Spool)
-        return Fail(QStringLiteral("cannot make a temporary file to check the input: %1")
-                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+// input is checked before anything is written, then read again for the run.
+int CheckTextHasCodes(const TLorenzMachine& AMachine, const TOptions& AOptions,
+                      TRereadableInput& AInput) {
     std::vector<char> In(BLOCK);
     std::vector<char16_t> Units;
     TUtf8Decoder Decoder;
     TTextScan Scan;
     for (;;) {
-        const ssize_t n = ReadInput(In.data(), In.size());
+        const ssize_t n = AInput.Read(In.data(), In.size());
         if (n < 0)
-            return Fail(QStringLiteral("cannot read the input: %1")
-                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return Fail(QString::fromLocal8Bit(AInput.Error()));
         if (n == 0)
             break;
-        if (Spool && std::fwrite(In.data(), 1, size_t(n), Spool) != size_t(n))
-            return Fail(QStringLiteral("cannot keep the input in a temporary file: %1")
-                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
         Units.clear();
         const bool Valid = Decoder.Feed(In.data(), size_t(n), Units);
         char16_t Unit;
         if (Scan.FindUncoded(AMachine, Units, Unit))
-            return Fail(QStringLiteral("%1: %2 has no row in the configuration's code table, "
-                                       "so it has no code to write in %3 notation")
-                            .arg(Scan.Place(), Describe(Unit), NotationName(AOptions.Out)));
+            return Fail(
+                QStringLiteral("%1: %2 has no row in the configuration's code table, "
+                               "so it has no code to write in %3 notation")
+                    .arg(Scan.Place(), DescribeCharacter(Unit), NotationName(AOptions.Out)));
         if (!Valid)
             break; // the run proper reports it, after the output before it
     }
-    if (Spool) {
-        if (std::fflush(Spool) != 0 || ::dup2(fileno(Spool), STDIN_FILENO) < 0)
-            return Fail(QStringLiteral("cannot read back the temporary file: %1")
-                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
-        std::fclose(Spool);
-    }
-    if (::lseek(STDIN_FILENO, Seekable ? Origin : 0, SEEK_SET) < 0)
-        return Fail(QStringLiteral("cannot read the input again: %1")
-                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (!AInput.Rewind())
+        return Fail(QString::fromLocal8Bit(AInput.Error()));
     return 0;
 }
 
@@ -236,9 +210,9 @@ int GenerateWheels(const TCommandLine& ACommandLine) {
         bool Ok = false;
         Seed = ACommandLine.Value(QStringLiteral("seed")).toULongLong(&Ok);
         if (!Ok)
-            return UsageError(QStringLiteral("--seed needs a whole number from 0 to %1, not \"%2\"")
+            return UsageError(QStringLiteral("--seed needs a whole number from 0 to %1, not %2")
                                   .arg(std::numeric_limits<quint64>::max())
-                                  .arg(ACommandLine.Value(QStringLiteral("seed"))));
+                                  .arg(QuotedText(ACommandLine.Value(QStringLiteral("seed")))));
     }
     const QByteArray File = GenerateWheelFile(Seed);
     if (!WriteAll(File.constData(), size_t(File.size())))
@@ -271,7 +245,8 @@ public:
         }
     }
 
-    int Go() {
+    // Reads standard input, or AInput when it was read before to be checked.
+    int Go(TRereadableInput* AInput) {
         if (FTrace) {
             FTrace->Begin(FOut);
             if (!WriteAll(FOut.data(), FOut.size()))
@@ -280,7 +255,10 @@ public:
         }
         std::vector<char> In(BLOCK);
         for (;;) {
-            const ssize_t n = ReadInput(In.data(), In.size());
+            const ssize_t n =
+                AInput ? AInput->Read(In.data(), In.size()) : ReadInput(In.data(), In.size());
+            if (n < 0 && AInput)
+                return Fail(QString::fromLocal8Bit(AInput->Error()));
             if (n < 0)
                 return Fail(QStringLiteral("cannot read the input: %1")
                                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
@@ -491,9 +469,12 @@ int main(int argc, char** argv) {
                         .arg(Options.ConfigFile));
     }
 
-    if (Options.In == TNotation::Text && Options.Out != TNotation::Text && !Options.Trace)
-        if (const int Status = CheckTextHasCodes(*Machine, Options))
+    std::unique_ptr<TRereadableInput> Checked;
+    if (Options.In == TNotation::Text && Options.Out != TNotation::Text && !Options.Trace) {
+        Checked = std::make_unique<TRereadableInput>();
+        if (const int Status = CheckTextHasCodes(*Machine, Options, *Checked))
             return Status;
+    }
     TRun Run(Options, Machine.get(), Pins);
-    return Run.Go();
+    return Run.Go(Checked.get());
 }

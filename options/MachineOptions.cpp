@@ -1,5 +1,6 @@
 #include "MachineOptions.h"
 
+#include "LorenzInput.h"
 #include "LorenzKeys.h"
 
 #include <cstdio>
@@ -270,11 +271,12 @@ QString TCommandLine::VersionText() const {
 
 int ReportUsageError(const QString& AProgram, const QString& AMessage) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", AProgram.toUtf8().constData(),
-                 AMessage.toUtf8().constData(), AProgram.toUtf8().constData());
+                 PrintableMessage(AMessage).toUtf8().constData(), AProgram.toUtf8().constData());
     return 2;
 }
 
 int ReportError(const QString& AProgram, const QString& AMessage) {
-    std::fprintf(stderr, "%s: %s\n", AProgram.toUtf8().constData(), AMessage.toUtf8().constData());
+    std::fprintf(stderr, "%s: %s\n", AProgram.toUtf8().constData(),
+                 PrintableMessage(AMessage).toUtf8().constData());
     return 1;
 }

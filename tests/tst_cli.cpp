@@ -82,6 +82,13 @@ bool WriteFile(const QString& AName, const QByteArray& AContent) {
     return File.open(QIODevice::WriteOnly) && File.write(AContent) == AContent.size();
 }
 
+// Whether AText holds a control character other than the line feed, which could act on the
+// terminal that shows it.
+bool HasControl(const QByteArray& AText) {
+    return QString::fromUtf8(AText).contains(
+        QRegularExpression(QStringLiteral("[\\x00-\\x09\\x0B-\\x1F\\x7F-\\x9F]")));
+}
+
 QString WriteInputFile(const QTemporaryDir& ADir, const QByteArray& AContent) {
     const QString Name = ADir.filePath(QStringLiteral("input"));
     QFile File(Name);
@@ -127,6 +134,7 @@ private Q_SLOTS:
     void keyAndUsageErrors();
     void inputErrorsNamePlace_data();
     void inputErrorsNamePlace();
+    void checkedTextKeptInTmpdir();
 };
 
 void TestCli::roundTrip_data() {
@@ -271,6 +279,10 @@ void TestCli::configurationErrors_data() {
         << QStringLiteral("Line: 5");
     QTest::newRow("no file in the working directory")
         << QStringList{} << QStringLiteral("LorenzMachineConfig.xml");
+    // A device or pipe that never ends is refused after a bounded read.
+    QTest::newRow("a device that never ends")
+        << QStringList{QStringLiteral("--config"), QStringLiteral("/dev/zero")}
+        << QStringLiteral("\"/dev/zero\" holds more than");
 }
 
 void TestCli::configurationErrors() {
@@ -710,6 +722,25 @@ void TestCli::keyAndUsageErrors_data() {
         << "key.txt, line 2: \"-\" in the pattern of wheel Ψ2";
     QTest::newRow("no such wheel file")
         << Keyed << QByteArray() << 1 << "cannot open the wheel file \"key.txt\"";
+    // Control characters from the command line and from files are named, never sent to the
+    // terminal: an escape could clear it, a NUL cut the message short.
+    QTest::newRow("escape in a start position")
+        << QStringList{"--start", "X1=\x1b[2J"} << QByteArray() << 2
+        << "\"<U+001B>[2J\" is not a position (for wheel X1)";
+    QTest::newRow("escape in a start list's wheel name")
+        << QStringList{"--start", "\x1b[2J=1"} << QByteArray() << 2
+        << "\"<U+001B>[2J\" is not a wheel name";
+    QTest::newRow("escape in the seed") << QStringList{"--generate-wheels", "--seed", "\x1b[2J"}
+                                        << QByteArray() << 2 << "not \"<U+001B>[2J\"";
+    QTest::newRow("escape in the wheel file's name")
+        << QStringList{"--model", "sz42a", "--wheels", "key\x1b[2J.txt"} << QByteArray() << 1
+        << "cannot open the wheel file \"key<U+001B>[2J.txt\"";
+    QTest::newRow("escape for a wheel name in the wheel file")
+        << Keyed << (QStringLiteral("\x1b[2J xx\n") + Good).toUtf8() << 1
+        << "key.txt, line 1: \"<U+001B>[2J\" is not a wheel name";
+    QTest::newRow("NUL for a pin in the wheel file")
+        << Keyed << QString(Good).replace("psi2 xx", QStringLiteral("psi2 x") + QChar(0)).toUtf8()
+        << 1 << "key.txt, line 2: the control character U+0000 in the pattern of wheel Ψ2";
 }
 
 void TestCli::keyAndUsageErrors() {
@@ -729,6 +760,7 @@ void TestCli::keyAndUsageErrors() {
     QCOMPARE(R.Exit, exit);
     QCOMPARE(R.Out, QByteArray());
     QVERIFY2(QString::fromUtf8(R.Err).contains(mention), R.Err.constData());
+    QVERIFY2(!HasControl(R.Err), R.Err.constData());
 }
 
 void TestCli::inputErrorsNamePlace_data() {
@@ -757,7 +789,7 @@ void TestCli::inputErrorsNamePlace_data() {
                 << "line 1, column 10: \"Ä\" has no row" << 0 << File;
     QTest::newRow("text to bletchley: no row for the line break")
         << Sz40 + QStringList{"--in", "text", "--out", "bletchley"} << QByteArray("abc\n")
-        << "line 1, column 4: the character U+000A has no row" << 0 << false;
+        << "line 1, column 4: the control character U+000A has no row" << 0 << false;
 }
 
 void TestCli::inputErrorsNamePlace() {
@@ -773,6 +805,39 @@ void TestCli::inputErrorsNamePlace() {
     QCOMPARE(R.Exit, 1);
     QVERIFY2(QString::fromUtf8(R.Err).contains(mention), R.Err.constData());
     QCOMPARE(R.Out.size(), qsizetype(written));
+}
+
+void TestCli::checkedTextKeptInTmpdir() {
+    // Text to be written as codes is checked whole before anything is written; from a pipe,
+    // past a few megabytes, it is kept meanwhile in a temporary file in $TMPDIR, which goes at
+    // the end. Where $TMPDIR cannot take one, the error names it.
+    QByteArray Input(5 * BLOCK, 'a');
+    for (qsizetype i = 0; i < Input.size(); ++i)
+        Input[i] = "abcdefghijklmnopqrstuvwxyz ,."[(i * 7919) % 29];
+    const QStringList Arguments{"--config", CONFIG, "--model", "sz40", "--out", "bletchley"};
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const TRun FromFile = Run(Arguments, {}, {}, WriteInputFile(Dir, Input));
+    QCOMPARE(FromFile.Exit, 0);
+    QVERIFY(FromFile.Out.size() == Input.size() + 1);
+
+    QTemporaryDir Spool;
+    QVERIFY(Spool.isValid());
+    {
+        const TEnvironmentVariable Tmpdir("TMPDIR", Spool.path());
+        const TRun Piped = Run(Arguments, Input);
+        QVERIFY2(Piped.Exit == 0, Piped.Err.constData());
+        QVERIFY(Piped.Out == FromFile.Out);
+    }
+    QVERIFY(QDir(Spool.path()).isEmpty());
+
+    const QString Missing = Spool.filePath(QStringLiteral("none"));
+    const TEnvironmentVariable Tmpdir("TMPDIR", Missing);
+    const TRun Refused = Run(Arguments, Input);
+    QCOMPARE(Refused.Exit, 1);
+    QVERIFY2(Refused.Err.contains("cannot make a temporary file in " + Missing.toUtf8()),
+             Refused.Err.constData());
+    QCOMPARE(Refused.Out, QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestCli)
