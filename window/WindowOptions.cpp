@@ -18,6 +18,7 @@ machine with the pins of LorenzMachineConfig.xml, every wheel at position 1.
   --start LIST   start positions, 12 numbers in wheel order or NAME=N pairs
                  (e.g. X1=5,psi3=40); "Encrypt/Decrypt" starts every run from them
   -h, --help     show this text and exit
+  --version      show the version and exit
 )";
 
 TWindowOptions ParseWindowOptions(const QStringList& AArguments) {
@@ -29,6 +30,7 @@ TWindowOptions ParseWindowOptions(const QStringList& AArguments) {
         {QStringLiteral("receive"), QString()},
         {QStringLiteral("wheels"), QString(), QStringLiteral("FILE")},
         {QStringLiteral("start"), QString(), QStringLiteral("LIST")},
+        {QStringLiteral("version"), QString()},
     });
     if (!Parser.parse(AArguments))
         throw EUsageError(Parser.errorText());
@@ -41,6 +43,7 @@ TWindowOptions ParseWindowOptions(const QStringList& AArguments) {
 
     TWindowOptions Options;
     Options.Help = Parser.isSet(QStringLiteral("help"));
+    Options.Version = Parser.isSet(QStringLiteral("version"));
     Options.Given = !Parser.optionNames().isEmpty();
     TLorenzMachineSettings& S = Options.Settings;
     if (Parser.isSet(QStringLiteral("model")))
@@ -55,6 +58,7 @@ TWindowOptions ParseWindowOptions(const QStringList& AArguments) {
         if (Name.isEmpty())
             throw EUsageError(QStringLiteral("--wheels needs a file name"));
         Options.Pins = LoadWheelFile(Name);
+        Options.WheelFile = Name;
     }
     return Options;
 }
