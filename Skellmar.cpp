@@ -24,15 +24,19 @@ QStringList ArgumentsOf(int argc, char* argv[]) {
 // is shown in a box as well, when a display can be reached. Where none can, Qt falls back to
 // the offscreen platform rather than abort, and the box is left out, as nobody would see it.
 void ShowRefusal(int& argc, char* argv[], QString AText) {
-    if (isatty(STDERR_FILENO))
+    const bool DisplayNamed = !qEnvironmentVariableIsEmpty("DISPLAY") ||
+                              !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                              !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (isatty(STDERR_FILENO) || !DisplayNamed || AText.isEmpty())
         return;
     AText[0] = AText[0].toUpper();
     QByteArray Platforms = qgetenv("QT_QPA_PLATFORM");
     if (Platforms.isEmpty())
         Platforms = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb" : "wayland;xcb";
     qputenv("QT_QPA_PLATFORM", Platforms + ";offscreen");
-    // The platforms that cannot start would say so on standard error, after the refusal.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.*=false"));
+    // Standard error has the refusal: the platforms that cannot start, and Qt's other
+    // complaints about the session, would only bury it.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.*=false\ndefault.warning=false"));
     QApplication Application(argc, argv);
     const QString Platform = QGuiApplication::platformName();
     if (Platform == u"offscreen" || Platform == u"minimal")
