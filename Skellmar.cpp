@@ -53,11 +53,13 @@ int main(int argc, char* argv[]) {
     } catch (const EUsageError& E) {
         std::fprintf(stderr, "skellmar: %s\nTry 'skellmar --help'.\n",
                      E.Message().toLocal8Bit().constData());
-        ShowRefusal(argc, argv, E.Message() + QStringLiteral("\n\nTry 'skellmar --help'."));
+        ShowRefusal(argc, argv,
+                    TErrorHandlingApplication::ErrorText(E) +
+                        QStringLiteral("\n\nTry 'skellmar --help'."));
         return 2;
     } catch (const ESkellmarError& E) {
         std::fprintf(stderr, "skellmar: %s\n", E.Message().toLocal8Bit().constData());
-        ShowRefusal(argc, argv, E.Message());
+        ShowRefusal(argc, argv, TErrorHandlingApplication::ErrorText(E));
         return 1;
     }
     if (Options.Help) {
