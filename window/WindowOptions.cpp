@@ -49,6 +49,7 @@ TWindowOptions ParseWindowOptions(const QStringList& AArguments) {
     Options.Given = !CommandLine.Given().isEmpty();
     // The wheel file's start line counts unless --start was given.
     Options.Pins = CommandLine.LoadWheels();
+    Options.WheelFile = CommandLine.WheelsFile();
     Options.Settings = CommandLine.Settings();
     return Options;
 }

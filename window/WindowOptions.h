@@ -9,6 +9,7 @@
 
 // The machine the window runs, from its command line:
 //   skellmar [--model M] [--p5] [--receive] [--wheels FILE] [--start LIST]
+//   skellmar -h | --help | --version
 // Without options, the window's own machine from position 1 with the configuration's pins.
 struct TWindowOptions {
     bool Given = false; // any machine option at all
@@ -17,6 +18,7 @@ struct TWindowOptions {
     QString VersionText;             // "skellmar 1.0.0" and a line break, with --version
     TLorenzMachineSettings Settings; // the start from --start, else from the wheel file
     std::optional<TPinArray> Pins;   // from --wheels
+    QString WheelFile;               // the --wheels file, which the window reads again on Import
 };
 
 // AArguments as the program got them, its name first. Throws EUsageError (exit status 2) for
