@@ -103,7 +103,7 @@ void TestBreak::setsEveryWheel() {
     TLorenzBreaker Breaker(Pins, Model,
                            window ? TLanguageStats::Window() : TLanguageStats::Teleprinter());
     const TBreakResult Result = Breaker.Break(Cipher.data(), qsizetype(Cipher.size()));
-    QVERIFY(Result.Found);
+    QVERIFY(Result.Found());
     QCOMPARE(StartListText(Result.Start), StartListText(Start));
     QVERIFY(Encipher(Pins, Model, Result.Start, Cipher) == Plain);
     QVERIFY2(Result.WeakestSigma >= TLorenzBreaker::IMPULSE_SIGMA,
@@ -144,7 +144,7 @@ void TestBreak::claimsNothingUnsupported() {
 
     TLorenzBreaker Breaker(Pins, TLorenzModel::SZ40, TLanguageStats::Teleprinter());
     const TBreakResult Result = Breaker.Break(Cipher.data(), qsizetype(Cipher.size()));
-    QVERIFY(!Result.Found);
+    QVERIFY(!Result.Found());
     QVERIFY2(Result.WeakestSigma < TLorenzBreaker::IMPULSE_SIGMA,
              qPrintable(QString::number(Result.WeakestSigma)));
 }
@@ -159,13 +159,14 @@ void TestBreak::runsScoreEverySetting() {
         Pins, TLorenzModel::SZ40, Start, std::vector<quint8>(All.begin(), All.begin() + 3000));
     TLorenzBreaker Breaker(Pins, TLorenzModel::SZ40, TLanguageStats::Teleprinter());
     const TBreakResult Result = Breaker.Break(Cipher.data(), qsizetype(Cipher.size()));
-    QVERIFY(Result.Found);
+    QVERIFY(Result.Found());
     QVERIFY(!Result.Runs.empty());
     for (const TBreakRun& Run : Result.Runs) {
         size_t Settings = 1;
-        for (const QString& Name : Run.Name.section(QLatin1Char(','), 0, 0).split(QLatin1Char(' ')))
-            Settings *= size_t(TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(*WheelIndexFromName(Name))]);
+        for (int Wheel : Run.Wheels)
+            Settings *= size_t(TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(Wheel)]);
         QCOMPARE(Run.Sigma.size(), Settings);
+        QCOMPARE(Run.Positions.size(), Run.Wheels.size());
         QCOMPARE(Run.BestSigma(), *std::max_element(Run.Sigma.begin(), Run.Sigma.end()));
     }
 }
