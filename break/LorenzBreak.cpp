@@ -24,6 +24,9 @@ constexpr int P5_IMPULSE = IMPULSES - 1;
 constexpr int MOTOR_FIRST_PASS_LIMIT = 20000;
 constexpr qsizetype MOTOR_FIRST_PASS_CHARACTERS = 2000;
 constexpr int MOTOR_SURVIVORS = 400;
+// Under P5 the best MOTOR_P5_SURVIVORS motor settings, scored with the plain bit unknown, are
+// tried again with every setting of Ψ5, by the machine's exact motion.
+constexpr int MOTOR_P5_SURVIVORS = 64;
 // A second-round R run this far above its other settings counts as set for the motor run;
 // weaker ones are tried again with their I wheel on the de-chi.
 constexpr double SET_SIGMA = 3.0;
@@ -35,6 +38,8 @@ constexpr int REFINE_ROUNDS = 3;
 constexpr int MAX_SHIFT = 20;
 constexpr qsizetype OPENING = 512;
 constexpr qsizetype OPENING_SAME = 64;
+// Odds past e^700 do not fit a double; they are named as that.
+constexpr double MAX_LOG_ODDS = 700;
 // A decipherment reads as language on the whole when its letters score, on average, at least
 // this share of what German prose scores by single codes against random ones (prose: about
 // 0.9 of it, a random text below 0).
@@ -107,6 +112,7 @@ private:
     // The steps, in order.
     void SetRegularWheels();
     void SetMotors();
+    void SetMotorsWithPlain();
     void SetMotoredWheels();
     void Refine();
     void MendWeakImpulses();
@@ -152,6 +158,9 @@ private:
     std::array<double, IMPULSES> FIChange{}; // share of an I wheel's pins unlike the one before
     // Per impulse: the R wheel's bit for each start (outer) and character (inner).
     std::array<std::vector<quint8>, IMPULSES> FRegularStreams;
+
+    std::vector<double> FHeldGain;  // per pair: what a held character gains against a moved one
+    std::vector<TStart> FMotorBest; // under P5, the motor settings to try with Ψ5, best first
 
     TLorenzCodeMachine FMachine; // the machine as the message was sent
     std::vector<quint8> FPlain;  // the last decipherment
@@ -205,6 +214,8 @@ TBreakResult TLorenzBreaker::TState::Break() {
     SetRegularWheels();
     Progress(0.05);
     SetMotors();
+    if (FBreaker.FP5)
+        SetMotorsWithPlain();
     SetMotoredWheels();
     Progress(0.95);
     Refine();
@@ -463,11 +474,12 @@ void TLorenzBreaker::TState::SetMotors() {
     // What a held character gains against a moved one, per pair of characters.
     TTable Held{}, Moved{}, Mixed{};
     DeltaTables(RegularMask, Held, Moved, Mixed);
-    std::vector<double> HeldGain(FPairs.size());
+    FHeldGain.resize(FPairs.size());
     for (size_t p = 0; p < FPairs.size(); ++p) {
         const int d = (FDeltaZ[p] ^ RegularDeltaAt(FPairs[p])) & RegularMask;
-        HeldGain[p] = Held[size_t(d)] - Moved[size_t(d)];
+        FHeldGain[p] = Held[size_t(d)] - Moved[size_t(d)];
     }
+    const std::vector<double>& HeldGain = FHeldGain;
     // Under P5 the machine cannot say where the wheels held before the plain text is known:
     // it says where the basic motor held (the SZ40's motion) and where the limitation would
     // hold without the plain text, and the plain bit is taken as language has it.
@@ -577,7 +589,51 @@ void TLorenzBreaker::TState::SetMotors() {
     ScoreRun(Run, Scores);
     const TMotorSetting& Best = Settings[size_t(Candidates[size_t(Run.Best)])];
     FStart = StartOf(Best);
+    if (B.FP5) {
+        std::vector<int> Order(Candidates.size());
+        std::iota(Order.begin(), Order.end(), 0);
+        const size_t Keep = std::min(Order.size(), size_t(MOTOR_P5_SURVIVORS));
+        std::partial_sort(Order.begin(), Order.begin() + qsizetype(Keep), Order.end(),
+                          [&](int a, int b) { return Scores[size_t(a)] > Scores[size_t(b)]; });
+        for (size_t k = 0; k < Keep; ++k)
+            FMotorBest.push_back(StartOf(Settings[size_t(Candidates[size_t(Order[k])])]));
+    }
     Record(Run, Best);
+    Timer.Finish(Run, FN);
+    FResult.Runs.push_back(std::move(Run));
+}
+
+// Under P5, the motors found with the plain bit unknown, each with every setting of Ψ5: the
+// machine deciphers impulse 5 as it goes and so moves the I wheels exactly.
+void TLorenzBreaker::TState::SetMotorsWithPlain() {
+    const TRunTimer Timer;
+    const int Psi5 = FBreaker.FMotored[P5_IMPULSE], n = SIZES[size_t(Psi5)];
+    std::vector<quint8> MovedAfter(static_cast<size_t>(FN));
+    std::vector<double> Scores;
+    std::vector<TStart> Tried;
+    for (const TStart& Motors : FMotorBest)
+        for (int s = 1; s <= n; ++s) {
+            TStart Start = Motors;
+            Start[size_t(Psi5)] = s;
+            FMachine.SetStart(Start);
+            FMachine.Motion(FZ, MovedAfter.data(), FN);
+            double Sum = 0;
+            for (size_t p = 0; p < FPairs.size(); ++p)
+                if (!MovedAfter[size_t(FPairs[p] - 1)])
+                    Sum += FHeldGain[p];
+            Scores.push_back(Sum);
+            Tried.push_back(Start);
+        }
+    TBreakRun Run;
+    Run.Kind = TRunKind::MotorHeld;
+    ScoreRun(Run, Scores);
+    FStart = Tried[size_t(Run.Best)];
+    Run.Wheels = {M37_INDEX, M61_INDEX};
+    if (FSz42b)
+        Run.Wheels.push_back(FMotoredFixed);
+    Run.Wheels.push_back(Psi5);
+    for (int w : Run.Wheels)
+        Run.Positions.push_back(FStart[size_t(w)]);
     Timer.Finish(Run, FN);
     FResult.Runs.push_back(std::move(Run));
 }
@@ -724,7 +780,8 @@ void TLorenzBreaker::TState::ChooseOpening() {
     for (const TOpening& Other : Same)
         if (&Other != &*Best)
             FResult.Alternatives.push_back(
-                {Other.Start, int(Differing(Other, *Best)), std::exp(Best->Score - Other.Score)});
+                {Other.Start, int(Differing(Other, *Best)),
+                 std::exp(std::min(Best->Score - Other.Score, MAX_LOG_ODDS))});
     if (Best->Start != FStart) {
         FStart = Best->Start;
         Check();
