@@ -27,6 +27,10 @@ constexpr int MOTOR_SURVIVORS = 400;
 // Under P5 the best MOTOR_P5_SURVIVORS motor settings, scored with the plain bit unknown, are
 // tried again with every setting of Ψ5, by the machine's exact motion.
 constexpr int MOTOR_P5_SURVIVORS = 64;
+// The first R run's best settings carried through the other R wheels. Measured on held-out
+// prose, SZ40, 20 messages: with 8, 20 set at 2,500 letters and 19 at 1,500; with the best
+// pair alone, 19 and 17.
+constexpr int CHI_BEAMS = 8;
 // A second-round R run this far above its other settings counts as set for the motor run;
 // weaker ones are tried again with their I wheel on the de-chi.
 constexpr double SET_SIGMA = 3.0;
@@ -131,7 +135,7 @@ private:
     quint8 RegularDeltaAt(qsizetype AI) const;
     double HoldFactor(int AX2Start, qsizetype AI) const;
     void DeltaTables(int AMask, TTable& AHeld, TTable& AMoved, TTable& AMixed) const;
-    double RegularRun(int AImpulse, int ASetMask, TRunKind AKind);
+    double RegularRun(const std::vector<int>& AImpulses, int ASetMask, TRunKind AKind);
     TBreakRun PlainRun(int AImpulse, int AMask, bool ATryRegular, bool ATryMotored, TRunKind AKind);
     void Progress(double AFraction) const {
         if (FProgress)
@@ -154,7 +158,8 @@ private:
 
     TStart FStart{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     std::array<bool, IMPULSES> FRegularSet{};
-    double FHeld = 0.5; // share of characters after which the I wheels stand still
+    double FLastRegularScore = 0; // the log-likelihood of the last R run's chosen setting
+    double FHeld = 0.5;           // share of characters after which the I wheels stand still
     std::array<double, IMPULSES> FIChange{}; // share of an I wheel's pins unlike the one before
     // Per impulse: the R wheel's bit for each start (outer) and character (inner).
     std::array<std::vector<quint8>, IMPULSES> FRegularStreams;
@@ -222,9 +227,11 @@ TBreakResult TLorenzBreaker::TState::Break() {
     Check();
     MendWeakImpulses();
     ChooseOpening();
-    CheckStretches();
     FResult.Start = FStart;
-    if (!FReadsLikeLanguage || FResult.WeakestSigma < IMPULSE_SIGMA)
+    const bool StandsOut = FReadsLikeLanguage && FResult.WeakestSigma >= IMPULSE_SIGMA;
+    if (StandsOut)
+        CheckStretches();
+    if (!StandsOut)
         FResult.Verdict = TBreakVerdict::NothingStandsOut;
     else if (FResult.WeakestStretch < STRETCH_NATS)
         FResult.Verdict = TBreakVerdict::StretchUnread;
@@ -345,34 +352,31 @@ void TLorenzBreaker::TState::DeltaTables(int AMask, TTable& AHeld, TTable& AMove
     }
 }
 
-// Every setting of the R wheel of impulse j, by the sums of the ciphertext on j and the
-// impulses of ASetMask (set already). Returns the chosen setting's score.
-double TLorenzBreaker::TState::RegularRun(int AImpulse, int ASetMask, TRunKind AKind) {
+// Every setting of the R wheels of AImpulses (one, or two together), by the sums of the
+// ciphertext on them and on the impulses of ASetMask (set already). Returns the chosen
+// setting's score.
+double TLorenzBreaker::TState::RegularRun(const std::vector<int>& AImpulses, int ASetMask,
+                                          TRunKind AKind) {
     const TRunTimer Timer;
-    const int j = AImpulse;
-    const int w = FBreaker.FRegular[size_t(j)], n = SIZES[size_t(w)];
-    const int Mask = ASetMask | (1 << j);
+    int Tried = 0;
+    for (int j : AImpulses)
+        Tried |= 1 << j;
+    const int Mask = ASetMask | Tried;
     TTable Held{}, Moved{}, Mixed{};
     DeltaTables(Mask, Held, Moved, Mixed);
     const size_t Count = FPairs.size();
-    std::vector<double> Lo(Count), Hi(Count);
-    std::vector<quint8> Base(Count), SetPart(Count);
-    for (size_t p = 0; p < Count; ++p) {
-        const int d = (FDeltaZ[p] ^ (RegularDeltaAt(FPairs[p]) & ASetMask)) & Mask;
-        Lo[p] = Mixed[size_t(d & ~(1 << j))];
-        Hi[p] = Mixed[size_t(d | (1 << j))];
-        Base[p] = quint8((FDeltaZ[p] >> j) & 1);
-        SetPart[p] = quint8(d & ~(1 << j));
-    }
-    // Where X2 is known (set, or the wheel tried), the limitation says at which characters the
+    // The sums with the set wheels taken off; the wheels tried are added per setting.
+    std::vector<quint8> Base(Count);
+    for (size_t p = 0; p < Count; ++p)
+        Base[p] = quint8((FDeltaZ[p] ^ (RegularDeltaAt(FPairs[p]) & ASetMask)) & Mask);
+    // Where X2 is known (set, or a wheel tried), the limitation says at which characters the
     // I wheels may have held at all: a mixture table for each share.
-    const bool Limited =
-        HasLimitation(FBreaker.FModel) && (j == X2_IMPULSE || ((ASetMask >> X2_IMPULSE) & 1));
+    const bool Limited = HasLimitation(FBreaker.FModel) && ((Mask >> X2_IMPULSE) & 1);
     std::array<TTable, 3> Shared{};
-    if (Limited) {
+    auto MakeShared = [&](int AX2Start) {
         double Mean = 0;
         for (qsizetype i : FPairs)
-            Mean += HoldFactor(FStart[X2_INDEX], i);
+            Mean += HoldFactor(AX2Start, i);
         Mean = std::max(Mean / double(Count), 0.05);
         for (int f = 0; f < 3; ++f) {
             const double Share = std::clamp(FHeld * (f / 2.0) / Mean, 0.0, 0.95);
@@ -380,29 +384,50 @@ double TLorenzBreaker::TState::RegularRun(int AImpulse, int ASetMask, TRunKind A
                 Shared[size_t(f)][size_t(d)] = std::log(Share * std::exp(Held[size_t(d)]) +
                                                         (1 - Share) * std::exp(Moved[size_t(d)]));
         }
+    };
+    int SharedFor = -1; // the X2 start the shared tables are for
+
+    std::vector<int> Wheels, Sizes;
+    for (int j : AImpulses) {
+        Wheels.push_back(FBreaker.FRegular[size_t(j)]);
+        Sizes.push_back(SIZES[size_t(Wheels.back())]);
     }
-    std::vector<double> Scores(size_t(n), 0.0);
-    for (int s = 1; s <= n; ++s) {
-        double Sum = 0;
-        const int X2Start = j == X2_IMPULSE ? s : FStart[X2_INDEX];
-        for (size_t p = 0; p < Count; ++p) {
-            const qsizetype i = FPairs[p];
-            const int b = Base[p] ^ RegularBit(j, s, i) ^ RegularBit(j, s, i - 1);
-            if (Limited)
-                Sum += Shared[size_t(HoldFactor(X2Start, i) * 2)][size_t(SetPart[p] | (b << j))];
-            else
-                Sum += b ? Hi[p] : Lo[p];
+    const int First = AImpulses[0], Second = AImpulses.size() > 1 ? AImpulses[1] : -1;
+    const int nFirst = Sizes[0], nSecond = Second >= 0 ? Sizes[1] : 1;
+    std::vector<double> Scores(size_t(nFirst * nSecond), 0.0);
+    for (int s = 1; s <= nFirst; ++s)
+        for (int t = 1; t <= nSecond; ++t) {
+            const int X2Start = First == X2_IMPULSE    ? s
+                                : Second == X2_IMPULSE ? t
+                                                       : FStart[X2_INDEX];
+            if (Limited && X2Start != SharedFor) {
+                MakeShared(X2Start);
+                SharedFor = X2Start;
+            }
+            double Sum = 0;
+            for (size_t p = 0; p < Count; ++p) {
+                const qsizetype i = FPairs[p];
+                int d =
+                    Base[p] ^ ((RegularBit(First, s, i) ^ RegularBit(First, s, i - 1)) << First);
+                if (Second >= 0)
+                    d ^= (RegularBit(Second, t, i) ^ RegularBit(Second, t, i - 1)) << Second;
+                Sum += Limited ? Shared[size_t(HoldFactor(X2Start, i) * 2)][size_t(d)]
+                               : Mixed[size_t(d)];
+            }
+            Scores[size_t((s - 1) * nSecond + (t - 1))] = Sum;
         }
-        Scores[size_t(s - 1)] = Sum;
-    }
     TBreakRun Run;
     Run.Kind = AKind;
     ScoreRun(Run, Scores);
-    FStart[size_t(w)] = Run.Best + 1;
-    Run.Wheels = {w};
-    Run.Positions = {Run.Best + 1};
+    Run.Wheels = Wheels;
+    Run.Positions = {Run.Best / nSecond + 1};
+    if (Second >= 0)
+        Run.Positions.push_back(Run.Best % nSecond + 1);
+    for (size_t k = 0; k < Wheels.size(); ++k)
+        FStart[size_t(Wheels[k])] = Run.Positions[k];
     Timer.Finish(Run, FN);
     const double Best = Run.BestSigma();
+    FLastRegularScore = Scores[size_t(Run.Best)];
     FResult.Runs.push_back(std::move(Run));
     return Best;
 }
@@ -451,15 +476,60 @@ TBreakRun TLorenzBreaker::TState::PlainRun(int AImpulse, int AMask, bool ATryReg
 // ---- 1. the R wheels, one impulse at a time ----
 
 void TLorenzBreaker::TState::SetRegularWheels() {
-    int SetMask = 0;
-    for (int j : FDeltaOrder) {
-        RegularRun(j, SetMask, TRunKind::CipherSums);
-        SetMask |= 1 << j;
+    // The two impulses whose plain sums lean most, together: their joint sums tell more than
+    // each alone, and the runs after them lean on both.
+    const int First = FDeltaOrder[0], Second = FDeltaOrder[1];
+    RegularRun({First, Second}, 0, TRunKind::CipherSums);
+    const TBreakRun Pair = FResult.Runs.back();
+    FResult.Runs.pop_back();
+    // On short texts the best pair is not always right: each of the best few is carried
+    // through the other wheels, and the whole setting most likely by the sums is kept.
+    std::vector<int> Order(Pair.Sigma.size());
+    std::iota(Order.begin(), Order.end(), 0);
+    const size_t Beams = std::min(Order.size(), size_t(CHI_BEAMS));
+    std::partial_sort(Order.begin(), Order.begin() + qsizetype(Beams), Order.end(),
+                      [&](int a, int b) { return Pair.Sigma[size_t(a)] > Pair.Sigma[size_t(b)]; });
+    const int nSecond = SIZES[size_t(FBreaker.FRegular[size_t(Second)])];
+    const size_t RunsBefore = FResult.Runs.size();
+    double BestScore = -std::numeric_limits<double>::infinity();
+    TStart BestStart = FStart;
+    std::array<bool, IMPULSES> BestSet{};
+    std::vector<TBreakRun> BestRuns;
+    for (size_t k = 0; k < Beams; ++k) {
+        TBreakRun Chosen = Pair;
+        Chosen.Best = Order[k];
+        Chosen.Positions = {Chosen.Best / nSecond + 1, Chosen.Best % nSecond + 1};
+        for (size_t w = 0; w < Chosen.Wheels.size(); ++w)
+            FStart[size_t(Chosen.Wheels[w])] = Chosen.Positions[w];
+        FResult.Runs.push_back(std::move(Chosen));
+        int SetMask = (1 << First) | (1 << Second);
+        for (int m = 2; m < IMPULSES; ++m) {
+            const int j = FDeltaOrder[size_t(m)];
+            RegularRun({j}, SetMask, TRunKind::CipherSums);
+            SetMask |= 1 << j;
+        }
+        // Then each wheel against the other four, until none moves.
+        for (int Round = 0; Round < REFINE_ROUNDS; ++Round) {
+            const TStart Before = FStart;
+            for (int j : FDeltaOrder)
+                FRegularSet[size_t(j)] =
+                    RegularRun({j}, ALL_IMPULSES & ~(1 << j), TRunKind::OtherFour) >= SET_SIGMA;
+            if (FStart == Before)
+                break;
+        }
+        if (FLastRegularScore > BestScore) {
+            BestScore = FLastRegularScore;
+            BestStart = FStart;
+            BestSet = FRegularSet;
+            BestRuns.assign(std::make_move_iterator(FResult.Runs.begin() + qsizetype(RunsBefore)),
+                            std::make_move_iterator(FResult.Runs.end()));
+        }
+        FResult.Runs.resize(RunsBefore);
     }
-    // A second round, each wheel against the other four.
-    for (int j : FDeltaOrder)
-        FRegularSet[size_t(j)] =
-            RegularRun(j, ALL_IMPULSES & ~(1 << j), TRunKind::OtherFour) >= SET_SIGMA;
+    FStart = BestStart;
+    FRegularSet = BestSet;
+    for (TBreakRun& Run : BestRuns)
+        FResult.Runs.push_back(std::move(Run));
 }
 
 // ---- 2. the motors ----
@@ -794,36 +864,48 @@ void TLorenzBreaker::TState::ChooseOpening() {
 // that reads worst is kept.
 void TLorenzBreaker::TState::CheckStretches() {
     const TLanguageStats& Stats = FBreaker.FStats;
-    const quint8* Plain = Decipher(FStart, FCount);
+    // What each letter scores, after a letter (by the pair) and after none (by itself).
+    std::array<double, CODES * CODES> AfterLetter{};
+    TTable Alone{};
+    for (int c = 0; c < CODES; ++c) {
+        Alone[size_t(c)] = std::log(Stats.Code[size_t(c)] * CODES);
+        for (int b = 0; b < CODES; ++b)
+            AfterLetter[size_t(b * CODES + c)] =
+                std::log(Stats.Pair[size_t(b * CODES + c)] / Stats.Code[size_t(b)] * CODES);
+    }
     // A running sum over the last STRETCH letters, and where each of them stood.
-    std::vector<double> Window(static_cast<size_t>(STRETCH));
-    std::vector<qsizetype> Where(Window.size());
+    std::array<double, STRETCH> Window{};
+    std::array<qsizetype, STRETCH> Where{};
     qsizetype Letters = 0;
     double Sum = 0;
     double Worst = std::numeric_limits<double>::infinity();
     qsizetype WorstFrom = 0, WorstTo = 0;
-    for (qsizetype i = 0; i < FCount; ++i) {
-        if (FZ[i] == NO_CODE)
-            continue;
-        const int c = Plain[i] & ALL_IMPULSES;
-        double Score;
-        if (i > 0 && FZ[i - 1] != NO_CODE) {
-            const int b = Plain[i - 1] & ALL_IMPULSES;
-            Score = std::log(Stats.Pair[size_t(b * CODES + c)] / Stats.Code[size_t(b)] * CODES);
-        } else {
-            Score = std::log(Stats.Code[size_t(c)] * CODES);
-        }
-        const size_t Slot = size_t(Letters % STRETCH);
-        if (Letters >= STRETCH)
-            Sum -= Window[Slot];
-        Window[Slot] = Score;
-        Where[Slot] = i;
-        Sum += Score;
-        ++Letters;
-        if (Letters >= STRETCH && Sum < Worst) {
-            Worst = Sum;
-            WorstFrom = Where[size_t(Letters % STRETCH)];
-            WorstTo = i + 1;
+    FMachine.SetStart(FStart);
+    std::vector<quint8> Plain;
+    int Before = -1; // the code of the character before, -1 for none
+    for (qsizetype From = 0; From < FCount; From += MAX_CHARACTERS) {
+        const qsizetype Count = std::min(MAX_CHARACTERS, FCount - From);
+        Plain.assign(FZ + From, FZ + From + Count);
+        FMachine.Process(Plain.data(), Plain.data(), Count);
+        for (qsizetype k = 0; k < Count; ++k) {
+            if (Plain[size_t(k)] == NO_CODE) {
+                Before = -1;
+                continue;
+            }
+            const int c = Plain[size_t(k)] & ALL_IMPULSES;
+            const double Score =
+                Before >= 0 ? AfterLetter[size_t(Before * CODES + c)] : Alone[size_t(c)];
+            Before = c;
+            const size_t Slot = size_t(Letters % STRETCH);
+            Sum += Score - Window[Slot];
+            Window[Slot] = Score;
+            Where[Slot] = From + k;
+            ++Letters;
+            if (Letters >= STRETCH && Sum < Worst) {
+                Worst = Sum;
+                WorstFrom = Where[size_t(Letters % STRETCH)];
+                WorstTo = From + k + 1;
+            }
         }
     }
     if (Letters < STRETCH) {
