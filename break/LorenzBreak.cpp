@@ -163,6 +163,11 @@ private:
     std::array<double, IMPULSES> FIChange{}; // share of an I wheel's pins unlike the one before
     // Per impulse: the R wheel's bit for each start (outer) and character (inner).
     std::array<std::vector<quint8>, IMPULSES> FRegularStreams;
+    // Under a limitation, per start of X2 (outer) and character (inner): twice the share of
+    // the usual holding the I wheels can do after the character before (HoldFactor), and its
+    // mean over the pairs of characters per start of X2.
+    std::vector<quint8> FHoldShare;
+    std::vector<double> FHoldShareMean;
 
     std::vector<double> FHeldGain;  // per pair: what a held character gains against a moved one
     std::vector<TStart> FMotorBest; // under P5, the motor settings to try with Ψ5, best first
@@ -274,6 +279,19 @@ void TLorenzBreaker::TState::MakeRegularStreams() {
                 Stream[i] = (Key[size_t(i)] >> j) & 1;
         }
     }
+    if (!HasLimitation(FBreaker.FModel))
+        return;
+    const int n = SIZES[X2_INDEX];
+    FHoldShare.resize(size_t(n) * size_t(FN));
+    FHoldShareMean.assign(size_t(n), 0);
+    for (int s = 1; s <= n; ++s) {
+        quint8* Share = FHoldShare.data() + size_t(s - 1) * size_t(FN);
+        for (qsizetype i = 0; i < FN; ++i)
+            Share[i] = quint8(HoldFactor(s, i) * 2);
+        for (qsizetype i : FPairs)
+            FHoldShareMean[size_t(s - 1)] += Share[i] / 2.0;
+        FHoldShareMean[size_t(s - 1)] /= double(FPairs.size());
+    }
 }
 
 // How often the I wheels stand still, from the machine with every wheel at 1, and how often
@@ -374,10 +392,7 @@ double TLorenzBreaker::TState::RegularRun(const std::vector<int>& AImpulses, int
     const bool Limited = HasLimitation(FBreaker.FModel) && ((Mask >> X2_IMPULSE) & 1);
     std::array<TTable, 3> Shared{};
     auto MakeShared = [&](int AX2Start) {
-        double Mean = 0;
-        for (qsizetype i : FPairs)
-            Mean += HoldFactor(AX2Start, i);
-        Mean = std::max(Mean / double(Count), 0.05);
+        const double Mean = std::max(FHoldShareMean[size_t(AX2Start - 1)], 0.05);
         for (int f = 0; f < 3; ++f) {
             const double Share = std::clamp(FHeld * (f / 2.0) / Mean, 0.0, 0.95);
             for (int d = 0; d < CODES; ++d)
@@ -404,6 +419,8 @@ double TLorenzBreaker::TState::RegularRun(const std::vector<int>& AImpulses, int
                 MakeShared(X2Start);
                 SharedFor = X2Start;
             }
+            const quint8* HoldShare =
+                Limited ? FHoldShare.data() + size_t(X2Start - 1) * size_t(FN) : nullptr;
             double Sum = 0;
             for (size_t p = 0; p < Count; ++p) {
                 const qsizetype i = FPairs[p];
@@ -411,8 +428,7 @@ double TLorenzBreaker::TState::RegularRun(const std::vector<int>& AImpulses, int
                     Base[p] ^ ((RegularBit(First, s, i) ^ RegularBit(First, s, i - 1)) << First);
                 if (Second >= 0)
                     d ^= (RegularBit(Second, t, i) ^ RegularBit(Second, t, i - 1)) << Second;
-                Sum += Limited ? Shared[size_t(HoldFactor(X2Start, i) * 2)][size_t(d)]
-                               : Mixed[size_t(d)];
+                Sum += Limited ? Shared[HoldShare[i]][size_t(d)] : Mixed[size_t(d)];
             }
             Scores[size_t((s - 1) * nSecond + (t - 1))] = Sum;
         }
