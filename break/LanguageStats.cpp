@@ -37,6 +37,7 @@ TCharacterCounts LoadCharacterCounts() {
                                  .arg(File.errorString()));
     const QString Text = QString::fromUtf8(File.readAll());
     TCharacterCounts Result;
+    Result.Units.reserve(size_t(Text.size()) / 2);
     auto Refuse = [](qsizetype ALine) {
         throw ESkellmarError(QStringLiteral("the language statistics built into the program "
                                             "are damaged at line %1")
@@ -58,10 +59,13 @@ TCharacterCounts LoadCharacterCounts() {
                 Refuse(Line);
             continue;
         }
-        const qsizetype Tab = Row.indexOf(u'\t');
-        bool Number = false;
-        const double Count = Tab > 0 ? Row.left(Tab).toDouble(&Number) : 0;
-        if (!Number || Result.Order == 0)
+        // A count in decimal digits, then a tab: read by hand, which is many times faster
+        // than a locale-aware conversion over forty thousand lines.
+        qsizetype Tab = 0;
+        double Count = 0;
+        while (Tab < Row.size() && Row[Tab] >= u'0' && Row[Tab] <= u'9')
+            Count = 10 * Count + (Row[Tab++].unicode() - u'0');
+        if (Tab == 0 || Tab >= Row.size() || Row[Tab] != u'\t' || Result.Order == 0)
             Refuse(Line);
         int Units = 0;
         for (qsizetype k = Tab + 1; k < Row.size(); ++k, ++Units) {
