@@ -216,7 +216,8 @@ TLorenzBreaker::TState::TState(const TLorenzBreaker& ABreaker, const quint8* ACi
 
 TBreakResult TLorenzBreaker::TState::Break() {
     if (FPairs.size() < 2) {
-        FResult.Verdict = TBreakVerdict::NoLetters;
+        FResult.Verdict =
+            FResult.Letters == 0 ? TBreakVerdict::NoLetters : TBreakVerdict::NothingStandsOut;
         return FResult;
     }
     MakeRegularStreams();

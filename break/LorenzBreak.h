@@ -115,10 +115,10 @@ public:
     static constexpr double IMPULSE_SIGMA = 8.0;
     // The decipherment is judged in stretches of this many letters, each of which must read,
     // by pairs of codes, at least STRETCH_NATS a letter more like language than like random
-    // codes. Measured: the worst stretch of all the held-out prose reads 0.09 (dialogue, its
-    // quotation marks sent as 5S8), of the project's own prose 0.42, through the window's
-    // code table 0.73; a stretch of random codes -2.1 to -2.7. So a stretch of over about 16
-    // garbled letters among prose falls below 0.
+    // codes. Measured: the worst stretch of all the held-out prose sent as a teleprinter sends
+    // it reads 0.10 (dialogue, its quotation marks sent as 5S8), typed through the window's
+    // code table 0.42, of the project's own prose 0.52; a stretch of random codes -2.1 to
+    // -2.7. So a stretch of over about 16 garbled letters among prose falls below 0.
     static constexpr qsizetype STRETCH = 64;
     static constexpr double STRETCH_NATS = 0;
     // About how many letters of German prose the method needs on a machine, for the message
