@@ -117,19 +117,31 @@ void Draw(QPainter& P, const QSize& ASize, const TBreakResult& AResult, const QS
     P.setPen(Qt::black);
     P.drawText(QRect(10, 6, ASize.width() - 20, 20), Qt::AlignLeft | Qt::AlignVCenter, ATitle);
     P.setFont(Font);
-    const QString Summary =
-        AResult.Found()
-            ? QStringLiteral("Set: %1. The decipherment scores %2σ over %3 letters; weakest "
-                             "impulse %4σ.")
-                  .arg(StartListText(AResult.Start))
-                  .arg(AResult.Sigma, 0, 'f', 1)
-                  .arg(AResult.LettersUsed)
-                  .arg(AResult.WeakestSigma, 0, 'f', 1)
-            : QStringLiteral("No setting stands out: the best decipherment scores %1σ over %2 "
-                             "letters; weakest impulse %3σ.")
-                  .arg(AResult.Sigma, 0, 'f', 1)
-                  .arg(AResult.LettersUsed)
-                  .arg(AResult.WeakestSigma, 0, 'f', 1);
+    QString Summary;
+    switch (AResult.Verdict) {
+    case TBreakVerdict::Set:
+        Summary = QStringLiteral("Set: %1. The decipherment scores %2σ over %3 letters; weakest "
+                                 "impulse %4σ.")
+                      .arg(StartListText(AResult.Start))
+                      .arg(AResult.Sigma, 0, 'f', 1)
+                      .arg(AResult.LettersUsed)
+                      .arg(AResult.WeakestSigma, 0, 'f', 1);
+        break;
+    case TBreakVerdict::StretchUnread:
+        Summary = QStringLiteral("Not printed: %1 reads as language but for characters %2 to %3.")
+                      .arg(StartListText(AResult.Start))
+                      .arg(AResult.WeakestStretchFrom + 1)
+                      .arg(AResult.WeakestStretchTo);
+        break;
+    case TBreakVerdict::NoLetters:
+    case TBreakVerdict::NothingStandsOut:
+        Summary = QStringLiteral("No setting stands out: the best decipherment scores %1σ over "
+                                 "%2 letters; weakest impulse %3σ.")
+                      .arg(AResult.Sigma, 0, 'f', 1)
+                      .arg(AResult.LettersUsed)
+                      .arg(AResult.WeakestSigma, 0, 'f', 1);
+        break;
+    }
     P.drawText(QRect(10, 26, ASize.width() - 20, 16), Qt::AlignLeft | Qt::AlignVCenter, Summary);
     for (size_t r = 0; r < AResult.Runs.size(); ++r) {
         const int Col = int(r) % COLUMNS, Row = int(r) / COLUMNS;
