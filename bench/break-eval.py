@@ -11,7 +11,7 @@ named the right setting as a reading that differs only in the opening).
 By default the prose is the held-out prose (bench/data/german-heldout*.txt), which the
 statistics built into skellmar-break never saw.
 
-  bench/break-eval.py BIN_DIR                 the whole table (about ten minutes on 2 jobs)
+  bench/break-eval.py BIN_DIR                 the whole table (a few minutes on 2 jobs)
   bench/break-eval.py BIN_DIR --quick         a few messages, failing on any wrong answer
   bench/break-eval.py BIN_DIR --model sz40 --letters 1500 --messages 20
   bench/break-eval.py BIN_DIR --model sz42b --p5 --letters 9000
