@@ -25,7 +25,9 @@ constexpr int MOTOR_FIRST_PASS_LIMIT = 20000;
 constexpr qsizetype MOTOR_FIRST_PASS_CHARACTERS = 2000;
 constexpr int MOTOR_SURVIVORS = 400;
 // Under P5 the best MOTOR_P5_SURVIVORS motor settings, scored with the plain bit unknown, are
-// tried again with every setting of Ψ5, by the machine's exact motion.
+// tried again with every setting of Ψ5, by the machine's exact motion. Held-out prose, 20
+// messages a row, set with 64 (8, 1): SZ42B at 6,000 letters 18 (13, 10), at 9,000 19 (12,
+// 6); SZ42A at 6,000 15 (15, 17).
 constexpr int MOTOR_P5_SURVIVORS = 64;
 // The first R run's best settings carried through the other R wheels. Measured on held-out
 // prose, SZ40, 20 messages: with 8, 20 set at 2,500 letters and 19 at 1,500; with the best
