@@ -62,8 +62,10 @@ struct TBreakRun {
     std::vector<int> Wheels;    // the wheels tried, as list indices, the slowest first
     std::vector<int> Positions; // the chosen start of each
     std::vector<float> Sigma;   // each setting's score in σ from the mean of the others
-    int Best = 0;               // the chosen setting's index in Sigma
-    qsizetype Characters = 0;   // characters the run read
+    // The chosen setting's index in Sigma: the highest, but in the first R run, of two wheels,
+    // one of the best few, the one that led to the most likely setting of all five.
+    int Best = 0;
+    qsizetype Characters = 0; // characters the run read
     double Seconds = 0;
     double BestSigma() const { return Sigma.empty() ? 0 : Sigma[size_t(Best)]; }
 };

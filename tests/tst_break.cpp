@@ -244,7 +244,8 @@ void TestBreak::claimsNothingUnsupported() {
 }
 
 // The picture draws every setting of every run: each run holds one score per setting of the
-// wheels it names, and its chosen setting is its best.
+// wheels it names, and its chosen setting is its best, or in the first run, of two chi wheels
+// together, one of its best few.
 void TestBreak::runsScoreEverySetting() {
     const TPinArray Pins = Wheels(31);
     const auto Start = RandomStart(31);
@@ -261,7 +262,10 @@ void TestBreak::runsScoreEverySetting() {
             Settings *= size_t(TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(Wheel)]);
         QCOMPARE(Run.Sigma.size(), Settings);
         QCOMPARE(Run.Positions.size(), Run.Wheels.size());
-        QCOMPARE(Run.BestSigma(), *std::max_element(Run.Sigma.begin(), Run.Sigma.end()));
+        const auto Above = std::count_if(Run.Sigma.begin(), Run.Sigma.end(),
+                                         [&](float ASigma) { return ASigma > Run.BestSigma(); });
+        QVERIFY2(Above == 0 || (&Run == &Result.Runs.front() && Above < 8),
+                 qPrintable(QStringLiteral("%1 settings above the chosen").arg(Above)));
     }
 }
 
