@@ -3,22 +3,28 @@
 
 Each message: fresh wheel patterns and start positions from skellmar-cipher --generate-wheels
 --seed, a stretch of the prose at a random offset, enciphered with skellmar-cipher and given
-to skellmar-break. A message counts as fully set when skellmar-break exits 0 with all twelve
-start positions and the exact decipherment; "wrong" counts the messages where it exits 0
-with anything else, "noted" those of them where it named the right setting as a reading
-that differs only in the opening.
+to skellmar-break. A message is "set" when skellmar-break exits 0 with all twelve start
+positions and the exact decipherment, "failed" when it exits 1 saying that nothing stands
+out, and "wrong" when it exits 0 with anything else ("noted": of those, the ones where it
+named the right setting as a reading that differs only in the opening).
 
-  bench/break-eval.py BIN_DIR                 the whole table (about ten minutes)
+By default the prose is the held-out prose (bench/data/german-heldout*.txt), which the
+statistics built into skellmar-break never saw.
+
+  bench/break-eval.py BIN_DIR                 the whole table (a few minutes on 2 jobs)
   bench/break-eval.py BIN_DIR --quick         a few messages, failing on any wrong answer
   bench/break-eval.py BIN_DIR --model sz40 --letters 1500 --messages 20
-  bench/break-eval.py BIN_DIR --prose bench/data/german-heldout.txt
-                                              the same on prose the built-in statistics
-                                              were not drawn from
+  bench/break-eval.py BIN_DIR --model sz42b --p5 --letters 9000
+  bench/break-eval.py BIN_DIR --prose bench/data/german-prose.txt
+                                              the same on prose the statistics were drawn from
 
 The teleprinter models read the prose as ita2 and break the Bletchley ciphertext; the
 window's model (skellmar) reads it as text through the shipped configuration's code table.
+With --p5 the message is sent with the P5 limitation and skellmar-break is given --p5; a
+skellmar-break that refuses the option shows the row as not supported.
 """
 import argparse
+import concurrent.futures
 import os
 import random
 import subprocess
@@ -27,25 +33,32 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PROSE = os.path.join(HERE, "data", "german-prose.txt")
+HELD_OUT = [os.path.join(HERE, "data", name)
+            for name in ("german-heldout.txt", "german-heldout-kinds.txt")]
 # The characters the shipped code table holds (after lower-casing); others pass through.
 TABLE = set("abcdefghijklmnopqrstuvwxyz /,.+-")
 
-TABLE_ROWS = [("sz40", 4000, 20), ("skellmar", 6000, 20), ("sz40", 2500, 20),
-              ("sz40", 1500, 20), ("skellmar", 4000, 20), ("sz42a", 6000, 20),
-              ("sz42b", 6000, 20)]
-QUICK_ROWS = [("sz40", 4000, 3), ("skellmar", 6000, 2)]
+# (model, letters, P5, messages)
+TABLE_ROWS = [("sz40", 1500, False, 20), ("sz40", 2500, False, 20), ("sz40", 4000, False, 20),
+              ("skellmar", 4000, False, 20), ("sz42a", 6000, False, 20),
+              ("sz42b", 6000, False, 20), ("sz42b", 9000, False, 20),
+              ("sz42a", 6000, True, 20), ("sz42b", 6000, True, 20), ("sz42b", 9000, True, 20)]
+QUICK_ROWS = [("sz40", 4000, False, 3), ("skellmar", 6000, False, 2)]
+
+
+class Unsupported(Exception):
+    pass
 
 
 def run(args, data, check=True):
     result = subprocess.run(args, input=data, capture_output=True)
     if check and result.returncode != 0:
-        sys.exit("%s failed (%d): %s" % (" ".join(args), result.returncode,
-                                          result.stderr.decode(errors="replace")))
+        raise RuntimeError("%s failed (%d): %s" % (" ".join(args), result.returncode,
+                                                   result.stderr.decode(errors="replace")))
     return result
 
 
-def message(bin_dir, model, letters, seed, prose, work):
+def message(bin_dir, model, letters, p5, seed, prose, work):
     cipher_exe = os.path.join(bin_dir, "skellmar-cipher")
     break_exe = os.path.join(bin_dir, "skellmar-break")
     config = ["--config", os.path.join(bin_dir, "LorenzMachineConfig.xml")]
@@ -53,10 +66,11 @@ def message(bin_dir, model, letters, seed, prose, work):
     wheels = os.path.join(work, "wheels-%d.txt" % seed)
     with open(wheels, "wb") as f:
         f.write(wheels_text)
-    start = next(line.split()[1] for line in wheels_text.decode().splitlines()
-                 if line.startswith("start "))
+    start = next(line.split()[-1] for line in wheels_text.decode().splitlines()
+                 if line.startswith("# --start") or line.startswith("start "))
     rng = random.Random(seed)
     key = ["--model", model, "--wheels", wheels] + config
+    machine = key + (["--p5"] if p5 else [])
     if model == "skellmar":
         # As typed into the window: the characters with a row count as letters.
         offset = rng.randrange(len(prose) - 3 * letters)
@@ -65,26 +79,28 @@ def message(bin_dir, model, letters, seed, prose, work):
             count += prose[end].lower() in TABLE
             end += 1
         plain = prose[offset:end].encode()
-        cipher = run([cipher_exe, "--start", start] + key, plain).stdout
-        expected = run([cipher_exe, "--start", start] + key, cipher).stdout
+        cipher = run([cipher_exe, "--start", start] + machine, plain).stdout
+        expected = run([cipher_exe, "--start", start, "--receive"] + machine, cipher).stdout
         notation = ["--in", "text", "--out", "text"]
     else:
         offset = rng.randrange(len(prose) - 2 * letters)
         plain = prose[offset:offset + 2 * letters].encode()
         coded = ["--in", "ita2", "--out", "bletchley"]
-        cipher = run([cipher_exe, "--start", start] + key + coded, plain).stdout.strip()
+        cipher = run([cipher_exe, "--start", start] + machine + coded, plain).stdout.strip()
         cipher = cipher[:letters] + b"\n"
-        expected = run([cipher_exe, "--start", start, "--in", "bletchley", "--out",
-                        "bletchley"] + key, cipher).stdout
+        expected = run([cipher_exe, "--start", start, "--receive", "--in", "bletchley",
+                        "--out", "bletchley"] + machine, cipher).stdout
         notation = ["--in", "bletchley", "--out", "bletchley"]
     began = time.monotonic()
-    result = run([break_exe] + key + notation, cipher, check=False)
+    result = run([break_exe] + machine + notation, cipher, check=False)
     seconds = time.monotonic() - began
+    if result.returncode == 2 and p5:
+        raise Unsupported(result.stderr.decode(errors="replace").strip())
     if result.returncode not in (0, 1) or (result.returncode == 1 and result.stdout):
-        sys.exit("skellmar-break misbehaved (%d) on seed %d: %s" % (
+        raise RuntimeError("skellmar-break misbehaved (%d) on seed %d: %s" % (
             result.returncode, seed, result.stderr.decode(errors="replace")))
     if result.returncode == 1:
-        return "none", seconds
+        return "failed", seconds
     first, _, text = result.stdout.partition(b"\n")
     if first.decode() == start and text == expected:
         return "set", seconds
@@ -99,31 +115,46 @@ def main():
     parser.add_argument("--quick", action="store_true")
     parser.add_argument("--model")
     parser.add_argument("--letters", type=int, default=4000)
+    parser.add_argument("--p5", action="store_true")
     parser.add_argument("--messages", type=int, default=20)
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--prose", default=PROSE)
+    parser.add_argument("--jobs", type=int, default=2, help="messages run at once")
+    parser.add_argument("--prose", action="append",
+                        help="prose file (may be repeated); the held-out prose by default")
     args = parser.parse_args()
-    with open(args.prose, encoding="utf-8") as f:
-        prose = f.read()
+    prose = ""
+    for path in args.prose or HELD_OUT:
+        with open(path, encoding="utf-8") as f:
+            prose += f.read().strip("\n") + "\n\n"
     rows = QUICK_ROWS if args.quick else TABLE_ROWS
     if args.model:
-        rows = [(args.model, args.letters, args.messages)]
-    print("| model | letters | messages | fully set | wrong (of which noted) | no answer "
-          "| mean s | max s |")
+        rows = [(args.model, args.letters, args.p5, args.messages)]
+    print("| model | letters | messages | set | failed | wrong (of which noted) | mean s "
+          "| max s |")
     print("|---|---|---|---|---|---|---|---|")
     bad = False
-    with tempfile.TemporaryDirectory() as work:
-        for model, letters, count in rows:
-            tally = {"set": 0, "wrong": 0, "noted": 0, "none": 0}
-            times = []
-            for k in range(count):
-                outcome, seconds = message(args.bin_dir, model, letters,
-                                           args.seed * 1000 + k, prose, work)
+    with tempfile.TemporaryDirectory() as work, \
+            concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        for model, letters, p5, count in rows:
+            name = model + (" --p5" if p5 else "")
+            jobs = [pool.submit(message, args.bin_dir, model, letters, p5,
+                                args.seed * 1000 + k, prose, work) for k in range(count)]
+            try:
+                outcomes = [job.result() for job in jobs]
+            except Unsupported as error:
+                print("| %s | %d | %d | not supported yet: %s | | | | |" % (
+                    name, letters, count, (str(error).splitlines() or [""])[0]),
+                    flush=True)
+                continue
+            except RuntimeError as error:
+                sys.exit(str(error))
+            tally = {"set": 0, "wrong": 0, "noted": 0, "failed": 0}
+            for outcome, _ in outcomes:
                 tally[outcome] += 1
-                times.append(seconds)
+            times = [seconds for _, seconds in outcomes]
             wrong = tally["wrong"] + tally["noted"]
-            print("| %s | %d | %d | %d | %d (%d) | %d | %.2f | %.2f |" % (
-                model, letters, count, tally["set"], wrong, tally["noted"], tally["none"],
+            print("| %s | %d | %d | %d | %d | %d (%d) | %.2f | %.2f |" % (
+                name, letters, count, tally["set"], tally["failed"], wrong, tally["noted"],
                 sum(times) / len(times), max(times)), flush=True)
             # The quick run fails on any unnoted wrong answer and on more than one miss.
             bad = bad or tally["wrong"] > 0 or (args.quick and tally["set"] < count - 1)

@@ -27,7 +27,7 @@ void DrawRun(QPainter& P, const QRect& APanel, const TBreakRun& ARun) {
     Title.setBold(true);
     P.setFont(Title);
     P.drawText(APanel.adjusted(8, 4, -6, 0), Qt::AlignLeft | Qt::AlignTop,
-               QFontMetrics(Title).elidedText(ARun.Name, Qt::ElideRight, APanel.width() - 16));
+               QFontMetrics(Title).elidedText(RunTitle(ARun), Qt::ElideRight, APanel.width() - 16));
     Title.setBold(false);
     P.setFont(Title);
     P.setPen(QColor(200, 200, 200));
@@ -95,7 +95,7 @@ void DrawRun(QPainter& P, const QRect& APanel, const TBreakRun& ARun) {
     P.setBrush(Qt::NoBrush);
     P.drawEllipse(Chosen, 4, 4);
     const QString Label =
-        QStringLiteral("%1  %2σ").arg(ARun.Chosen).arg(ARun.BestSigma(), 0, 'f', 1);
+        QStringLiteral("%1  %2σ").arg(RunChoice(ARun)).arg(ARun.BestSigma(), 0, 'f', 1);
     const int LabelWidth = Fm.horizontalAdvance(Label) + 4;
     double Left = Chosen.x() + 7;
     if (Left + LabelWidth > Plot.right())
@@ -118,19 +118,31 @@ void Draw(QPainter& P, const QSize& ASize, const TBreakResult& AResult, const QS
     P.setPen(Qt::black);
     P.drawText(QRect(10, 6, ASize.width() - 20, 20), Qt::AlignLeft | Qt::AlignVCenter, ATitle);
     P.setFont(Font);
-    const QString Summary =
-        AResult.Found
-            ? QStringLiteral("Set: %1. The decipherment scores %2σ over %3 letters; weakest "
-                             "impulse %4σ.")
-                  .arg(StartListText(AResult.Start))
-                  .arg(AResult.Sigma, 0, 'f', 1)
-                  .arg(AResult.LettersUsed)
-                  .arg(AResult.WeakestSigma, 0, 'f', 1)
-            : QStringLiteral("No setting stands out: the best decipherment scores %1σ over %2 "
-                             "letters; weakest impulse %3σ.")
-                  .arg(AResult.Sigma, 0, 'f', 1)
-                  .arg(AResult.LettersUsed)
-                  .arg(AResult.WeakestSigma, 0, 'f', 1);
+    QString Summary;
+    switch (AResult.Verdict) {
+    case TBreakVerdict::Set:
+        Summary = QStringLiteral("Set: %1. The decipherment scores %2σ over %3 letters; weakest "
+                                 "impulse %4σ.")
+                      .arg(StartListText(AResult.Start))
+                      .arg(AResult.Sigma, 0, 'f', 1)
+                      .arg(AResult.LettersUsed)
+                      .arg(AResult.WeakestSigma, 0, 'f', 1);
+        break;
+    case TBreakVerdict::StretchUnread:
+        Summary = QStringLiteral("Not printed: %1 reads as language but for characters %2 to %3.")
+                      .arg(StartListText(AResult.Start))
+                      .arg(AResult.WeakestStretchFrom + 1)
+                      .arg(AResult.WeakestStretchTo);
+        break;
+    case TBreakVerdict::NoLetters:
+    case TBreakVerdict::NothingStandsOut:
+        Summary = QStringLiteral("No setting stands out: the best decipherment scores %1σ over "
+                                 "%2 letters; weakest impulse %3σ.")
+                      .arg(AResult.Sigma, 0, 'f', 1)
+                      .arg(AResult.LettersUsed)
+                      .arg(AResult.WeakestSigma, 0, 'f', 1);
+        break;
+    }
     P.drawText(QRect(10, 26, ASize.width() - 20, 16), Qt::AlignLeft | Qt::AlignVCenter, Summary);
     for (size_t r = 0; r < AResult.Runs.size(); ++r) {
         const int Col = int(r) % COLUMNS, Row = int(r) / COLUMNS;
@@ -140,6 +152,44 @@ void Draw(QPainter& P, const QSize& ASize, const TBreakResult& AResult, const QS
 }
 
 } // namespace
+
+QString RunTitle(const TBreakRun& ARun) {
+    QStringList Names;
+    for (int Wheel : ARun.Wheels)
+        Names << WheelName(Wheel);
+    QString Against;
+    switch (ARun.Kind) {
+    case TRunKind::CipherSums:
+        Against = QStringLiteral("sums of the ciphertext");
+        break;
+    case TRunKind::OtherFour:
+        Against = QStringLiteral("against the other four");
+        break;
+    case TRunKind::MotorOpening:
+        Against = QStringLiteral("first %1 characters").arg(ARun.Characters);
+        break;
+    case TRunKind::MotorHeld:
+        Against = QStringLiteral("where the wheels held");
+        break;
+    case TRunKind::DeChi:
+        Against = QStringLiteral("on the de-chi");
+        break;
+    case TRunKind::Last:
+        Against = QStringLiteral("last");
+        break;
+    case TRunKind::Together:
+        Against = QStringLiteral("together");
+        break;
+    }
+    return Names.join(QLatin1Char(' ')) + QStringLiteral(", ") + Against;
+}
+
+QString RunChoice(const TBreakRun& ARun) {
+    QStringList Chosen;
+    for (size_t k = 0; k < ARun.Wheels.size() && k < ARun.Positions.size(); ++k)
+        Chosen << QStringLiteral("%1=%2").arg(WheelName(ARun.Wheels[k])).arg(ARun.Positions[k]);
+    return Chosen.join(QLatin1Char(' '));
+}
 
 std::optional<TPlotFormat> PlotFormatOf(const QString& AFileName) {
     if (AFileName.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))

@@ -10,6 +10,11 @@
 // mean, the 2.5σ line and the chosen setting, marked and labelled.
 enum class TPlotFormat { Png, Svg };
 
+// A run as the program names it: the wheels tried and what they were scored against
+// ("X5, sums of the ciphertext"), and the setting chosen ("X5=17" or "M37=3 M61=44").
+QString RunTitle(const TBreakRun& ARun);
+QString RunChoice(const TBreakRun& ARun);
+
 // PNG or SVG by the file name's ending (either case); nothing for any other name.
 std::optional<TPlotFormat> PlotFormatOf(const QString& AFileName);
 // The picture's bytes. Needs a QGuiApplication for the fonts. Throws ESkellmarError naming

@@ -1,151 +1,253 @@
 #include "LanguageStats.h"
 
+#include "LorenzErrors.h"
+#include "LorenzMachine.h"
+#include "LorenzNotation.h"
+
+#include <QFile>
+#include <QString>
 #include <cstddef>
+#include <optional>
+#include <vector>
 
 namespace {
 
 constexpr int CODES = 32;
-// Added to every count of a pair of codes, so that no pair is impossible.
-constexpr double PAIR_PRIOR = 0.02;
+constexpr quint8 NO_CODE = 0xFF;
+constexpr const char* COUNTS_RESOURCE = ":/skellmar/german-ngrams.txt";
+// How many counts of a first code its pairs' share falls back on the single codes' shares
+// with: enough that a pair seen once after a rare code does not decide it alone.
+constexpr double PAIR_BACKOFF = 1.0;
+// Added to each code's count before its share is taken.
+constexpr double CODE_PRIOR = 0.5;
 
-// How often each code follows each other (index 32 × first + second) in several thousand words
-// of German prose (bench/data/german-prose.txt), sent as a teleprinter sends it, and typed
-// into the window: lower-cased by the machine, umlauts, digits and line breaks without a code.
-constexpr std::array<int, 1024> TELEPRINTER_PAIR{
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   8,   0,   3,   604, 143,
-    379, 44,  0,   45,  778, 0,   681, 46,  69,  19,  74,  3,   108, 14,  80,  0,   8,   1,   3,
-    95,  54,  119, 80,  0,   0,   3,   0,   6,   0,   9,   0,   2,   10,  1,   55,  18,  0,   0,
-    1,   0,   0,   0,   1,   1,   0,   5,   0,   0,   0,   0,   0,   0,   1,   0,   0,   0,   0,
-    0,   0,   108, 0,   7,   4,   109, 2,   166, 0,   33,  129, 0,   222, 18,  63,  1,   45,  2,
-    84,  0,   56,  0,   6,   0,   0,   60,  61,  0,   88,  0,   2,   0,   0,   308, 0,   258, 0,
-    390, 171, 235, 0,   533, 33,  60,  121, 135, 0,   130, 49,  98,  92,  251, 150, 0,   36,  1,
-    20,  216, 152, 55,  165, 0,   92,  0,   0,   169, 0,   50,  225, 98,  69,  12,  0,   0,   0,
-    0,   0,   0,   135, 1,   189, 1,   1,   0,   1,   0,   21,  0,   36,  0,   3,   21,  0,   0,
-    0,   0,   0,   351, 0,   0,   29,  59,  0,   0,   0,   8,   15,  0,   358, 12,  93,  4,   119,
-    9,   24,  0,   57,  0,   1,   0,   6,   12,  27,  7,   62,  0,   0,   4,   0,   195, 0,   1,
-    39,  77,  2,   0,   0,   4,   63,  0,   231, 70,  20,  0,   32,  0,   13,  0,   16,  0,   4,
-    0,   0,   7,   13,  7,   41,  0,   1,   2,   0,   0,   111, 0,   0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   412, 0,   105, 210, 4,   178, 9,   0,   1,   12,  0,   2,   0,   0,   1,
-    33,  0,   3,   1,   0,   0,   0,   0,   19,  1,   0,   13,  0,   0,   0,   0,   0,   128, 0,
-    99,  581, 32,  56,  73,  0,   51,  9,   0,   32,  9,   7,   16,  79,  17,  9,   4,   3,   0,
-    2,   1,   24,  24,  30,  87,  34,  0,   1,   5,   0,   31,  0,   22,  0,   0,   0,   9,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   0,   182, 0,   58,  713, 37,  49,  25,  0,   280, 0,   0,   93,  3,   15,
-    18,  75,  10,  2,   3,   5,   0,   0,   0,   23,  1,   94,  172, 8,   0,   0,   328, 0,   72,
-    0,   34,  71,  0,   5,   35,  0,   0,   52,  0,   6,   21,  0,   1,   24,  0,   15,  0,   0,
-    0,   0,   0,   9,   0,   1,   8,   1,   0,   0,   0,   0,   0,   0,   0,   0,   0,   1,   0,
-    0,   0,   0,   0,   0,   0,   0,   52,  0,   0,   0,   0,   391, 0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   15,  0,   55,  0,   54,  13,  2,   17,  14,  0,   0,   4,   0,   1,   0,
-    0,   1,   19,  0,   16,  0,   0,   0,   0,   0,   37,  0,   0,   13,  0,   0,   0,   0,   0,
-    437, 0,   88,  193, 12,  31,  24,  0,   0,   24,  0,   0,   2,   1,   0,   50,  18,  5,   13,
-    17,  0,   3,   0,   14,  0,   2,   66,  19,  0,   1,   5,   0,   32,  0,   13,  7,   0,   12,
-    68,  0,   1,   0,   0,   0,   0,   0,   0,   9,   0,   2,   13,  0,   0,   0,   0,   4,   0,
-    0,   6,   0,   0,   0,   0,   0,   132, 0,   76,  43,  20,  47,  20,  0,   19,  0,   0,   11,
-    6,   4,   0,   62,  7,   59,  0,   0,   0,   0,   0,   8,   11,  5,   14,  1,   0,   0,   0,
-    0,   99,  0,   92,  0,   0,   42,  34,  0,   0,   1,   0,   0,   0,   0,   0,   1,   0,   0,
-    1,   0,   0,   6,   1,   49,  0,   0,   0,   1,   0,   0,   5,   0,   126, 0,   94,  97,  6,
-    59,  17,  0,   0,   111, 2,   53,  1,   0,   1,   89,  0,   37,  10,  0,   0,   0,   0,   31,
-    1,   1,   21,  35,  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   1,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   1,   0,   0,   0,   0,   0,   0,   0,   0,
-    2,   0,   10,  0,   12,  0,   0,   3,   3,   0,   0,   16,  0,   1,   18,  0,   0,   5,   0,
-    9,   0,   0,   0,   7,   0,   7,   0,   0,   0,   1,   0,   0,   15,  0,   0,   0,   0,   0,
-    0,   1,   2,   0,   0,   2,   0,   1,   0,   0,   0,   3,   0,   0,   5,   0,   0,   1,   1,
-    4,   0,   0,   0,   0,   0,   0,   4,   0,   35,  0,   0,   22,  20,  0,   0,   0,   4,   68,
-    0,   52,  13,  37,  0,   25,  1,   43,  0,   16,  0,   3,   0,   5,   10,  6,   2,   22,  0,
-    2,   2,   0,   194, 0,   48,  26,  11,  25,  28,  0,   0,   68,  0,   0,   0,   0,   0,   8,
-    0,   17,  1,   0,   0,   1,   0,   10,  0,   1,   4,   0,   0,   0,   2,   0,   238, 0,   23,
-    77,  9,   21,  8,   0,   0,   21,  0,   2,   1,   0,   1,   29,  0,   5,   0,   0,   0,   0,
-    0,   5,   0,   2,   14,  0,   0,   0,   0,   0,   7,   0,   0,   0,   0,   4,   1,   0,   0,
-    6,   0,   326, 0,   15,  0,   3,   0,   0,   10,  0,   4,   0,   19,  1,   2,   0,   0,   242,
-    0,   0,   0,   0,   99,  0,   120, 213, 1,   57,  10,  0,   6,   0,   0,   0,   0,   0,   0,
-    2,   0,   1,   1,   0,   0,   7,   0,   17,  4,   3,   11,  37,  0,   0,   248, 0,   0,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   27,  0,   0,   0,   0,   16,  0,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   56,  0,   0,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   584, 0,   0,   0,   56,  0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+// Character n-grams of German prose, as the build script counted them: Order code units a
+// gram, one after the other in Units, with their counts.
+struct TCharacterCounts {
+    int Order = 0;
+    std::vector<char16_t> Units;
+    std::vector<double> Counts;
 };
 
-constexpr std::array<int, 1024> WINDOW_PAIR{
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   8,   66,  3,   604, 120,
-    379, 38,  48,  39,  715, 0,   642, 33,  14,  19,  60,  3,   101, 13,  40,  0,   4,   0,   2,
-    58,  45,  0,   79,  0,   0,   0,   0,   0,   0,   0,   328, 0,   0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   7,   4,   99,  2,   166, 0,   33,  129, 0,   222, 18,  63,  1,   45,  2,
-    84,  0,   56,  0,   6,   0,   0,   60,  61,  0,   88,  0,   2,   0,   0,   308, 0,   254, 0,
-    390, 171, 202, 0,   533, 33,  60,  121, 135, 0,   130, 49,  98,  92,  251, 150, 0,   36,  1,
-    18,  216, 152, 0,   165, 0,   92,  0,   0,   158, 11,  48,  215, 67,  68,  10,  7,   0,   0,
-    0,   0,   0,   135, 1,   185, 1,   0,   0,   1,   0,   21,  0,   36,  0,   2,   0,   0,   0,
-    0,   0,   0,   351, 1,   0,   29,  56,  0,   0,   6,   8,   15,  0,   358, 12,  93,  4,   119,
-    9,   24,  0,   57,  0,   0,   0,   6,   12,  27,  0,   62,  0,   0,   0,   0,   32,  3,   1,
-    39,  75,  2,   0,   4,   4,   63,  0,   231, 70,  20,  0,   32,  0,   13,  0,   16,  0,   4,
-    0,   0,   7,   13,  0,   41,  0,   1,   0,   0,   0,   0,   0,   192, 0,   0,   0,   0,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   412, 9,   105, 210, 4,   178, 7,   4,   1,   12,  0,   2,   0,   0,   1,
-    33,  0,   3,   1,   0,   0,   0,   0,   15,  1,   0,   0,   0,   0,   0,   0,   0,   128, 53,
-    89,  581, 32,  56,  20,  33,  51,  8,   0,   32,  9,   7,   16,  78,  17,  9,   4,   3,   0,
-    0,   0,   20,  24,  30,  0,   31,  0,   1,   0,   0,   31,  0,   22,  0,   0,   0,   6,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   0,   182, 91,  52,  713, 37,  49,  25,  75,  280, 0,   0,   93,  3,   15,
-    18,  75,  10,  2,   2,   5,   0,   0,   0,   23,  1,   94,  0,   8,   0,   0,   0,   0,   72,
-    7,   18,  71,  0,   5,   11,  1,   0,   52,  0,   6,   21,  0,   1,   24,  0,   15,  0,   0,
-    0,   0,   0,   9,   0,   1,   0,   1,   0,   0,   0,   0,   0,   0,   0,   0,   0,   1,   0,
-    0,   0,   0,   0,   0,   0,   0,   52,  0,   0,   0,   0,   391, 0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   0,   0,   55,  9,   53,  13,  2,   17,  8,   3,   0,   4,   0,   1,   0,
-    0,   1,   19,  0,   16,  0,   0,   0,   0,   0,   31,  0,   0,   0,   0,   0,   0,   0,   0,
-    437, 32,  80,  193, 12,  31,  19,  32,  0,   24,  0,   0,   2,   1,   0,   50,  18,  5,   13,
-    17,  0,   0,   0,   11,  0,   2,   0,   19,  0,   1,   0,   0,   32,  4,   5,   7,   0,   12,
-    67,  2,   1,   0,   0,   0,   0,   0,   0,   9,   0,   2,   13,  0,   0,   0,   0,   4,   0,
-    0,   0,   0,   0,   0,   0,   0,   132, 8,   66,  43,  20,  47,  19,  5,   19,  0,   0,   11,
-    6,   4,   0,   62,  7,   59,  0,   0,   0,   0,   0,   6,   11,  5,   0,   1,   0,   0,   0,
-    0,   97,  0,   83,  0,   0,   42,  31,  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   0,   48,  0,   0,   0,   0,   0,   0,   0,   0,   126, 12,  86,  97,  6,
-    59,  14,  9,   0,   111, 2,   53,  1,   0,   1,   89,  0,   37,  10,  0,   0,   0,   0,   22,
-    1,   1,   0,   35,  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    0,   0,   10,  0,   6,   0,   0,   3,   3,   0,   0,   16,  0,   0,   18,  0,   0,   5,   0,
-    9,   0,   0,   0,   1,   0,   6,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    0,   0,   1,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   2,   0,   22,  15,  0,   0,   0,   4,   67,
-    0,   51,  13,  37,  0,   25,  1,   43,  0,   16,  0,   2,   0,   5,   10,  6,   0,   22,  0,
-    2,   0,   0,   194, 3,   43,  26,  11,  25,  6,   1,   0,   68,  0,   0,   0,   0,   0,   8,
-    0,   17,  1,   0,   0,   1,   0,   10,  0,   1,   0,   0,   0,   0,   0,   0,   238, 8,   18,
-    77,  9,   21,  7,   6,   0,   21,  0,   2,   1,   0,   1,   29,  0,   5,   0,   0,   0,   0,
-    0,   5,   0,   2,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   99,  5,   110, 213, 1,   57,  6,   5,   6,   0,   0,   0,   0,   0,   0,
-    2,   0,   1,   1,   0,   0,   7,   0,   17,  4,   3,   0,   37,  0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   27,  0,   0,   0,   0,   16,  0,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   54,  0,   0,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-};
-
-} // namespace
-
-TLanguageStats TLanguageStats::FromPairCounts(const std::array<int, CODES * CODES>& APairs) {
-    TLanguageStats Result;
-    double Total = 0;
-    for (int c : APairs)
-        Total += c + PAIR_PRIOR;
-    for (int a = 0; a < CODES; ++a)
-        for (int b = 0; b < CODES; ++b) {
-            const double p = (APairs[std::size_t(a * CODES + b)] + PAIR_PRIOR) / Total;
-            Result.Pair[std::size_t(a * CODES + b)] = p;
-            Result.Code[std::size_t(a)] += p;
-            Result.Delta[std::size_t(a ^ b)] += p;
+TCharacterCounts LoadCharacterCounts() {
+    QFile File(QString::fromLatin1(COUNTS_RESOURCE));
+    if (!File.open(QIODevice::ReadOnly))
+        throw ESkellmarError(QStringLiteral("the language statistics built into the program "
+                                            "cannot be read: %1")
+                                 .arg(File.errorString()));
+    const QString Text = QString::fromUtf8(File.readAll());
+    TCharacterCounts Result;
+    Result.Units.reserve(size_t(Text.size()) / 2);
+    auto Refuse = [](qsizetype ALine) {
+        throw ESkellmarError(QStringLiteral("the language statistics built into the program "
+                                            "are damaged at line %1")
+                                 .arg(ALine));
+    };
+    qsizetype Line = 0;
+    for (qsizetype At = 0; At < Text.size();) {
+        qsizetype End = Text.indexOf(u'\n', At);
+        if (End < 0)
+            End = Text.size();
+        ++Line;
+        const QStringView Row = QStringView(Text).mid(At, End - At);
+        At = End + 1;
+        if (Row.isEmpty() || Row[0] == u'#')
+            continue;
+        if (Row.startsWith(u"order ")) {
+            Result.Order = Row.mid(6).toInt();
+            if (Result.Order < 2 || Result.Order > 8)
+                Refuse(Line);
+            continue;
         }
+        // A count in decimal digits, then a tab: read by hand, which is many times faster
+        // than a locale-aware conversion over forty thousand lines.
+        qsizetype Tab = 0;
+        double Count = 0;
+        while (Tab < Row.size() && Row[Tab] >= u'0' && Row[Tab] <= u'9')
+            Count = 10 * Count + (Row[Tab++].unicode() - u'0');
+        if (Tab == 0 || Tab >= Row.size() || Row[Tab] != u'\t' || Result.Order == 0)
+            Refuse(Line);
+        int Units = 0;
+        for (qsizetype k = Tab + 1; k < Row.size(); ++k, ++Units) {
+            char16_t Unit = Row[k].unicode();
+            if (Unit == u'\\' && k + 1 < Row.size()) {
+                ++k;
+                Unit = Row[k] == u'n' ? u'\n' : Row[k].unicode();
+            }
+            Result.Units.push_back(Unit);
+        }
+        if (Units != Result.Order)
+            Refuse(Line);
+        Result.Counts.push_back(Count);
+    }
+    if (Result.Counts.empty())
+        Refuse(Line);
     return Result;
 }
 
-TLanguageStats TLanguageStats::Teleprinter() {
-    return FromPairCounts(TELEPRINTER_PAIR);
+// Read once, on first use; the statistics for a notation are made from it in a few ms.
+const TCharacterCounts& CharacterCounts() {
+    static const TCharacterCounts Counts = LoadCharacterCounts();
+    return Counts;
+}
+
+// What one character puts on the line: the codes sent for it while the teleprinter is in
+// letter shift and in figure shift, and the shift it leaves (-1: the one it found).
+struct TSending {
+    struct TCodes {
+        quint8 Count = 0;
+        std::array<quint8, 3> Codes{};
+    };
+    TCodes InLetters;
+    TCodes InFigures;
+    int LeavesFigures = -1;
+};
+
+// Pair counts of the codes that the character n-grams give, each character sent as ASend
+// says. A pair is counted from the gram whose second character sends its first code; the
+// first character only sets the shift, the ones after the second supply the next code.
+std::array<double, CODES * CODES> PairCounts(const std::function<TSending(char16_t)>& ASend) {
+    const TCharacterCounts& Counts = CharacterCounts();
+    std::vector<int> IndexOfUnit(0x10000, -1);
+    std::vector<TSending> Sendings;
+    for (char16_t Unit : Counts.Units)
+        if (IndexOfUnit[Unit] < 0) {
+            IndexOfUnit[Unit] = int(Sendings.size());
+            Sendings.push_back(ASend(Unit));
+        }
+
+    std::array<double, CODES * CODES> Pairs{};
+    const int Order = Counts.Order;
+    std::vector<quint8> Line(size_t(3 * Order));
+    for (size_t g = 0; g < Counts.Counts.size(); ++g) {
+        const char16_t* Gram = &Counts.Units[g * size_t(Order)];
+        bool Figures = Sendings[size_t(IndexOfUnit[Gram[0]])].LeavesFigures == 1;
+        size_t Length = 0, FromSecond = 0;
+        for (int k = 1; k < Order; ++k) {
+            const TSending& S = Sendings[size_t(IndexOfUnit[Gram[k]])];
+            const TSending::TCodes& Sent = Figures ? S.InFigures : S.InLetters;
+            for (int c = 0; c < Sent.Count; ++c)
+                Line[Length++] = Sent.Codes[size_t(c)];
+            if (S.LeavesFigures >= 0)
+                Figures = S.LeavesFigures == 1;
+            if (k == 1)
+                FromSecond = Length;
+        }
+        for (size_t i = 0; i < FromSecond && i + 1 < Length; ++i)
+            Pairs[size_t(Line[i] * CODES + Line[i + 1])] += Counts.Counts[g];
+    }
+    return Pairs;
+}
+
+// The codes a teleprinter sends for a text, or none when it cannot send it.
+std::optional<std::vector<quint8>> Sent(const QString& AText) {
+    const QByteArray Utf8 = AText.toUtf8();
+    std::vector<quint8> Codes;
+    try {
+        TIta2Reader Reader;
+        Reader.Feed(Utf8.constData(), size_t(Utf8.size()), Codes);
+        Reader.Finish();
+    } catch (const ENotationError&) {
+        return std::nullopt;
+    }
+    return Codes;
+}
+
+// A character as the ita2 notation sends it, taken from the notation's own reader: alone
+// (the reader starts in letter shift), and after a figure, which leaves figure shift.
+TSending TeleprinterSending(char16_t AUnit) {
+    TSending Result;
+    const QString Character(QChar{AUnit});
+    const auto Alone = Sent(Character);
+    if (!Alone)
+        return Result;
+    auto Take = [](const std::vector<quint8>& ACodes, size_t AFrom, TSending::TCodes& AInto) {
+        for (size_t i = AFrom; i < ACodes.size() && AInto.Count < 3; ++i)
+            AInto.Codes[AInto.Count++] = ACodes[i];
+    };
+    Take(*Alone, 0, Result.InLetters);
+    const QString Figure = QStringLiteral("1");
+    const auto AfterFigure = Sent(Figure + Character);
+    Take(*AfterFigure, Sent(Figure)->size(), Result.InFigures);
+    // A character leaves figure shift when a figure after it needs a figure shift again.
+    const auto ThenFigure = Sent(Character + Figure);
+    Result.LeavesFigures = ThenFigure->size() == Alone->size() + 1 ? 1 : 0;
+    return Result;
+}
+
+} // namespace
+
+TLanguageStats TLanguageStats::FromPairCounts(const std::array<double, CODES * CODES>& APairs) {
+    std::array<double, CODES> Firsts{};
+    double Total = 0;
+    for (int a = 0; a < CODES; ++a)
+        for (int b = 0; b < CODES; ++b) {
+            Firsts[size_t(a)] += APairs[size_t(a * CODES + b)];
+            Total += APairs[size_t(a * CODES + b)];
+        }
+    // Each share is mixed with an even share of UNSEEN_SHARE, so nothing is impossible.
+    auto Mixed = [](double AShare) { return (1 - UNSEEN_SHARE) * AShare + UNSEEN_SHARE / CODES; };
+    std::array<double, CODES> Single{};
+    for (int a = 0; a < CODES; ++a)
+        Single[size_t(a)] = (Firsts[size_t(a)] + CODE_PRIOR) / (Total + CODES * CODE_PRIOR);
+
+    TLanguageStats Result;
+    for (int a = 0; a < CODES; ++a) {
+        Result.Code[size_t(a)] = Mixed(Single[size_t(a)]);
+        for (int b = 0; b < CODES; ++b) {
+            const double Next = (APairs[size_t(a * CODES + b)] + PAIR_BACKOFF * Single[size_t(b)]) /
+                                (Firsts[size_t(a)] + PAIR_BACKOFF);
+            const double p = Result.Code[size_t(a)] * Mixed(Next);
+            Result.Pair[size_t(a * CODES + b)] = p;
+            Result.Delta[size_t(a ^ b)] += p;
+        }
+    }
+    return Result;
+}
+
+TLanguageStats TLanguageStats::FromCodes(const std::function<quint8(char16_t)>& ACodeOf) {
+    return FromPairCounts(PairCounts([&](char16_t AUnit) {
+        TSending Result;
+        const quint8 Code = ACodeOf(AUnit);
+        if (Code < CODES) {
+            Result.InLetters = {1, {Code, 0, 0}};
+            Result.InFigures = Result.InLetters;
+        }
+        return Result;
+    }));
+}
+
+TLanguageStats TLanguageStats::FromCodeTable(const TLorenzMachine& AMachine) {
+    return FromCodes([&](char16_t AUnit) {
+        const quint8 Code = AMachine.CodeOfUnit(AUnit);
+        return Code == TLorenzMachine::NO_UNIT_CODE ? NO_CODE : Code;
+    });
 }
 
 TLanguageStats TLanguageStats::Window() {
-    return FromPairCounts(WINDOW_PAIR);
+    return FromCodes([](char16_t AUnit) -> quint8 {
+        // The shipped table gives the letters their teleprinter codes.
+        if (AUnit >= u'a' && AUnit <= u'z')
+            return *BletchleyCode(AUnit);
+        switch (AUnit) {
+        case u' ':
+            return Ita2::SPACE;
+        case u'/':
+            return Ita2::NULL_CODE;
+        case u',':
+            return Ita2::LF;
+        case u'.':
+            return Ita2::CR;
+        case u'+':
+            return Ita2::FIGURES;
+        case u'-':
+            return Ita2::LETTERS;
+        default:
+            return NO_CODE;
+        }
+    });
+}
+
+TLanguageStats TLanguageStats::Teleprinter() {
+    return FromPairCounts(PairCounts(TeleprinterSending));
 }

@@ -4,45 +4,71 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 
 namespace {
 
 constexpr int CODES = 1 << IMPULSES;
+constexpr int ALL_IMPULSES = CODES - 1;
 constexpr quint8 NO_CODE = TLorenzCodeMachine::NO_CODE;
 constexpr auto SIZES = TLorenzWheel::LORENZ_WHEEL_SIZES;
 constexpr auto FIRST_PIN = TLorenzWheel::LORENZ_WHEEL_START_POSITIONS;
-// Impulses 2 to 5 of the motor-driven wheels: their pins alternate in the probe that tells
-// where those wheels moved.
-constexpr quint8 MOTION_BITS = 0x1E;
-// The motor runs with more settings than this read a first stretch of the text, then take
-// the best MOTOR_SURVIVORS through the rest.
+constexpr int X2_IMPULSE = X2_INDEX - X1_INDEX;
+constexpr int P5_IMPULSE = IMPULSES - 1;
+
+// The motor runs with more settings than this (the SZ42B's, with Ψ1) read a first stretch of
+// the text, then take the best MOTOR_SURVIVORS through the rest: at 6,000 letters the right
+// setting stood among the first 50 of the first pass in every message tried.
 constexpr int MOTOR_FIRST_PASS_LIMIT = 20000;
 constexpr qsizetype MOTOR_FIRST_PASS_CHARACTERS = 2000;
 constexpr int MOTOR_SURVIVORS = 400;
-// A first-round R run this far above its other settings counts as set for the motor run.
+// Under P5 the best MOTOR_P5_SURVIVORS motor settings, scored with the plain bit unknown, are
+// tried again with every setting of Ψ5, by the machine's exact motion. Held-out prose, 20
+// messages a row, set with 64 (8, 1): SZ42B at 6,000 letters 18 (13, 10), at 9,000 19 (12,
+// 6); SZ42A at 6,000 15 (15, 17).
+constexpr int MOTOR_P5_SURVIVORS = 64;
+// The first R run's best settings carried through the other R wheels. Measured on held-out
+// prose, SZ40, 20 messages: with 8, 20 set at 2,500 letters and 19 at 1,500; with the best
+// pair alone, 19 and 17.
+constexpr int CHI_BEAMS = 8;
+// A second-round R run this far above its other settings counts as set for the motor run;
+// weaker ones are tried again with their I wheel on the de-chi.
 constexpr double SET_SIGMA = 3.0;
+// The last round of single-wheel runs ends when no wheel moves, or after this many.
 constexpr int REFINE_ROUNDS = 3;
 // Settings of the I wheels up to MAX_SHIFT steps from the one found are read over the first
 // OPENING characters; one that reads alike over at least the last OPENING_SAME of them is the
-// same key but for the opening, and it is named when its opening is less likely than the
-// chosen one's by a factor under PLAUSIBLE_ODDS.
+// same key but for the opening.
 constexpr int MAX_SHIFT = 20;
 constexpr qsizetype OPENING = 512;
 constexpr qsizetype OPENING_SAME = 64;
-constexpr double PLAUSIBLE_ODDS = 1000;
-using TTable = std::array<double, CODES>;
+// Odds past e^700 do not fit a double; they are named as that.
+constexpr double MAX_LOG_ODDS = 700;
+// A decipherment reads as language on the whole when its letters score, on average, at least
+// this share of what German prose scores by single codes against random ones (prose: about
+// 0.9 of it, a random text below 0).
+constexpr double LANGUAGE_SHARE = 0.5;
 
-int Bit(qint32 APin) {
-    return APin == 1 ? 1 : 0;
-}
+using TTable = std::array<double, CODES>;
+using TStart = std::array<int, WHEEL_COUNT>;
 
 // The distribution of the impulses in AMask only, indexed by the code with the others 0.
 TTable Marginal(const TTable& ADist, int AMask) {
     TTable Result{};
     for (int d = 0; d < CODES; ++d)
         Result[size_t(d & AMask)] += ADist[size_t(d)];
+    return Result;
+}
+
+// The log-likelihood of the impulses in AMask against random ones, indexed by the code.
+TTable LogRatio(const TTable& ADist, int AMask) {
+    const TTable M = Marginal(ADist, AMask);
+    const double Scale = double(1 << std::popcount(unsigned(AMask)));
+    TTable Result{};
+    for (int d = 0; d < CODES; ++d)
+        Result[size_t(d)] = std::log(M[size_t(d & AMask)] * Scale);
     return Result;
 }
 
@@ -66,342 +92,562 @@ void ScoreRun(TBreakRun& ARun, const std::vector<double>& AScores) {
         ARun.Sigma[k] = Sd > 0 ? float((AScores[k] - Mean) / Sd) : 0.f;
 }
 
-} // namespace
-
-// Everything one Break call works on.
-struct TLorenzBreaker::TState {
-    const quint8* Z = nullptr;
-    qsizetype N = 0;              // characters the runs read
-    std::vector<qsizetype> Pairs; // i where characters i-1 and i both have codes
-    std::vector<quint8> DeltaZ;   // per pair
-    std::vector<qsizetype> Valid; // i where character i has a code
-    std::vector<quint8> R1;       // the R wheels' key with every R wheel at 1
-    std::array<int, WHEEL_COUNT> Start{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    std::array<bool, IMPULSES> RegularSet{};
-    double Held = 0.5; // share of characters after which the I wheels stand still
-    std::array<double, IMPULSES> IChange{}; // share of an I wheel's pins unlike the one before
-    std::vector<int> Moves; // I-wheel moves before each character, for the motor found
-
-    int RegularBit(int AImpulse, int AStart, qsizetype AI) const {
-        return (R1[size_t(AI + AStart - 1)] >> AImpulse) & 1;
+// Times a run and records what it read.
+class TRunTimer {
+public:
+    TRunTimer() { FTimer.start(); }
+    void Finish(TBreakRun& ARun, qsizetype ACharacters) const {
+        ARun.Characters = ACharacters;
+        ARun.Seconds = double(FTimer.nsecsElapsed()) / 1e9;
     }
+
+private:
+    QElapsedTimer FTimer;
 };
 
-TLorenzBreaker::TLorenzBreaker(const TPinArray& APins, TLorenzModel AModel,
-                               const TLanguageStats& AStats)
-    : FPins(APins), FModel(AModel), FStats(AStats) {
-    if (APins.size() < TLorenzWheel::PIN_COUNT)
-        throw std::invalid_argument("the pin array holds fewer than the 501 pins of the wheels");
-    const bool Historical = AModel != TLorenzModel::Skellmar;
-    for (int j = 0; j < IMPULSES; ++j) {
-        FRegular[size_t(j)] = Historical ? X1_INDEX + j : PSI1_INDEX + j;
-        FMotored[size_t(j)] = Historical ? PSI1_INDEX + j : X1_INDEX + j;
+} // namespace
+
+// One break: the ciphertext, what is known of the setting so far, and one function per step.
+class TLorenzBreaker::TState {
+public:
+    TState(const TLorenzBreaker& ABreaker, const quint8* ACipher, qsizetype ACount,
+           const TProgress& AProgress);
+    TBreakResult Break();
+
+private:
+    // The steps, in order.
+    void SetRegularWheels();
+    void SetMotors();
+    void SetMotorsWithPlain();
+    void SetMotoredWheels();
+    void Refine();
+    void MendWeakImpulses();
+    void Check();
+    void ChooseOpening();
+    void CheckStretches();
+
+    // What the machine says.
+    void MeasureMotion();
+    void MakeRegularStreams();
+    const quint8* Decipher(const TStart& AStart, qsizetype ACount);
+    // What the runs score.
+    int RegularBit(int AImpulse, int AStart, qsizetype AI) const {
+        return FRegularStreams[size_t(AImpulse)][size_t(AStart - 1) * size_t(FN) + size_t(AI)];
     }
-}
+    quint8 RegularDeltaAt(qsizetype AI) const;
+    double HoldFactor(int AX2Start, qsizetype AI) const;
+    void DeltaTables(int AMask, TTable& AHeld, TTable& AMoved, TTable& AMixed) const;
+    double RegularRun(const std::vector<int>& AImpulses, int ASetMask, TRunKind AKind);
+    TBreakRun PlainRun(int AImpulse, int AMask, bool ATryRegular, bool ATryMotored, TRunKind AKind);
+    void Progress(double AFraction) const {
+        if (FProgress)
+            FProgress(AFraction);
+    }
 
-std::vector<quint8> TLorenzBreaker::KeyStream(const TPinArray& APins,
-                                              const std::array<int, WHEEL_COUNT>& AStart,
-                                              qsizetype ACount) const {
-    TLorenzMachineSettings Settings;
-    Settings.Model = FModel;
-    Settings.Start = AStart;
-    TLorenzCodeMachine Machine(APins, Settings);
-    std::vector<quint8> Key(size_t(ACount), 0);
-    Machine.Process(Key.data(), Key.data(), ACount);
-    return Key;
-}
+    const TLorenzBreaker& FBreaker;
+    const quint8* FZ;
+    qsizetype FCount; // characters in the text
+    qsizetype FN;     // characters the runs read
+    const TProgress& FProgress;
+    const bool FSz42b;
+    const int FMotoredFixed; // the I wheel the limitation reads: set with the motors, or -1
 
-TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
-                                   const TProgress& AProgress) {
-    TBreakResult Result;
-    auto Progress = [&](double AFraction) {
-        if (AProgress)
-            AProgress(AFraction);
-    };
+    std::vector<qsizetype> FValid; // i where character i has a code
+    std::vector<qsizetype> FPairs; // i where characters i-1 and i both have codes
+    std::vector<quint8> FDeltaZ;   // per pair
+    // Order of the impulses: the one whose plain sums (codes) lean most first.
+    std::array<int, IMPULSES> FDeltaOrder{}, FCodeOrder{};
+
+    TStart FStart{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    std::array<bool, IMPULSES> FRegularSet{};
+    double FLastRegularScore = 0; // the log-likelihood of the last R run's chosen setting
+    double FHeld = 0.5;           // share of characters after which the I wheels stand still
+    std::array<double, IMPULSES> FIChange{}; // share of an I wheel's pins unlike the one before
+    // Per impulse: the R wheel's bit for each start (outer) and character (inner).
+    std::array<std::vector<quint8>, IMPULSES> FRegularStreams;
+    // Under a limitation, per start of X2 (outer) and character (inner): twice the share of
+    // the usual holding the I wheels can do after the character before (HoldFactor), and its
+    // mean over the pairs of characters per start of X2.
+    std::vector<quint8> FHoldShare;
+    std::vector<double> FHoldShareMean;
+
+    std::vector<double> FHeldGain;  // per pair: what a held character gains against a moved one
+    std::vector<TStart> FMotorBest; // under P5, the motor settings to try with Ψ5, best first
+
+    TLorenzCodeMachine FMachine; // the machine as the message was sent
+    std::vector<quint8> FPlain;  // the last decipherment
+    bool FReadsLikeLanguage = false;
+    TBreakResult FResult;
+};
+
+TLorenzBreaker::TState::TState(const TLorenzBreaker& ABreaker, const quint8* ACipher,
+                               qsizetype ACount, const TProgress& AProgress)
+    : FBreaker(ABreaker), FZ(ACipher), FCount(ACount), FN(std::min(ACount, MAX_CHARACTERS)),
+      FProgress(AProgress), FSz42b(ABreaker.FModel == TLorenzModel::SZ42B),
+      FMotoredFixed(FSz42b ? ABreaker.FMotored[0] : -1),
+      FMachine(ABreaker.FPins, ABreaker.Settings(FStart)) {
     for (qsizetype i = 0; i < ACount; ++i)
-        Result.Letters += ACipher[i] != NO_CODE;
-
-    TState S;
-    S.Z = ACipher;
-    S.N = std::min(ACount, MAX_CHARACTERS);
-    for (qsizetype i = 0; i < S.N; ++i) {
+        FResult.Letters += ACipher[i] != NO_CODE;
+    for (qsizetype i = 0; i < FN; ++i) {
         if (ACipher[i] == NO_CODE)
             continue;
-        S.Valid.push_back(i);
-        Result.LettersUsed++;
+        FValid.push_back(i);
         if (i > 0 && ACipher[i - 1] != NO_CODE) {
-            S.Pairs.push_back(i);
-            S.DeltaZ.push_back(quint8((ACipher[i] ^ ACipher[i - 1]) & (CODES - 1)));
+            FPairs.push_back(i);
+            FDeltaZ.push_back(quint8((ACipher[i] ^ ACipher[i - 1]) & ALL_IMPULSES));
         }
     }
-    if (S.Pairs.size() < 2)
-        return Result;
+    FResult.LettersUsed = qsizetype(FValid.size());
 
-    const bool Sz42b = FModel == TLorenzModel::SZ42B;
-    const int MotoredFixed = Sz42b ? FMotored[0] : -1; // moves the I wheels: set with the motors
-    int MaxRegular = 0;
-    for (int w : FRegular)
-        MaxRegular = std::max(MaxRegular, int(SIZES[size_t(w)]));
+    const TLanguageStats& Stats = FBreaker.FStats;
+    auto Lean = [](const TTable& ADist, int j) {
+        return std::abs(Marginal(ADist, 1 << j)[0] - 0.5);
+    };
+    std::iota(FDeltaOrder.begin(), FDeltaOrder.end(), 0);
+    FCodeOrder = FDeltaOrder;
+    std::stable_sort(FDeltaOrder.begin(), FDeltaOrder.end(),
+                     [&](int a, int b) { return Lean(Stats.Delta, a) > Lean(Stats.Delta, b); });
+    std::stable_sort(FCodeOrder.begin(), FCodeOrder.end(),
+                     [&](int a, int b) { return Lean(Stats.Code, a) > Lean(Stats.Code, b); });
+    // Under P5 the I wheels move by the plain text's impulse 5: until it is right, every other
+    // impulse is read at the wrong places.
+    if (FBreaker.FP5)
+        std::stable_partition(FCodeOrder.begin(), FCodeOrder.end(),
+                              [](int j) { return j == P5_IMPULSE; });
+}
 
-    // The R wheels' key alone, every R wheel from 1: the I pins are all 0.
-    {
-        TPinArray Pins = FPins;
-        for (int w : FMotored)
-            for (int p = 0; p < SIZES[size_t(w)]; ++p)
-                Pins[FIRST_PIN[size_t(w)] + p] = 0;
-        S.R1 = KeyStream(Pins, S.Start, S.N + MaxRegular);
+TBreakResult TLorenzBreaker::TState::Break() {
+    if (FPairs.size() < 2) {
+        FResult.Verdict =
+            FResult.Letters == 0 ? TBreakVerdict::NoLetters : TBreakVerdict::NothingStandsOut;
+        return FResult;
     }
-    // Pins that show where the I wheels move: impulses 2 to 5 alternate, impulse 1 keeps its
-    // pins (under the SZ42B the limitation reads Ψ1).
-    TPinArray MotionPins = FPins;
-    for (int j = 1; j < IMPULSES; ++j) {
-        const int w = FMotored[size_t(j)];
-        for (int p = 0; p < SIZES[size_t(w)]; ++p)
-            MotionPins[FIRST_PIN[size_t(w)] + p] = p % 2;
-    }
-    auto RegularKeyAt = [&](qsizetype AI) {
-        quint8 Key = 0;
-        for (int j = 0; j < IMPULSES; ++j)
-            Key |= quint8(S.RegularBit(j, S.Start[size_t(FRegular[size_t(j)])], AI) << j);
-        return Key;
-    };
-    // Where the I wheels moved, after each character before i, for the start AStart. One
-    // machine serves every setting tried; the R wheels' key is taken off its output.
-    TLorenzMachineSettings MotionSettings;
-    MotionSettings.Model = FModel;
-    TLorenzCodeMachine MotionMachine(MotionPins, MotionSettings);
-    std::vector<quint8> MotionKey, RegularKey;
-    std::array<int, IMPULSES> RegularKeyStart{};
-    auto Motion = [&](const std::array<int, WHEEL_COUNT>& AStart, qsizetype ACountChars,
-                      std::vector<quint8>& AMoved) {
-        std::array<int, IMPULSES> Now{};
-        for (int j = 0; j < IMPULSES; ++j)
-            Now[size_t(j)] = AStart[size_t(FRegular[size_t(j)])];
-        if (Now != RegularKeyStart || RegularKey.size() < size_t(S.N)) {
-            RegularKey.resize(size_t(S.N));
-            for (qsizetype i = 0; i < S.N; ++i) {
-                quint8 Key = 0;
-                for (int j = 0; j < IMPULSES; ++j)
-                    Key |= quint8(S.RegularBit(j, Now[size_t(j)], i) << j);
-                RegularKey[size_t(i)] = Key;
-            }
-            RegularKeyStart = Now;
-        }
-        MotionMachine.SetStart(AStart);
-        MotionKey.assign(size_t(ACountChars), 0);
-        MotionMachine.Process(MotionKey.data(), MotionKey.data(), ACountChars);
-        AMoved.assign(size_t(ACountChars), 0);
-        for (qsizetype i = 1; i < ACountChars; ++i)
-            AMoved[size_t(i)] = ((MotionKey[size_t(i)] ^ RegularKey[size_t(i)] ^
-                                  MotionKey[size_t(i - 1)] ^ RegularKey[size_t(i - 1)]) &
-                                 MOTION_BITS) != 0;
-    };
-
-    // How often the I wheels stand still, from the machine with every wheel at 1, and how
-    // often each I wheel's pin differs from the one before.
-    {
-        std::vector<quint8> Moved;
-        Motion(S.Start, S.N, Moved);
-        S.Held = 1.0 - double(std::accumulate(Moved.begin() + 1, Moved.end(), 0)) /
-                           double(std::max<qsizetype>(1, S.N - 1));
-        S.Held = std::clamp(S.Held, 0.05, 0.95);
-        for (int j = 0; j < IMPULSES; ++j) {
-            const int w = FMotored[size_t(j)], n = SIZES[size_t(w)];
-            int Changes = 0;
-            for (int p = 0; p < n; ++p)
-                Changes += Bit(FPins[FIRST_PIN[size_t(w)] + p]) !=
-                           Bit(FPins[FIRST_PIN[size_t(w)] + (p + n - 1) % n]);
-            S.IChange[size_t(j)] = std::clamp(double(Changes) / n, 0.05, 0.95);
-        }
-    }
-    // The likelihood ratio of ΔZ + ΔR on the impulses of AMask against a random code: held
-    // (ΔP), moved (ΔP + ΔI) and the mixture of both.
-    auto DeltaTables = [&](int AMask, TTable& AHeld, TTable& AMovedT, TTable& AMixed) {
-        const TTable M = Marginal(FStats.Delta, AMask);
-        const double Scale = double(1 << std::popcount(unsigned(AMask)));
-        for (int d = 0; d < CODES; ++d) {
-            if (d & ~AMask)
-                continue;
-            double Moved = 0;
-            for (int e = 0; e < CODES; ++e) {
-                if (e & ~AMask)
-                    continue;
-                double pe = 1;
-                for (int k = 0; k < IMPULSES; ++k)
-                    if (AMask >> k & 1)
-                        pe *= (e >> k & 1) ? S.IChange[size_t(k)] : 1 - S.IChange[size_t(k)];
-                Moved += M[size_t(d ^ e)] * pe;
-            }
-            AHeld[size_t(d)] = std::log(M[size_t(d)] * Scale);
-            AMovedT[size_t(d)] = std::log(Moved * Scale);
-            AMixed[size_t(d)] = std::log((S.Held * M[size_t(d)] + (1 - S.Held) * Moved) * Scale);
-        }
-    };
-
-    // ---- 1. the R wheels, one impulse at a time ----
-    std::array<int, IMPULSES> DeltaOrder;
-    std::iota(DeltaOrder.begin(), DeltaOrder.end(), 0);
-    std::array<int, IMPULSES> CodeOrder = DeltaOrder;
-    {
-        auto Lean = [](const TTable& ADist, int j) {
-            return std::abs(Marginal(ADist, 1 << j)[0] - 0.5);
-        };
-        std::stable_sort(DeltaOrder.begin(), DeltaOrder.end(), [&](int a, int b) {
-            return Lean(FStats.Delta, a) > Lean(FStats.Delta, b);
-        });
-        std::stable_sort(CodeOrder.begin(), CodeOrder.end(),
-                         [&](int a, int b) { return Lean(FStats.Code, a) > Lean(FStats.Code, b); });
-    }
-    // Under a limitation the motor may be overridden: how far the I wheels can stand still
-    // after character i-1, as a share of the usual (0, a half or 1), from the X2 pin the
-    // limitation reads and either Ψ1 pin, by the machine's own rule.
-    const int X2Impulse = X2_INDEX - X1_INDEX;
-    auto HoldFactor = [&](int AX2Start, qsizetype AI) {
-        if (AI < 2)
-            return 0.5;
-        const int X2Back = S.RegularBit(X2Impulse, AX2Start, AI - 2);
-        double Factor = 0;
-        for (int Psi1Back : {0, 1})
-            Factor +=
-                0.5 * (TotalMotor(FModel, 0, Limitation(FModel, false, X2Back, Psi1Back, 0)) == 0);
-        return Factor;
-    };
-    auto RegularRun = [&](int j, int ASetMask, const QString& AWhat) -> double {
-        QElapsedTimer Timer;
-        Timer.start();
-        const int w = FRegular[size_t(j)], n = SIZES[size_t(w)];
-        const int Mask = ASetMask | (1 << j);
-        TTable Held{}, Moved{}, Mixed{};
-        DeltaTables(Mask, Held, Moved, Mixed);
-        std::vector<double> Lo(S.Pairs.size()), Hi(S.Pairs.size());
-        std::vector<quint8> Base(S.Pairs.size()), SetPart(S.Pairs.size());
-        for (size_t p = 0; p < S.Pairs.size(); ++p) {
-            const qsizetype i = S.Pairs[p];
-            const quint8 Set = (RegularKeyAt(i) ^ RegularKeyAt(i - 1)) & ASetMask;
-            const int d = (S.DeltaZ[p] ^ Set) & Mask;
-            Lo[p] = Mixed[size_t(d & ~(1 << j))];
-            Hi[p] = Mixed[size_t(d | (1 << j))];
-            Base[p] = quint8((S.DeltaZ[p] >> j) & 1);
-            SetPart[p] = quint8(d & ~(1 << j));
-        }
-        // Where X2 is known (set, or the wheel tried), the limitation says at which characters
-        // the I wheels may have held at all: a mixture table for each share.
-        const bool Limited =
-            HasLimitation(FModel) && (j == X2Impulse || ((ASetMask >> X2Impulse) & 1));
-        std::array<TTable, 3> Shared{};
-        if (Limited) {
-            double Mean = 0;
-            for (qsizetype i : S.Pairs)
-                Mean += HoldFactor(S.Start[X2_INDEX], i);
-            Mean = std::max(Mean / double(S.Pairs.size()), 0.05);
-            for (int f = 0; f < 3; ++f) {
-                const double Share = std::clamp(S.Held * (f / 2.0) / Mean, 0.0, 0.95);
-                for (int d = 0; d < CODES; ++d)
-                    Shared[size_t(f)][size_t(d)] =
-                        std::log(Share * std::exp(Held[size_t(d)]) +
-                                 (1 - Share) * std::exp(Moved[size_t(d)]));
-            }
-        }
-        std::vector<double> Scores(size_t(n), 0.0);
-        for (int s = 1; s <= n; ++s) {
-            double Sum = 0;
-            if (Limited) {
-                const int X2Start = j == X2Impulse ? s : S.Start[X2_INDEX];
-                for (size_t p = 0; p < S.Pairs.size(); ++p) {
-                    const qsizetype i = S.Pairs[p];
-                    const int b = Base[p] ^ S.RegularBit(j, s, i) ^ S.RegularBit(j, s, i - 1);
-                    const int f = int(HoldFactor(X2Start, i) * 2);
-                    Sum += Shared[size_t(f)][size_t(SetPart[p] | (b << j))];
-                }
-            } else {
-                for (size_t p = 0; p < S.Pairs.size(); ++p) {
-                    const qsizetype i = S.Pairs[p];
-                    const int b = Base[p] ^ S.RegularBit(j, s, i) ^ S.RegularBit(j, s, i - 1);
-                    Sum += b ? Hi[p] : Lo[p];
-                }
-            }
-            Scores[size_t(s - 1)] = Sum;
-        }
-        TBreakRun Run;
-        ScoreRun(Run, Scores);
-        S.Start[size_t(w)] = Run.Best + 1;
-        Run.Name = WheelName(w) + AWhat;
-        Run.Chosen = QStringLiteral("%1=%2").arg(WheelName(w)).arg(Run.Best + 1);
-        Run.Seconds = Timer.nsecsElapsed() / 1e9;
-        const double Best = Run.BestSigma();
-        Result.Runs.push_back(std::move(Run));
-        return Best;
-    };
-    int SetMask = 0;
-    for (int j : DeltaOrder) {
-        RegularRun(j, SetMask, QStringLiteral(", sums of the ciphertext"));
-        SetMask |= 1 << j;
-    }
-    // A second round, each wheel against the other four.
-    for (int j : DeltaOrder)
-        S.RegularSet[size_t(j)] =
-            RegularRun(j, 31 & ~(1 << j), QStringLiteral(", against the other four")) >= SET_SIGMA;
+    MakeRegularStreams();
+    MeasureMotion();
+    SetRegularWheels();
     Progress(0.05);
+    SetMotors();
+    if (FBreaker.FP5)
+        SetMotorsWithPlain();
+    SetMotoredWheels();
+    Progress(0.95);
+    Refine();
+    Check();
+    MendWeakImpulses();
+    ChooseOpening();
+    FResult.Start = FStart;
+    const bool StandsOut = FReadsLikeLanguage && FResult.WeakestSigma >= IMPULSE_SIGMA;
+    if (StandsOut)
+        CheckStretches();
+    if (!StandsOut)
+        FResult.Verdict = TBreakVerdict::NothingStandsOut;
+    else if (FResult.WeakestStretch < STRETCH_NATS)
+        FResult.Verdict = TBreakVerdict::StretchUnread;
+    else
+        FResult.Verdict = TBreakVerdict::Set;
+    Progress(1.0);
+    return FResult;
+}
 
-    // ---- 2. the motors ----
+// ---- what the machine says ----
+
+const quint8* TLorenzBreaker::TState::Decipher(const TStart& AStart, qsizetype ACount) {
+    FMachine.SetStart(AStart);
+    FPlain.assign(FZ, FZ + ACount);
+    FMachine.Process(FPlain.data(), FPlain.data(), ACount);
+    return FPlain.data();
+}
+
+// The R wheels' key alone, for every start of each: the machine with every I pin 0.
+void TLorenzBreaker::TState::MakeRegularStreams() {
+    TPinArray Pins = FBreaker.FPins;
+    for (int w : FBreaker.FMotored)
+        for (int p = 0; p < SIZES[size_t(w)]; ++p)
+            Pins[FIRST_PIN[size_t(w)] + p] = 0;
+    TLorenzMachineSettings Settings;
+    Settings.Model = FBreaker.FModel;
+    TLorenzCodeMachine Machine(Pins, Settings);
+    std::vector<quint8> Key;
+    for (int j = 0; j < IMPULSES; ++j) {
+        const int w = FBreaker.FRegular[size_t(j)], n = SIZES[size_t(w)];
+        FRegularStreams[size_t(j)].resize(size_t(n) * size_t(FN));
+        for (int s = 1; s <= n; ++s) {
+            TStart Start{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+            Start[size_t(w)] = s;
+            Machine.SetStart(Start);
+            Key.assign(size_t(FN), 0);
+            Machine.Process(Key.data(), Key.data(), FN);
+            quint8* Stream = FRegularStreams[size_t(j)].data() + size_t(s - 1) * size_t(FN);
+            for (qsizetype i = 0; i < FN; ++i)
+                Stream[i] = (Key[size_t(i)] >> j) & 1;
+        }
+    }
+    if (!HasLimitation(FBreaker.FModel))
+        return;
+    const int n = SIZES[X2_INDEX];
+    FHoldShare.resize(size_t(n) * size_t(FN));
+    FHoldShareMean.assign(size_t(n), 0);
+    for (int s = 1; s <= n; ++s) {
+        quint8* Share = FHoldShare.data() + size_t(s - 1) * size_t(FN);
+        for (qsizetype i = 0; i < FN; ++i)
+            Share[i] = quint8(HoldFactor(s, i) * 2);
+        for (qsizetype i : FPairs)
+            FHoldShareMean[size_t(s - 1)] += Share[i] / 2.0;
+        FHoldShareMean[size_t(s - 1)] /= double(FPairs.size());
+    }
+}
+
+// How often the I wheels stand still, from the machine with every wheel at 1, and how often
+// each I wheel's pin differs from the one before.
+void TLorenzBreaker::TState::MeasureMotion() {
+    TLorenzMachineSettings Settings;
+    Settings.Model = FBreaker.FModel;
+    TLorenzCodeMachine Machine(FBreaker.FPins, Settings);
+    std::vector<quint8> Moved(static_cast<size_t>(FN));
+    Machine.Motion(FZ, Moved.data(), FN);
+    const auto Moves = std::accumulate(Moved.begin(), Moved.end(), qsizetype(0));
+    FHeld = std::clamp(1.0 - double(Moves) / double(std::max<qsizetype>(1, FN)), 0.05, 0.95);
+    for (int j = 0; j < IMPULSES; ++j) {
+        const int w = FBreaker.FMotored[size_t(j)], n = SIZES[size_t(w)];
+        auto Pin = [&](int p) { return FBreaker.FPins[FIRST_PIN[size_t(w)] + p] == 1; };
+        int Changes = 0;
+        for (int p = 0; p < n; ++p)
+            Changes += Pin(p) != Pin((p + n - 1) % n);
+        FIChange[size_t(j)] = std::clamp(double(Changes) / n, 0.05, 0.95);
+    }
+}
+
+// ---- what the runs score ----
+
+quint8 TLorenzBreaker::TState::RegularDeltaAt(qsizetype AI) const {
+    quint8 Delta = 0;
+    for (int j = 0; j < IMPULSES; ++j) {
+        const int s = FStart[size_t(FBreaker.FRegular[size_t(j)])];
+        Delta |= quint8((RegularBit(j, s, AI) ^ RegularBit(j, s, AI - 1)) << j);
+    }
+    return Delta;
+}
+
+// Under a limitation the motor may be overridden: how far the I wheels can stand still after
+// character i-1, as a share of the usual (0, a half or 1), from the X2 pin the limitation
+// reads, by the machine's own rule, taking the bits not known yet (Ψ1 under the SZ42B, the
+// plain text under P5) as either.
+double TLorenzBreaker::TState::HoldFactor(int AX2Start, qsizetype AI) const {
+    if (AI < 2)
+        return 0.5;
+    const int X2Back = RegularBit(X2_IMPULSE, AX2Start, AI - 2);
+    const TLorenzModel Model = FBreaker.FModel;
+    double Held = 0;
+    int Cases = 0;
+    for (int Psi1Back : {0, 1})
+        for (int Plain5 : {0, 1}) {
+            Held += TotalMotor(Model, 0,
+                               Limitation(Model, FBreaker.FP5, X2Back, Psi1Back, Plain5)) == 0;
+            ++Cases;
+        }
+    return Held / Cases;
+}
+
+// The likelihood ratio of ΔZ + ΔR on the impulses of AMask against a random code: held (ΔP),
+// moved (ΔP + ΔI) and the mixture of both.
+void TLorenzBreaker::TState::DeltaTables(int AMask, TTable& AHeld, TTable& AMoved,
+                                         TTable& AMixed) const {
+    const TTable M = Marginal(FBreaker.FStats.Delta, AMask);
+    const double Scale = double(1 << std::popcount(unsigned(AMask)));
+    for (int d = 0; d < CODES; ++d) {
+        if (d & ~AMask)
+            continue;
+        double Moved = 0;
+        for (int e = 0; e < CODES; ++e) {
+            if (e & ~AMask)
+                continue;
+            double pe = 1;
+            for (int k = 0; k < IMPULSES; ++k)
+                if (AMask >> k & 1)
+                    pe *= (e >> k & 1) ? FIChange[size_t(k)] : 1 - FIChange[size_t(k)];
+            Moved += M[size_t(d ^ e)] * pe;
+        }
+        AHeld[size_t(d)] = std::log(M[size_t(d)] * Scale);
+        AMoved[size_t(d)] = std::log(Moved * Scale);
+        AMixed[size_t(d)] = std::log((FHeld * M[size_t(d)] + (1 - FHeld) * Moved) * Scale);
+    }
+}
+
+// Every setting of the R wheels of AImpulses (one, or two together), by the sums of the
+// ciphertext on them and on the impulses of ASetMask (set already). Returns the chosen
+// setting's score.
+double TLorenzBreaker::TState::RegularRun(const std::vector<int>& AImpulses, int ASetMask,
+                                          TRunKind AKind) {
+    const TRunTimer Timer;
+    int Tried = 0;
+    for (int j : AImpulses)
+        Tried |= 1 << j;
+    const int Mask = ASetMask | Tried;
+    TTable Held{}, Moved{}, Mixed{};
+    DeltaTables(Mask, Held, Moved, Mixed);
+    const size_t Count = FPairs.size();
+    // The sums with the set wheels taken off; the wheels tried are added per setting.
+    std::vector<quint8> Base(Count);
+    for (size_t p = 0; p < Count; ++p)
+        Base[p] = quint8((FDeltaZ[p] ^ (RegularDeltaAt(FPairs[p]) & ASetMask)) & Mask);
+    // Where X2 is known (set, or a wheel tried), the limitation says at which characters the
+    // I wheels may have held at all: a mixture table for each share.
+    const bool Limited = HasLimitation(FBreaker.FModel) && ((Mask >> X2_IMPULSE) & 1);
+    std::array<TTable, 3> Shared{};
+    auto MakeShared = [&](int AX2Start) {
+        const double Mean = std::max(FHoldShareMean[size_t(AX2Start - 1)], 0.05);
+        for (int f = 0; f < 3; ++f) {
+            const double Share = std::clamp(FHeld * (f / 2.0) / Mean, 0.0, 0.95);
+            for (int d = 0; d < CODES; ++d)
+                Shared[size_t(f)][size_t(d)] = std::log(Share * std::exp(Held[size_t(d)]) +
+                                                        (1 - Share) * std::exp(Moved[size_t(d)]));
+        }
+    };
+    int SharedFor = -1; // the X2 start the shared tables are for
+
+    std::vector<int> Wheels, Sizes;
+    for (int j : AImpulses) {
+        Wheels.push_back(FBreaker.FRegular[size_t(j)]);
+        Sizes.push_back(SIZES[size_t(Wheels.back())]);
+    }
+    const int First = AImpulses[0], Second = AImpulses.size() > 1 ? AImpulses[1] : -1;
+    const int nFirst = Sizes[0], nSecond = Second >= 0 ? Sizes[1] : 1;
+    std::vector<double> Scores(size_t(nFirst * nSecond), 0.0);
+    for (int s = 1; s <= nFirst; ++s)
+        for (int t = 1; t <= nSecond; ++t) {
+            const int X2Start = First == X2_IMPULSE    ? s
+                                : Second == X2_IMPULSE ? t
+                                                       : FStart[X2_INDEX];
+            if (Limited && X2Start != SharedFor) {
+                MakeShared(X2Start);
+                SharedFor = X2Start;
+            }
+            const quint8* HoldShare =
+                Limited ? FHoldShare.data() + size_t(X2Start - 1) * size_t(FN) : nullptr;
+            double Sum = 0;
+            for (size_t p = 0; p < Count; ++p) {
+                const qsizetype i = FPairs[p];
+                int d =
+                    Base[p] ^ ((RegularBit(First, s, i) ^ RegularBit(First, s, i - 1)) << First);
+                if (Second >= 0)
+                    d ^= (RegularBit(Second, t, i) ^ RegularBit(Second, t, i - 1)) << Second;
+                Sum += Limited ? Shared[HoldShare[i]][size_t(d)] : Mixed[size_t(d)];
+            }
+            Scores[size_t((s - 1) * nSecond + (t - 1))] = Sum;
+        }
+    TBreakRun Run;
+    Run.Kind = AKind;
+    ScoreRun(Run, Scores);
+    Run.Wheels = Wheels;
+    Run.Positions = {Run.Best / nSecond + 1};
+    if (Second >= 0)
+        Run.Positions.push_back(Run.Best % nSecond + 1);
+    for (size_t k = 0; k < Wheels.size(); ++k)
+        FStart[size_t(Wheels[k])] = Run.Positions[k];
+    Timer.Finish(Run, FN);
+    const double Best = Run.BestSigma();
+    FLastRegularScore = Scores[size_t(Run.Best)];
+    FResult.Runs.push_back(std::move(Run));
+    return Best;
+}
+
+// One run over the settings of the R wheel and/or the I wheel of impulse j, each deciphered by
+// the machine and scored by the likelihood of the plain codes on the impulses of AMask.
+TBreakRun TLorenzBreaker::TState::PlainRun(int AImpulse, int AMask, bool ATryRegular,
+                                           bool ATryMotored, TRunKind AKind) {
+    const TRunTimer Timer;
+    const int j = AImpulse;
+    const int Rw = FBreaker.FRegular[size_t(j)], Iw = FBreaker.FMotored[size_t(j)];
+    const TTable Score = LogRatio(FBreaker.FStats.Code, AMask);
+    const int nR = ATryRegular ? SIZES[size_t(Rw)] : 1;
+    const int nI = ATryMotored ? SIZES[size_t(Iw)] : 1;
+    std::vector<double> Scores(size_t(nR * nI));
+    for (int r = 0; r < nR; ++r)
+        for (int m = 0; m < nI; ++m) {
+            TStart Start = FStart;
+            if (ATryRegular)
+                Start[size_t(Rw)] = r + 1;
+            if (ATryMotored)
+                Start[size_t(Iw)] = m + 1;
+            const quint8* Plain = Decipher(Start, FN);
+            double Sum = 0;
+            for (qsizetype i : FValid)
+                Sum += Score[Plain[i]];
+            Scores[size_t(r * nI + m)] = Sum;
+        }
+    TBreakRun Run;
+    Run.Kind = AKind;
+    ScoreRun(Run, Scores);
+    if (ATryRegular) {
+        FStart[size_t(Rw)] = Run.Best / nI + 1;
+        Run.Wheels.push_back(Rw);
+        Run.Positions.push_back(FStart[size_t(Rw)]);
+    }
+    if (ATryMotored) {
+        FStart[size_t(Iw)] = Run.Best % nI + 1;
+        Run.Wheels.push_back(Iw);
+        Run.Positions.push_back(FStart[size_t(Iw)]);
+    }
+    Timer.Finish(Run, FN);
+    return Run;
+}
+
+// ---- 1. the R wheels, one impulse at a time ----
+
+void TLorenzBreaker::TState::SetRegularWheels() {
+    // The two impulses whose plain sums lean most, together: their joint sums tell more than
+    // each alone, and the runs after them lean on both.
+    const int First = FDeltaOrder[0], Second = FDeltaOrder[1];
+    RegularRun({First, Second}, 0, TRunKind::CipherSums);
+    const TBreakRun Pair = FResult.Runs.back();
+    FResult.Runs.pop_back();
+    // On short texts the best pair is not always right: each of the best few is carried
+    // through the other wheels, and the whole setting most likely by the sums is kept.
+    std::vector<int> Order(Pair.Sigma.size());
+    std::iota(Order.begin(), Order.end(), 0);
+    const size_t Beams = std::min(Order.size(), size_t(CHI_BEAMS));
+    std::partial_sort(Order.begin(), Order.begin() + qsizetype(Beams), Order.end(),
+                      [&](int a, int b) { return Pair.Sigma[size_t(a)] > Pair.Sigma[size_t(b)]; });
+    const int nSecond = SIZES[size_t(FBreaker.FRegular[size_t(Second)])];
+    const size_t RunsBefore = FResult.Runs.size();
+    double BestScore = -std::numeric_limits<double>::infinity();
+    TStart BestStart = FStart;
+    std::array<bool, IMPULSES> BestSet{};
+    std::vector<TBreakRun> BestRuns;
+    for (size_t k = 0; k < Beams; ++k) {
+        TBreakRun Chosen = Pair;
+        Chosen.Best = Order[k];
+        Chosen.Positions = {Chosen.Best / nSecond + 1, Chosen.Best % nSecond + 1};
+        for (size_t w = 0; w < Chosen.Wheels.size(); ++w)
+            FStart[size_t(Chosen.Wheels[w])] = Chosen.Positions[w];
+        FResult.Runs.push_back(std::move(Chosen));
+        int SetMask = (1 << First) | (1 << Second);
+        for (int m = 2; m < IMPULSES; ++m) {
+            const int j = FDeltaOrder[size_t(m)];
+            RegularRun({j}, SetMask, TRunKind::CipherSums);
+            SetMask |= 1 << j;
+        }
+        // Then each wheel against the other four, until none moves.
+        for (int Round = 0; Round < REFINE_ROUNDS; ++Round) {
+            const TStart Before = FStart;
+            for (int j : FDeltaOrder)
+                FRegularSet[size_t(j)] =
+                    RegularRun({j}, ALL_IMPULSES & ~(1 << j), TRunKind::OtherFour) >= SET_SIGMA;
+            if (FStart == Before)
+                break;
+        }
+        if (FLastRegularScore > BestScore) {
+            BestScore = FLastRegularScore;
+            BestStart = FStart;
+            BestSet = FRegularSet;
+            BestRuns.assign(std::make_move_iterator(FResult.Runs.begin() + qsizetype(RunsBefore)),
+                            std::make_move_iterator(FResult.Runs.end()));
+        }
+        FResult.Runs.resize(RunsBefore);
+    }
+    FStart = BestStart;
+    FRegularSet = BestSet;
+    for (TBreakRun& Run : BestRuns)
+        FResult.Runs.push_back(std::move(Run));
+}
+
+// ---- 2. the motors ----
+
+void TLorenzBreaker::TState::SetMotors() {
+    const TLorenzBreaker& B = FBreaker;
     int RegularMask = 0;
     for (int j = 0; j < IMPULSES; ++j)
-        RegularMask |= S.RegularSet[size_t(j)] << j;
+        RegularMask |= FRegularSet[size_t(j)] << j;
     if (RegularMask == 0)
-        RegularMask = 1 << DeltaOrder[0];
-    TTable Held{}, MovedT{}, Mixed{};
-    DeltaTables(RegularMask, Held, MovedT, Mixed);
-    std::vector<double> HeldGain(S.Pairs.size());
-    for (size_t p = 0; p < S.Pairs.size(); ++p) {
-        const qsizetype i = S.Pairs[p];
-        const int d = (S.DeltaZ[p] ^ RegularKeyAt(i) ^ RegularKeyAt(i - 1)) & RegularMask;
-        HeldGain[p] = Held[size_t(d)] - MovedT[size_t(d)];
+        RegularMask = 1 << FDeltaOrder[0];
+    // What a held character gains against a moved one, per pair of characters.
+    TTable Held{}, Moved{}, Mixed{};
+    DeltaTables(RegularMask, Held, Moved, Mixed);
+    FHeldGain.resize(FPairs.size());
+    for (size_t p = 0; p < FPairs.size(); ++p) {
+        const int d = (FDeltaZ[p] ^ RegularDeltaAt(FPairs[p])) & RegularMask;
+        FHeldGain[p] = Held[size_t(d)] - Moved[size_t(d)];
     }
+    const std::vector<double>& HeldGain = FHeldGain;
+    // Under P5 the machine cannot say where the wheels held before the plain text is known:
+    // it says where the basic motor held (the SZ40's motion) and where the limitation would
+    // hold without the plain text, and the plain bit is taken as language has it.
+    TLorenzMachineSettings MotionSettings = B.Settings(FStart);
+    MotionSettings.P5 = MotionSettings.Receive = false;
+    TLorenzCodeMachine Motion(B.FPins, MotionSettings);
+    TLorenzMachineSettings BasicSettings = MotionSettings;
+    BasicSettings.Model = TLorenzModel::SZ40;
+    TLorenzCodeMachine Basic(B.FPins, BasicSettings);
+    std::vector<double> GainIfPlain0(FPairs.size()), GainIfPlain1(FPairs.size());
+    if (B.FP5) {
+        const double Plain5 = Marginal(B.FStats.Code, 1 << P5_IMPULSE)[1 << P5_IMPULSE];
+        for (size_t p = 0; p < FPairs.size(); ++p) {
+            const double Gain = std::exp(HeldGain[p]) - 1;
+            GainIfPlain0[p] = std::log1p((1 - Plain5) * Gain);
+            GainIfPlain1[p] = std::log1p(Plain5 * Gain);
+        }
+    }
+
     struct TMotorSetting {
         int M37, M61, Fixed;
     };
     std::vector<TMotorSetting> Settings;
     for (int a = 1; a <= SIZES[M37_INDEX]; ++a)
         for (int b = 1; b <= SIZES[M61_INDEX]; ++b)
-            for (int c = 1; c <= (Sz42b ? SIZES[size_t(MotoredFixed)] : 1); ++c)
+            for (int c = 1; c <= (FSz42b ? SIZES[size_t(FMotoredFixed)] : 1); ++c)
                 Settings.push_back({a, b, c});
     auto StartOf = [&](const TMotorSetting& AM) {
-        std::array<int, WHEEL_COUNT> Start = S.Start;
-        for (int w : FMotored)
+        TStart Start = FStart;
+        for (int w : B.FMotored)
             Start[size_t(w)] = 1;
         Start[M37_INDEX] = AM.M37;
         Start[M61_INDEX] = AM.M61;
-        if (Sz42b)
-            Start[size_t(MotoredFixed)] = AM.Fixed;
+        if (FSz42b)
+            Start[size_t(FMotoredFixed)] = AM.Fixed;
         return Start;
     };
-    std::vector<quint8> Moved;
+    std::vector<quint8> MovedAfter(static_cast<size_t>(FN)), BasicMovedAfter(MovedAfter.size());
     auto MotorScore = [&](const TMotorSetting& AM, qsizetype AChars) {
-        Motion(StartOf(AM), AChars, Moved);
+        Motion.SetStart(StartOf(AM));
+        Motion.Motion(FZ, MovedAfter.data(), AChars);
         double Sum = 0;
-        for (size_t p = 0; p < S.Pairs.size() && S.Pairs[p] < AChars; ++p)
-            if (!Moved[size_t(S.Pairs[p])])
-                Sum += HeldGain[p];
+        if (!B.FP5) {
+            for (size_t p = 0; p < FPairs.size() && FPairs[p] < AChars; ++p)
+                if (!MovedAfter[size_t(FPairs[p] - 1)])
+                    Sum += HeldGain[p];
+            return Sum;
+        }
+        Basic.SetStart(StartOf(AM));
+        Basic.Motion(FZ, BasicMovedAfter.data(), AChars);
+        for (size_t p = 0; p < FPairs.size() && FPairs[p] < AChars; ++p) {
+            const qsizetype After = FPairs[p] - 1;
+            if (BasicMovedAfter[size_t(After)])
+                continue; // the basic motor moved them whatever the limitation said
+            // Without the plain text the limitation held them: with it, they hold when the
+            // plain bit is 0; else when it is 1. The first two characters have none.
+            const bool HeldWithout0 = !MovedAfter[size_t(After)];
+            if (After < 2)
+                Sum += HeldWithout0 ? HeldGain[p] : 0;
+            else
+                Sum += HeldWithout0 ? GainIfPlain0[p] : GainIfPlain1[p];
+        }
         return Sum;
     };
-    auto MotorName = [&]() {
-        QString Name = WheelName(M37_INDEX) + QLatin1Char(' ') + WheelName(M61_INDEX);
-        if (Sz42b)
-            Name += QLatin1Char(' ') + WheelName(MotoredFixed);
-        return Name;
+    auto Record = [&](TBreakRun& ARun, const TMotorSetting& AM) {
+        ARun.Wheels = {M37_INDEX, M61_INDEX};
+        ARun.Positions = {AM.M37, AM.M61};
+        if (FSz42b) {
+            ARun.Wheels.push_back(FMotoredFixed);
+            ARun.Positions.push_back(AM.Fixed);
+        }
     };
-    auto MotorChosen = [&](const TMotorSetting& AM) {
-        QString Text = QStringLiteral("M37=%1 M61=%2").arg(AM.M37).arg(AM.M61);
-        if (Sz42b)
-            Text += QStringLiteral(" %1=%2").arg(WheelName(MotoredFixed)).arg(AM.Fixed);
-        return Text;
-    };
+
     std::vector<int> Candidates(Settings.size());
     std::iota(Candidates.begin(), Candidates.end(), 0);
-    const size_t MotorIndex = Result.Runs.size();
-    if (Settings.size() > size_t(MOTOR_FIRST_PASS_LIMIT) && S.N > MOTOR_FIRST_PASS_CHARACTERS) {
-        QElapsedTimer Timer;
-        Timer.start();
+    const bool FirstPass =
+        Settings.size() > size_t(MOTOR_FIRST_PASS_LIMIT) && FN > MOTOR_FIRST_PASS_CHARACTERS;
+    if (FirstPass) {
+        const TRunTimer Timer;
         std::vector<double> Scores(Settings.size());
         for (size_t k = 0; k < Settings.size(); ++k) {
             Scores[k] = MotorScore(Settings[k], MOTOR_FIRST_PASS_CHARACTERS);
@@ -409,260 +655,316 @@ TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
                 Progress(0.05 + 0.6 * double(k) / double(Settings.size()));
         }
         TBreakRun Run;
+        Run.Kind = TRunKind::MotorOpening;
         ScoreRun(Run, Scores);
-        Run.Name =
-            MotorName() + QStringLiteral(", first %1 characters").arg(MOTOR_FIRST_PASS_CHARACTERS);
-        Run.Chosen = MotorChosen(Settings[size_t(Run.Best)]);
-        Run.Seconds = Timer.nsecsElapsed() / 1e9;
-        Result.Runs.push_back(std::move(Run));
+        Record(Run, Settings[size_t(Run.Best)]);
+        Timer.Finish(Run, MOTOR_FIRST_PASS_CHARACTERS);
+        FResult.Runs.push_back(std::move(Run));
         std::partial_sort(Candidates.begin(), Candidates.begin() + MOTOR_SURVIVORS,
                           Candidates.end(),
                           [&](int a, int b) { return Scores[size_t(a)] > Scores[size_t(b)]; });
         Candidates.resize(MOTOR_SURVIVORS);
     }
-    {
-        QElapsedTimer Timer;
-        Timer.start();
-        const double From = Result.Runs.size() > MotorIndex ? 0.65 : 0.05;
-        std::vector<double> Scores(Candidates.size());
-        for (size_t k = 0; k < Candidates.size(); ++k) {
-            Scores[k] = MotorScore(Settings[size_t(Candidates[k])], S.N);
-            if (k % 64 == 0)
-                Progress(From + (0.9 - From) * double(k) / double(Candidates.size()));
-        }
-        TBreakRun Run;
-        ScoreRun(Run, Scores);
-        const TMotorSetting& Best = Settings[size_t(Candidates[size_t(Run.Best)])];
-        S.Start = StartOf(Best);
-        Run.Name = MotorName() + QStringLiteral(", where the wheels held");
-        Run.Chosen = MotorChosen(Best);
-        Run.Seconds = Timer.nsecsElapsed() / 1e9;
-        Result.Runs.push_back(std::move(Run));
+    const TRunTimer Timer;
+    const double From = FirstPass ? 0.65 : 0.05;
+    std::vector<double> Scores(Candidates.size());
+    for (size_t k = 0; k < Candidates.size(); ++k) {
+        Scores[k] = MotorScore(Settings[size_t(Candidates[k])], FN);
+        if (k % 64 == 0)
+            Progress(From + (0.9 - From) * double(k) / double(Candidates.size()));
     }
+    TBreakRun Run;
+    Run.Kind = TRunKind::MotorHeld;
+    ScoreRun(Run, Scores);
+    const TMotorSetting& Best = Settings[size_t(Candidates[size_t(Run.Best)])];
+    FStart = StartOf(Best);
+    if (B.FP5) {
+        std::vector<int> Order(Candidates.size());
+        std::iota(Order.begin(), Order.end(), 0);
+        const size_t Keep = std::min(Order.size(), size_t(MOTOR_P5_SURVIVORS));
+        std::partial_sort(Order.begin(), Order.begin() + qsizetype(Keep), Order.end(),
+                          [&](int a, int b) { return Scores[size_t(a)] > Scores[size_t(b)]; });
+        for (size_t k = 0; k < Keep; ++k)
+            FMotorBest.push_back(StartOf(Settings[size_t(Candidates[size_t(Order[k])])]));
+    }
+    Record(Run, Best);
+    Timer.Finish(Run, FN);
+    FResult.Runs.push_back(std::move(Run));
+}
 
-    // ---- 3. the I wheels on the de-chi, then every chi and psi wheel once more ----
-    {
-        Motion(S.Start, S.N, Moved);
-        S.Moves.assign(size_t(S.N), 0);
-        for (qsizetype i = 1; i < S.N; ++i)
-            S.Moves[size_t(i)] = S.Moves[size_t(i - 1)] + Moved[size_t(i)];
-    }
-    auto MotoredBit = [&](int j, int AStart, qsizetype AI) {
-        const int w = FMotored[size_t(j)], n = SIZES[size_t(w)];
-        return Bit(FPins[FIRST_PIN[size_t(w)] + (AStart - 1 + S.Moves[size_t(AI)]) % n]);
-    };
-    auto MotoredKeyAt = [&](qsizetype AI) {
-        quint8 Key = 0;
-        for (int j = 0; j < IMPULSES; ++j)
-            Key |= quint8(MotoredBit(j, S.Start[size_t(FMotored[size_t(j)])], AI) << j);
-        return Key;
-    };
-    // One run over the settings of the R wheel and/or the I wheel of impulse j, scored by the
-    // likelihood of the plain codes on the impulses of AMask.
-    auto PlainRun = [&](int j, int AMask, bool ATryRegular, bool ATryMotored,
-                        const QString& AWhat) -> TBreakRun {
-        QElapsedTimer Timer;
-        Timer.start();
-        const int Rw = FRegular[size_t(j)], Iw = FMotored[size_t(j)];
-        const TTable M = Marginal(FStats.Code, AMask);
-        const double Scale = double(1 << std::popcount(unsigned(AMask)));
-        std::vector<double> Lo(S.Valid.size()), Hi(S.Valid.size());
-        std::vector<quint8> Base(S.Valid.size());
-        for (size_t v = 0; v < S.Valid.size(); ++v) {
-            const qsizetype i = S.Valid[v];
-            const int d = (S.Z[i] ^ RegularKeyAt(i) ^ MotoredKeyAt(i)) & AMask;
-            Lo[v] = std::log(M[size_t(d & ~(1 << j))] * Scale);
-            Hi[v] = std::log(M[size_t(d | (1 << j))] * Scale);
-            Base[v] = quint8(((S.Z[i] >> j) & 1));
+// Under P5, the motors found with the plain bit unknown, each with every setting of Ψ5: the
+// machine deciphers impulse 5 as it goes and so moves the I wheels exactly.
+void TLorenzBreaker::TState::SetMotorsWithPlain() {
+    const TRunTimer Timer;
+    const int Psi5 = FBreaker.FMotored[P5_IMPULSE], n = SIZES[size_t(Psi5)];
+    std::vector<quint8> MovedAfter(static_cast<size_t>(FN));
+    std::vector<double> Scores;
+    std::vector<TStart> Tried;
+    for (const TStart& Motors : FMotorBest)
+        for (int s = 1; s <= n; ++s) {
+            TStart Start = Motors;
+            Start[size_t(Psi5)] = s;
+            FMachine.SetStart(Start);
+            FMachine.Motion(FZ, MovedAfter.data(), FN);
+            double Sum = 0;
+            for (size_t p = 0; p < FPairs.size(); ++p)
+                if (!MovedAfter[size_t(FPairs[p] - 1)])
+                    Sum += FHeldGain[p];
+            Scores.push_back(Sum);
+            Tried.push_back(Start);
         }
-        const int nR = ATryRegular ? SIZES[size_t(Rw)] : 1;
-        const int nI = ATryMotored ? SIZES[size_t(Iw)] : 1;
-        std::vector<double> Scores(size_t(nR * nI));
-        for (int r = 0; r < nR; ++r) {
-            const int Rs = ATryRegular ? r + 1 : S.Start[size_t(Rw)];
-            for (int m = 0; m < nI; ++m) {
-                const int Is = ATryMotored ? m + 1 : S.Start[size_t(Iw)];
-                double Sum = 0;
-                for (size_t v = 0; v < S.Valid.size(); ++v) {
-                    const qsizetype i = S.Valid[v];
-                    const int b = Base[v] ^ S.RegularBit(j, Rs, i) ^ MotoredBit(j, Is, i);
-                    Sum += b ? Hi[v] : Lo[v];
-                }
-                Scores[size_t(r * nI + m)] = Sum;
-            }
-        }
-        TBreakRun Run;
-        ScoreRun(Run, Scores);
-        QStringList Names, Chosen;
-        if (ATryRegular) {
-            S.Start[size_t(Rw)] = Run.Best / nI + 1;
-            Names << WheelName(Rw);
-            Chosen << QStringLiteral("%1=%2").arg(WheelName(Rw)).arg(S.Start[size_t(Rw)]);
-        }
-        if (ATryMotored) {
-            S.Start[size_t(Iw)] = Run.Best % nI + 1;
-            Names << WheelName(Iw);
-            Chosen << QStringLiteral("%1=%2").arg(WheelName(Iw)).arg(S.Start[size_t(Iw)]);
-        }
-        Run.Name = Names.join(QLatin1Char(' ')) + AWhat;
-        Run.Chosen = Chosen.join(QLatin1Char(' '));
-        Run.Seconds = Timer.nsecsElapsed() / 1e9;
-        return Run;
-    };
-    int PlainMask = 0;
-    for (int j : CodeOrder) {
-        PlainMask |= 1 << j;
-        const bool TryRegular = !S.RegularSet[size_t(j)];
-        const bool TryMotored = FMotored[size_t(j)] != MotoredFixed;
+    TBreakRun Run;
+    Run.Kind = TRunKind::MotorHeld;
+    ScoreRun(Run, Scores);
+    FStart = Tried[size_t(Run.Best)];
+    Run.Wheels = {M37_INDEX, M61_INDEX};
+    if (FSz42b)
+        Run.Wheels.push_back(FMotoredFixed);
+    Run.Wheels.push_back(Psi5);
+    for (int w : Run.Wheels)
+        Run.Positions.push_back(FStart[size_t(w)]);
+    Timer.Finish(Run, FN);
+    FResult.Runs.push_back(std::move(Run));
+}
+
+// ---- 3. the I wheels on the de-chi, then every chi and psi wheel once more ----
+
+void TLorenzBreaker::TState::SetMotoredWheels() {
+    int Mask = 0;
+    for (int j : FCodeOrder) {
+        Mask |= 1 << j;
+        const bool TryRegular = !FRegularSet[size_t(j)];
+        const bool TryMotored = FBreaker.FMotored[size_t(j)] != FMotoredFixed;
         if (TryRegular || TryMotored)
-            Result.Runs.push_back(
-                PlainRun(j, PlainMask, TryRegular, TryMotored, QStringLiteral(", on the de-chi")));
+            FResult.Runs.push_back(PlainRun(j, Mask, TryRegular, TryMotored, TRunKind::DeChi));
     }
-    Progress(0.95);
-    // Every chi and psi wheel once more against all the others, until none moves.
-    auto Refine = [&]() {
-        std::vector<TBreakRun> Last;
-        for (int Round = 0; Round < REFINE_ROUNDS; ++Round) {
-            const std::array<int, WHEEL_COUNT> Before = S.Start;
-            Last.clear();
-            for (int j : CodeOrder) {
-                Last.push_back(PlainRun(j, CODES - 1, true, false, QStringLiteral(", last")));
-                if (FMotored[size_t(j)] != MotoredFixed)
-                    Last.push_back(PlainRun(j, CODES - 1, false, true, QStringLiteral(", last")));
-            }
-            if (S.Start == Before)
-                break;
-        }
-        for (TBreakRun& Run : Last)
-            Result.Runs.push_back(std::move(Run));
-    };
+}
 
-    // The decipherment, scored as a whole and impulse by impulse.
-    TTable Llr{};
-    double MeanU = 0, Kl = 0, VarU = 0;
-    for (int d = 0; d < CODES; ++d) {
-        Llr[size_t(d)] = std::log(FStats.Code[size_t(d)] * CODES);
-        MeanU += Llr[size_t(d)] / CODES;
-        Kl += FStats.Code[size_t(d)] * Llr[size_t(d)];
-    }
-    for (int d = 0; d < CODES; ++d)
-        VarU += (Llr[size_t(d)] - MeanU) * (Llr[size_t(d)] - MeanU) / CODES;
-    bool ReadsLikeLanguage = false;
-    TLorenzMachineSettings PlainSettings;
-    PlainSettings.Model = FModel;
-    TLorenzCodeMachine PlainMachine(FPins, PlainSettings);
-    std::vector<quint8> Plain;
-    auto Decipher = [&](const std::array<int, WHEEL_COUNT>& AStart, qsizetype ACountChars) {
-        PlainMachine.SetStart(AStart);
-        Plain.assign(ACipher, ACipher + ACountChars);
-        PlainMachine.Process(Plain.data(), Plain.data(), ACountChars);
-    };
-    auto Judge = [&]() {
-        Decipher(S.Start, S.N);
-        double Sum = 0;
-        for (qsizetype i : S.Valid)
-            Sum += Llr[Plain[size_t(i)] & (CODES - 1)];
-        const double n = double(S.Valid.size());
-        Result.Sigma = (Sum - n * MeanU) / std::sqrt(n * VarU);
-        ReadsLikeLanguage = Sum / n >= 0.5 * Kl;
-        // Each impulse on its own: how much better its bit fits the other four than a coin
-        // would. A wrong chi or psi wheel, or wrong motors, leave some impulse a coin.
-        for (int j = 0; j < IMPULSES; ++j) {
-            double Gain = 0, Mean = 0, Var = 0;
-            for (qsizetype i : S.Valid) {
-                const int d = Plain[size_t(i)] & (CODES - 1);
-                const double Here = FStats.Code[size_t(d)];
-                const double There = FStats.Code[size_t(d ^ (1 << j))];
-                const double q = Here / (Here + There);
-                Gain += std::log(2 * q);
-                Mean += 0.5 * (std::log(2 * q) + std::log(2 * (1 - q)));
-                Var += 0.25 * std::pow(std::log(q / (1 - q)), 2);
-            }
-            Result.ImpulseSigma[size_t(j)] = Var > 0 ? (Gain - Mean) / std::sqrt(Var) : 0;
+// Every chi and psi wheel once more against all the others, until none moves.
+void TLorenzBreaker::TState::Refine() {
+    std::vector<TBreakRun> Last;
+    for (int Round = 0; Round < REFINE_ROUNDS; ++Round) {
+        const TStart Before = FStart;
+        Last.clear();
+        for (int j : FCodeOrder) {
+            Last.push_back(PlainRun(j, ALL_IMPULSES, true, false, TRunKind::Last));
+            if (FBreaker.FMotored[size_t(j)] != FMotoredFixed)
+                Last.push_back(PlainRun(j, ALL_IMPULSES, false, true, TRunKind::Last));
         }
-        Result.WeakestSigma =
-            *std::min_element(Result.ImpulseSigma.begin(), Result.ImpulseSigma.end());
-    };
-    Refine();
-    Judge();
-    // An impulse whose R and I wheels are both off cannot be mended one wheel at a time: try
-    // the two together, when the other impulses show that the motors are right.
-    bool Again = false;
-    const auto Strong = std::count_if(Result.ImpulseSigma.begin(), Result.ImpulseSigma.end(),
+        if (FStart == Before)
+            break;
+    }
+    for (TBreakRun& Run : Last)
+        FResult.Runs.push_back(std::move(Run));
+}
+
+// An impulse whose R and I wheels are both off cannot be mended one wheel at a time: try the
+// two together, when the other impulses show that the motors are right.
+void TLorenzBreaker::TState::MendWeakImpulses() {
+    const auto Strong = std::count_if(FResult.ImpulseSigma.begin(), FResult.ImpulseSigma.end(),
                                       [](double ASigma) { return ASigma >= IMPULSE_SIGMA; });
-    for (int j : CodeOrder)
-        if (Strong >= 2 && Result.ImpulseSigma[size_t(j)] < IMPULSE_SIGMA &&
-            FMotored[size_t(j)] != MotoredFixed) {
-            Result.Runs.push_back(PlainRun(j, CODES - 1, true, true, QStringLiteral(", together")));
+    bool Again = false;
+    for (int j : FCodeOrder)
+        if (Strong >= 2 && FResult.ImpulseSigma[size_t(j)] < IMPULSE_SIGMA &&
+            FBreaker.FMotored[size_t(j)] != FMotoredFixed) {
+            FResult.Runs.push_back(PlainRun(j, ALL_IMPULSES, true, true, TRunKind::Together));
             Again = true;
         }
     if (Again) {
         Refine();
-        Judge();
+        Check();
     }
-    // Under the SZ42B's limitation, I wheels some steps away can give the same key from some
-    // character of the opening on, having moved where the right ones held, and the runs tell
-    // such settings apart poorly. The one whose opening reads best is kept; those whose
-    // opening reads nearly as well are named.
-    {
-        const qsizetype Count = std::min(S.N, OPENING);
-        struct TOpening {
-            std::array<int, WHEEL_COUNT> Start;
-            std::vector<quint8> Text;
-            double Score;
-        };
-        auto Read = [&](const std::array<int, WHEEL_COUNT>& AStart) {
-            Decipher(AStart, Count);
-            double Score = 0;
-            for (qsizetype i = 0; i < Count; ++i) {
-                if (ACipher[i] == NO_CODE)
-                    continue;
-                const int c = Plain[size_t(i)] & (CODES - 1);
-                if (i > 0 && ACipher[i - 1] != NO_CODE) {
-                    const int b = Plain[size_t(i - 1)] & (CODES - 1);
-                    Score += std::log(FStats.Pair[size_t(b * CODES + c)] / FStats.Code[size_t(b)]);
-                } else {
-                    Score += std::log(FStats.Code[size_t(c)]);
-                }
-            }
-            return TOpening{AStart, Plain, Score};
-        };
-        auto Differing = [&](const TOpening& A, const TOpening& B) {
-            qsizetype Last = -1;
-            for (qsizetype i = 0; i < Count; ++i)
-                if (A.Text[size_t(i)] != B.Text[size_t(i)])
-                    Last = i;
-            return Last + 1;
-        };
-        std::vector<TOpening> Same{Read(S.Start)};
-        for (int Shift = -MAX_SHIFT; Shift <= MAX_SHIFT; ++Shift) {
-            if (Shift == 0)
+}
+
+// ---- 4. the check ----
+
+// The decipherment of the text read, scored as a whole and impulse by impulse.
+void TLorenzBreaker::TState::Check() {
+    const TLanguageStats& Stats = FBreaker.FStats;
+    TTable Llr{};
+    double MeanU = 0, Kl = 0, VarU = 0;
+    for (int d = 0; d < CODES; ++d) {
+        Llr[size_t(d)] = std::log(Stats.Code[size_t(d)] * CODES);
+        MeanU += Llr[size_t(d)] / CODES;
+        Kl += Stats.Code[size_t(d)] * Llr[size_t(d)];
+    }
+    for (int d = 0; d < CODES; ++d)
+        VarU += (Llr[size_t(d)] - MeanU) * (Llr[size_t(d)] - MeanU) / CODES;
+    const quint8* Plain = Decipher(FStart, FN);
+    double Sum = 0;
+    for (qsizetype i : FValid)
+        Sum += Llr[Plain[i] & ALL_IMPULSES];
+    const double n = double(FValid.size());
+    FResult.Sigma = (Sum - n * MeanU) / std::sqrt(n * VarU);
+    FReadsLikeLanguage = Sum / n >= LANGUAGE_SHARE * Kl;
+    // Each impulse on its own: how much better its bit fits the other four than a coin would.
+    for (int j = 0; j < IMPULSES; ++j) {
+        double Gain = 0, Mean = 0, Var = 0;
+        for (qsizetype i : FValid) {
+            const int d = Plain[i] & ALL_IMPULSES;
+            const double Here = Stats.Code[size_t(d)];
+            const double There = Stats.Code[size_t(d ^ (1 << j))];
+            const double q = Here / (Here + There);
+            Gain += std::log(2 * q);
+            Mean += 0.5 * (std::log(2 * q) + std::log(2 * (1 - q)));
+            Var += 0.25 * std::pow(std::log(q / (1 - q)), 2);
+        }
+        FResult.ImpulseSigma[size_t(j)] = Var > 0 ? (Gain - Mean) / std::sqrt(Var) : 0;
+    }
+    FResult.WeakestSigma =
+        *std::min_element(FResult.ImpulseSigma.begin(), FResult.ImpulseSigma.end());
+}
+
+// Under the SZ42B's limitation, I wheels some steps away can give the same key from some
+// character of the opening on, having moved where the right ones held, and the runs tell such
+// settings apart poorly. The one whose opening reads best is kept; the others are named.
+void TLorenzBreaker::TState::ChooseOpening() {
+    const TLanguageStats& Stats = FBreaker.FStats;
+    const qsizetype Count = std::min(FN, OPENING);
+    struct TOpening {
+        TStart Start;
+        std::vector<quint8> Text;
+        double Score;
+    };
+    auto Read = [&](const TStart& AStart) {
+        const quint8* Plain = Decipher(AStart, Count);
+        double Score = 0;
+        for (qsizetype i = 0; i < Count; ++i) {
+            if (FZ[i] == NO_CODE)
                 continue;
-            std::array<int, WHEEL_COUNT> Other = S.Start;
-            for (int w : FMotored) {
-                const int n = SIZES[size_t(w)];
-                Other[size_t(w)] = ((Other[size_t(w)] - 1 + Shift) % n + n) % n + 1;
+            const int c = Plain[i] & ALL_IMPULSES;
+            if (i > 0 && FZ[i - 1] != NO_CODE) {
+                const int b = Plain[i - 1] & ALL_IMPULSES;
+                Score += std::log(Stats.Pair[size_t(b * CODES + c)] / Stats.Code[size_t(b)]);
+            } else {
+                Score += std::log(Stats.Code[size_t(c)]);
             }
-            TOpening Opening = Read(Other);
-            const qsizetype Apart = Differing(Opening, Same.front());
-            if (Apart > 0 && Apart <= Count - OPENING_SAME)
-                Same.push_back(std::move(Opening));
         }
-        const auto Best =
-            std::max_element(Same.begin(), Same.end(), [](const TOpening& A, const TOpening& B) {
-                return A.Score < B.Score;
-            });
-        for (const TOpening& Other : Same)
-            if (&Other != &*Best)
-                Result.Alternatives.push_back({Other.Start, int(Differing(Other, *Best)),
-                                               std::exp(Best->Score - Other.Score)});
-        if (Best->Start != S.Start) {
-            S.Start = Best->Start;
-            Judge();
+        return TOpening{AStart, FPlain, Score};
+    };
+    auto Differing = [&](const TOpening& A, const TOpening& B) {
+        qsizetype Last = -1;
+        for (qsizetype i = 0; i < Count; ++i)
+            if (A.Text[size_t(i)] != B.Text[size_t(i)])
+                Last = i;
+        return Last + 1;
+    };
+    std::vector<TOpening> Same{Read(FStart)};
+    for (int Shift = -MAX_SHIFT; Shift <= MAX_SHIFT; ++Shift) {
+        if (Shift == 0)
+            continue;
+        TStart Other = FStart;
+        for (int w : FBreaker.FMotored) {
+            const int n = SIZES[size_t(w)];
+            Other[size_t(w)] = ((Other[size_t(w)] - 1 + Shift) % n + n) % n + 1;
+        }
+        TOpening Opening = Read(Other);
+        const qsizetype Apart = Differing(Opening, Same.front());
+        if (Apart > 0 && Apart <= Count - OPENING_SAME)
+            Same.push_back(std::move(Opening));
+    }
+    const auto Best =
+        std::max_element(Same.begin(), Same.end(),
+                         [](const TOpening& A, const TOpening& B) { return A.Score < B.Score; });
+    for (const TOpening& Other : Same)
+        if (&Other != &*Best)
+            FResult.Alternatives.push_back(
+                {Other.Start, int(Differing(Other, *Best)),
+                 std::exp(std::min(Best->Score - Other.Score, MAX_LOG_ODDS))});
+    if (Best->Start != FStart) {
+        FStart = Best->Start;
+        Check();
+    }
+}
+
+// Every stretch of the whole decipherment must read as language, not only the whole: a setting
+// right from some character on leaves the text before it garbage, which the whole hides. Each
+// letter is scored by the pairs of codes against random codes; the stretch of STRETCH letters
+// that reads worst is kept.
+void TLorenzBreaker::TState::CheckStretches() {
+    const TLanguageStats& Stats = FBreaker.FStats;
+    // What each letter scores, after a letter (by the pair) and after none (by itself).
+    std::array<double, CODES * CODES> AfterLetter{};
+    TTable Alone{};
+    for (int c = 0; c < CODES; ++c) {
+        Alone[size_t(c)] = std::log(Stats.Code[size_t(c)] * CODES);
+        for (int b = 0; b < CODES; ++b)
+            AfterLetter[size_t(b * CODES + c)] =
+                std::log(Stats.Pair[size_t(b * CODES + c)] / Stats.Code[size_t(b)] * CODES);
+    }
+    // A running sum over the last STRETCH letters, and where each of them stood.
+    std::array<double, STRETCH> Window{};
+    std::array<qsizetype, STRETCH> Where{};
+    qsizetype Letters = 0;
+    double Sum = 0;
+    double Worst = std::numeric_limits<double>::infinity();
+    qsizetype WorstFrom = 0, WorstTo = 0;
+    FMachine.SetStart(FStart);
+    std::vector<quint8> Plain;
+    int Before = -1; // the code of the character before, -1 for none
+    for (qsizetype From = 0; From < FCount; From += MAX_CHARACTERS) {
+        const qsizetype Count = std::min(MAX_CHARACTERS, FCount - From);
+        Plain.assign(FZ + From, FZ + From + Count);
+        FMachine.Process(Plain.data(), Plain.data(), Count);
+        for (qsizetype k = 0; k < Count; ++k) {
+            if (Plain[size_t(k)] == NO_CODE) {
+                Before = -1;
+                continue;
+            }
+            const int c = Plain[size_t(k)] & ALL_IMPULSES;
+            const double Score =
+                Before >= 0 ? AfterLetter[size_t(Before * CODES + c)] : Alone[size_t(c)];
+            Before = c;
+            const size_t Slot = size_t(Letters % STRETCH);
+            Sum += Score - Window[Slot];
+            Window[Slot] = Score;
+            Where[Slot] = From + k;
+            ++Letters;
+            if (Letters >= STRETCH && Sum < Worst) {
+                Worst = Sum;
+                WorstFrom = Where[size_t(Letters % STRETCH)];
+                WorstTo = From + k + 1;
+            }
         }
     }
-    Result.Start = S.Start;
-    Result.Found = ReadsLikeLanguage && Result.WeakestSigma >= IMPULSE_SIGMA;
-    Progress(1.0);
-    return Result;
+    if (Letters < STRETCH) {
+        // A text shorter than a stretch is one stretch.
+        Worst = Sum;
+        WorstFrom = 0;
+        WorstTo = FCount;
+    }
+    FResult.WeakestStretch = Letters > 0 ? Worst / double(std::min(Letters, STRETCH)) : 0;
+    FResult.WeakestStretchFrom = WorstFrom;
+    FResult.WeakestStretchTo = WorstTo;
+}
+
+// ---- the breaker ----
+
+TLorenzBreaker::TLorenzBreaker(const TPinArray& APins, TLorenzModel AModel,
+                               const TLanguageStats& AStats, bool AP5)
+    : FPins(APins), FModel(AModel), FP5(AP5), FStats(AStats) {
+    if (APins.size() < TLorenzWheel::PIN_COUNT)
+        throw std::invalid_argument("the pin array holds fewer than the 501 pins of the wheels");
+    if (AP5 && !HasLimitation(AModel))
+        throw std::invalid_argument("P5 needs a model with a limitation, SZ42A or SZ42B");
+    const bool Historical = AModel != TLorenzModel::Skellmar;
+    for (int j = 0; j < IMPULSES; ++j) {
+        FRegular[size_t(j)] = Historical ? X1_INDEX + j : PSI1_INDEX + j;
+        FMotored[size_t(j)] = Historical ? PSI1_INDEX + j : X1_INDEX + j;
+    }
+}
+
+TLorenzMachineSettings TLorenzBreaker::Settings(const std::array<int, WHEEL_COUNT>& AStart) const {
+    TLorenzMachineSettings Settings;
+    Settings.Model = FModel;
+    Settings.P5 = FP5;
+    Settings.Receive = FP5;
+    Settings.Start = AStart;
+    return Settings;
+}
+
+TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
+                                   const TProgress& AProgress) {
+    TState State(*this, ACipher, ACount, AProgress);
+    return State.Break();
 }

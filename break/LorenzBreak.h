@@ -32,18 +32,40 @@
 //    weak) is set by the likelihood of the plain codes, then every chi and psi wheel is set
 //    once more against all the others.
 // 4. The check: each impulse of the decipherment must fit the other four far better than a
-//    coin would; a wrong wheel or wrong motors leave some impulse a coin. Only then is the
-//    setting found. Under the SZ42B, I-wheel settings a few steps apart can give the same key
-//    from an early character on: the one whose opening reads best is kept, the others named.
+//    coin would, and every stretch of it must read as language; a wrong wheel or wrong motors
+//    leave some impulse a coin, a setting right only from some character on leaves a stretch
+//    of garbage. Only then is the setting found. Under the SZ42B, I-wheel settings a few
+//    steps apart can give the same key from an early character on: the one whose opening
+//    reads best is kept, the others named.
 //
-// Every key stream comes from the cipher library's machine: the breaker never steps a wheel.
+// Under P5 the limitation also reads the plain text two characters back, which the machine
+// learns as it deciphers: the motor runs take that bit as unknown, and every later run lets
+// the machine decipher with each setting it tries.
+//
+// Every key stream and every move of the I wheels comes from the cipher library's machine:
+// the breaker never steps or counts a wheel itself.
+
+// What a run scored its settings against.
+enum class TRunKind {
+    CipherSums,   // R wheel: the sums of the ciphertext with the impulses set before it
+    OtherFour,    // R wheel: the sums, against the other four R wheels
+    MotorOpening, // motors: where the I wheels held, over the first stretch of the text
+    MotorHeld,    // motors: where the I wheels held, over all the text read
+    DeChi,        // R and/or I wheel: the plain codes on the de-chi
+    Last,         // one wheel against all the others, the last round
+    Together      // an R wheel and its I wheel at once
+};
 
 // One run: every setting of one wheel (or of a few together) scored.
 struct TBreakRun {
-    QString Name;             // the wheels tried, e.g. "X5" or "M37 M61"
-    std::vector<float> Sigma; // each setting's score in σ from the mean of the others
-    int Best = 0;             // the chosen setting's index in Sigma
-    QString Chosen;           // the chosen setting, e.g. "X5=17" or "M37=3 M61=44"
+    TRunKind Kind = TRunKind::CipherSums;
+    std::vector<int> Wheels;    // the wheels tried, as list indices, the slowest first
+    std::vector<int> Positions; // the chosen start of each
+    std::vector<float> Sigma;   // each setting's score in σ from the mean of the others
+    // The chosen setting's index in Sigma: the highest, but in the first R run, of two wheels,
+    // one of the best few, the one that led to the most likely setting of all five.
+    int Best = 0;
+    qsizetype Characters = 0; // characters the run read
     double Seconds = 0;
     double BestSigma() const { return Sigma.empty() ? 0 : Sigma[size_t(Best)]; }
 };
@@ -55,15 +77,28 @@ struct TBreakAlternative {
     double Odds = 1;   // how many times less likely that opening is, by the pairs of codes
 };
 
+// How a break ended.
+enum class TBreakVerdict {
+    Set,              // every check passed: the setting is printed
+    NoLetters,        // nothing to work on
+    NothingStandsOut, // the best setting's decipherment does not read as language
+    StretchUnread     // it reads as language but for a stretch of it
+};
+
 struct TBreakResult {
-    bool Found = false;
+    TBreakVerdict Verdict = TBreakVerdict::NoLetters;
+    bool Found() const { return Verdict == TBreakVerdict::Set; }
     std::array<int, WHEEL_COUNT> Start{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     qsizetype Letters = 0;     // codes in the text (characters without a code not counted)
     qsizetype LettersUsed = 0; // of which the runs read
     double Sigma = 0;          // the decipherment's score, σ above a random text's mean
-    double WeakestSigma = 0;   // the weakest of the last runs
+    double WeakestSigma = 0;   // the weakest impulse of the decipherment
     // Per impulse of the decipherment: how far its bit fits the other four better than a coin.
     std::array<double, IMPULSES> ImpulseSigma{};
+    // The stretch of the decipherment that reads worst: where it starts and ends (characters,
+    // 0-based, end excluded) and how it reads, in nats a letter above random codes.
+    qsizetype WeakestStretchFrom = 0, WeakestStretchTo = 0;
+    double WeakestStretch = 0;
     std::vector<TBreakRun> Runs;
     std::vector<TBreakAlternative> Alternatives;
 };
@@ -77,7 +112,17 @@ public:
     // time stays bounded however long the text.
     static constexpr qsizetype MAX_CHARACTERS = 12000;
     // Every impulse of the decipherment must fit the others this much better than a coin.
+    // Right settings of held-out prose: 11σ and more at 1,500 letters, far above at 4,000;
+    // wrong ones, with one wheel or the motors off: under 4σ.
     static constexpr double IMPULSE_SIGMA = 8.0;
+    // The decipherment is judged in stretches of this many letters, each of which must read,
+    // by pairs of codes, at least STRETCH_NATS a letter more like language than like random
+    // codes. Measured: the worst stretch of all the held-out prose sent as a teleprinter sends
+    // it reads 0.10 (dialogue, its quotation marks sent as 5S8), typed through the window's
+    // code table 0.42, of the project's own prose 0.52; a stretch of random codes -2.1 to
+    // -2.7. So a stretch of over about 16 garbled letters among prose falls below 0.
+    static constexpr qsizetype STRETCH = 64;
+    static constexpr double STRETCH_NATS = 0;
     // About how many letters of German prose the method needs on a machine, for the message
     // shown when it finds nothing.
     static constexpr int LettersNeeded(TLorenzModel AModel) {
@@ -94,20 +139,24 @@ public:
         return 9000;
     }
 
-    // Throws std::invalid_argument for fewer than 501 pins.
-    TLorenzBreaker(const TPinArray& APins, TLorenzModel AModel, const TLanguageStats& AStats);
+    // Throws std::invalid_argument for fewer than 501 pins, or P5 under a model without a
+    // limitation.
+    TLorenzBreaker(const TPinArray& APins, TLorenzModel AModel, const TLanguageStats& AStats,
+                   bool AP5 = false);
 
     // ACipher holds five-bit codes, TLorenzCodeMachine::NO_CODE for a character without one.
     TBreakResult Break(const quint8* ACipher, qsizetype ACount, const TProgress& AProgress = {});
 
+    // The machine that deciphers with a setting found (under P5 it takes the plain text from
+    // its output).
+    TLorenzMachineSettings Settings(const std::array<int, WHEEL_COUNT>& AStart) const;
+
 private:
-    struct TState;
-    std::vector<quint8> KeyStream(const TPinArray& APins,
-                                  const std::array<int, WHEEL_COUNT>& AStart,
-                                  qsizetype ACount) const;
+    class TState;
 
     TPinArray FPins;
     TLorenzModel FModel;
+    bool FP5;
     TLanguageStats FStats;
     std::array<int, IMPULSES> FRegular{}; // wheel indices, impulse order
     std::array<int, IMPULSES> FMotored{};

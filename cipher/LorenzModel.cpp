@@ -175,29 +175,38 @@ std::array<int, WHEEL_COUNT> TLorenzCodeMachine::Positions() const {
 }
 
 void TLorenzCodeMachine::Process(const quint8* AIn, quint8* AOut, qsizetype ACount) {
+    Run(AIn, AOut, nullptr, ACount);
+}
+
+void TLorenzCodeMachine::Motion(const quint8* AIn, quint8* AMoved, qsizetype ACount) {
+    Run(AIn, nullptr, AMoved, ACount);
+}
+
+void TLorenzCodeMachine::Run(const quint8* AIn, quint8* AOut, quint8* AMoved, qsizetype ACount) {
     const bool P5 = FSettings.P5, Receive = FSettings.Receive;
     switch (FSettings.Model) {
     case TLorenzModel::Skellmar:
-        return ProcessSkellmar(AIn, AOut, ACount);
+        return ProcessSkellmar(AIn, AOut, AMoved, ACount);
     case TLorenzModel::SZ40:
-        return ProcessHistorical<TLorenzModel::SZ40, false, false>(AIn, AOut, ACount);
+        return ProcessHistorical<TLorenzModel::SZ40, false, false>(AIn, AOut, AMoved, ACount);
     case TLorenzModel::SZ42A:
         if (!P5)
-            return ProcessHistorical<TLorenzModel::SZ42A, false, false>(AIn, AOut, ACount);
+            return ProcessHistorical<TLorenzModel::SZ42A, false, false>(AIn, AOut, AMoved, ACount);
         if (Receive)
-            return ProcessHistorical<TLorenzModel::SZ42A, true, true>(AIn, AOut, ACount);
-        return ProcessHistorical<TLorenzModel::SZ42A, true, false>(AIn, AOut, ACount);
+            return ProcessHistorical<TLorenzModel::SZ42A, true, true>(AIn, AOut, AMoved, ACount);
+        return ProcessHistorical<TLorenzModel::SZ42A, true, false>(AIn, AOut, AMoved, ACount);
     case TLorenzModel::SZ42B:
         if (!P5)
-            return ProcessHistorical<TLorenzModel::SZ42B, false, false>(AIn, AOut, ACount);
+            return ProcessHistorical<TLorenzModel::SZ42B, false, false>(AIn, AOut, AMoved, ACount);
         if (Receive)
-            return ProcessHistorical<TLorenzModel::SZ42B, true, true>(AIn, AOut, ACount);
-        return ProcessHistorical<TLorenzModel::SZ42B, true, false>(AIn, AOut, ACount);
+            return ProcessHistorical<TLorenzModel::SZ42B, true, true>(AIn, AOut, AMoved, ACount);
+        return ProcessHistorical<TLorenzModel::SZ42B, true, false>(AIn, AOut, AMoved, ACount);
     }
 }
 
 template <TLorenzModel Model, bool P5, bool Receive>
-void TLorenzCodeMachine::ProcessHistorical(const quint8* AIn, quint8* AOut, qsizetype ACount) {
+void TLorenzCodeMachine::ProcessHistorical(const quint8* AIn, quint8* AOut, quint8* AMoved,
+                                           qsizetype ACount) {
     // The X wheels move every character, so their key for a block is known at once; the Ψ
     // wheels move together, so the Ψ key is a sequence indexed by how often they have moved.
     alignas(64) std::array<quint8, RUN> XKey;
@@ -228,7 +237,8 @@ void TLorenzCodeMachine::ProcessHistorical(const quint8* AIn, quint8* AOut, qsiz
         }
 
         const quint8* In = AIn + Start;
-        quint8* Out = AOut + Start;
+        quint8* Out = AOut ? AOut + Start : nullptr;
+        quint8* Moved = AMoved ? AMoved + Start : nullptr;
         int M37 = FPos[M37_INDEX];
         int Moves = 0;
         int Psi1Back = FPsi1Back, Back1 = FPlain5Back1, Back2 = FPlain5Back2;
@@ -240,7 +250,10 @@ void TLorenzCodeMachine::ProcessHistorical(const quint8* AIn, quint8* AOut, qsiz
             Psi1Back = PsiKey[Moves] & 1;
             Back2 = Back1;
             Back1 = APlain5;
-            Moves += TotalMotor(Model, BasicMotor, L);
+            const int Total = TotalMotor(Model, BasicMotor, L);
+            if (Moved)
+                Moved[t] = quint8(Total);
+            Moves += Total;
         };
         if constexpr (P5 && Receive) {
             // The plain text is the output: each character waits for the one before.
@@ -248,7 +261,8 @@ void TLorenzCodeMachine::ProcessHistorical(const quint8* AIn, quint8* AOut, qsiz
                 const quint8 Code = In[t];
                 const bool Valid = Code != NO_CODE;
                 const quint8 Cipher = quint8((Code ^ XKey[t] ^ PsiKey[Moves]) & CODE_MASK);
-                Out[t] = Valid ? Cipher : NO_CODE;
+                if (Out)
+                    Out[t] = Valid ? Cipher : NO_CODE;
                 Motor(t, Valid ? (Cipher >> PLAIN5_SHIFT) & 1 : 0);
             }
         } else {
@@ -259,7 +273,7 @@ void TLorenzCodeMachine::ProcessHistorical(const quint8* AIn, quint8* AOut, qsiz
                 const quint8 Code = In[t];
                 Motor(t, P5 && Code != NO_CODE ? (Code >> PLAIN5_SHIFT) & 1 : 0);
             }
-            for (int t = 0; t < N; ++t) {
+            for (int t = 0; Out && t < N; ++t) {
                 const quint8 Code = In[t];
                 const quint8 Cipher = quint8((Code ^ XKey[t] ^ PsiKey[MovesAt[t]]) & CODE_MASK);
                 Out[t] = Code != NO_CODE ? Cipher : NO_CODE;
@@ -277,7 +291,8 @@ void TLorenzCodeMachine::ProcessHistorical(const quint8* AIn, quint8* AOut, qsiz
     }
 }
 
-void TLorenzCodeMachine::ProcessSkellmar(const quint8* AIn, quint8* AOut, qsizetype ACount) {
+void TLorenzCodeMachine::ProcessSkellmar(const quint8* AIn, quint8* AOut, quint8* AMoved,
+                                         qsizetype ACount) {
     // The window's rule the other way round: the Ψ key is known for a block at once, the X
     // key is a sequence indexed by how often the X wheels have moved.
     alignas(64) std::array<quint8, RUN> PsiKey, PsiKeep, XKey, XKeep;
@@ -307,17 +322,23 @@ void TLorenzCodeMachine::ProcessSkellmar(const quint8* AIn, quint8* AOut, qsizet
         }
 
         const quint8* In = AIn + Start;
-        quint8* Out = AOut + Start;
+        quint8* Out = AOut ? AOut + Start : nullptr;
+        quint8* Moved = AMoved ? AMoved + Start : nullptr;
         int M37 = FPos[M37_INDEX], M61 = FPos[M61_INDEX];
         int Moves = 0;
         for (int t = 0; t < N; ++t) {
-            const quint8 Code = In[t];
-            const quint8 Cipher = quint8(
-                ((((Code ^ XKey[Moves]) & XKeep[Moves]) ^ PsiKey[t]) & PsiKeep[t]) & CODE_MASK);
-            Out[t] = Code == NO_CODE ? NO_CODE : Cipher;
+            if (Out) {
+                const quint8 Code = In[t];
+                const quint8 Cipher = quint8(
+                    ((((Code ^ XKey[Moves]) & XKeep[Moves]) ^ PsiKey[t]) & PsiKeep[t]) & CODE_MASK);
+                Out[t] = Code == NO_CODE ? NO_CODE : Cipher;
+            }
             M37 = Wrap(M37 + M61BackSet[M61], M37Size);
             M61 = Wrap(M61 + 1, M61Size);
-            Moves += M37BackSet[M37];
+            const int Step = M37BackSet[M37];
+            if (Moved)
+                Moved[t] = quint8(Step);
+            Moves += Step;
         }
         FPos[M37_INDEX] = M37;
         FPos[M61_INDEX] = M61;

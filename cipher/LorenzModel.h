@@ -80,6 +80,11 @@ public:
 
     // Carries on from where the last call left the wheels. AOut may be AIn.
     void Process(const quint8* AIn, quint8* AOut, qsizetype ACount);
+    // As Process, but writes for each character, instead of its output, whether the wheels the
+    // motor drives moved after it (1) or stood (0): the total motor of the historical models,
+    // the X wheels' motor of the window's. AIn is read as by Process; only under P5 does it
+    // change the motion.
+    void Motion(const quint8* AIn, quint8* AMoved, qsizetype ACount);
     // Back to the start positions.
     void Reset();
     // New start positions, and back to them: cheaper than a new machine for a search that
@@ -90,9 +95,11 @@ public:
     const TLorenzMachineSettings& Settings() const { return FSettings; }
 
 private:
+    // AOut or AMoved may be null: that output is not written.
+    void Run(const quint8* AIn, quint8* AOut, quint8* AMoved, qsizetype ACount);
     template <TLorenzModel Model, bool P5, bool Receive>
-    void ProcessHistorical(const quint8* AIn, quint8* AOut, qsizetype ACount);
-    void ProcessSkellmar(const quint8* AIn, quint8* AOut, qsizetype ACount);
+    void ProcessHistorical(const quint8* AIn, quint8* AOut, quint8* AMoved, qsizetype ACount);
+    void ProcessSkellmar(const quint8* AIn, quint8* AOut, quint8* AMoved, qsizetype ACount);
 
     TLorenzMachineSettings FSettings;
     std::array<int, WHEEL_COUNT> FSizes{};

@@ -2,6 +2,8 @@
 skellmar_add_test(tst_break SOURCES tst_break.cpp LIBS skellmar_break)
 target_compile_definitions(tst_break PRIVATE
     SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")
+# The statistics of German through each notation.
+skellmar_add_test(tst_language_stats SOURCES tst_language_stats.cpp LIBS skellmar_break)
 skellmar_add_test(tst_break_cli SOURCES tst_break_cli.cpp LIBS skellmar_cipher)
 target_compile_definitions(tst_break_cli PRIVATE
     SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>"

@@ -35,11 +35,12 @@ std::vector<quint8> WindowCodes(const QByteArray& AText) {
 }
 
 std::vector<quint8> Encipher(const TPinArray& APins, TLorenzModel AModel,
-                             const std::array<int, WHEEL_COUNT>& AStart,
-                             std::vector<quint8> APlain) {
+                             const std::array<int, WHEEL_COUNT>& AStart, std::vector<quint8> APlain,
+                             bool AP5 = false) {
     TLorenzMachineSettings Settings;
     Settings.Model = AModel;
     Settings.Start = AStart;
+    Settings.P5 = AP5;
     TLorenzCodeMachine Machine(APins, Settings);
     Machine.Process(APlain.data(), APlain.data(), qsizetype(APlain.size()));
     return APlain;
@@ -57,14 +58,23 @@ TPinArray Wheels(quint64 ASeed) {
     return ReadWheelFile(GenerateWheelFile(ASeed), QStringLiteral("generated"));
 }
 
+std::vector<quint8> ProseCodes(qsizetype AFrom, qsizetype ACount) {
+    const std::vector<quint8> All = TeleprinterCodes(Prose());
+    return std::vector<quint8>(All.begin() + AFrom, All.begin() + AFrom + ACount);
+}
+
 } // namespace
 
 class TestBreak : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void motionFollowsTheMachine_data();
+    void motionFollowsTheMachine();
     void setsEveryWheel_data();
     void setsEveryWheel();
+    void printsNoStretchOfGarbage_data();
+    void printsNoStretchOfGarbage();
     void claimsNothingUnsupported_data();
     void claimsNothingUnsupported();
     void runsScoreEverySetting();
@@ -75,39 +85,126 @@ private Q_SLOTS:
 // the tool offers, characters without a code included.
 void TestBreak::setsEveryWheel_data() {
     QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("p5");
     QTest::addColumn<bool>("window");
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("letters");
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("sz40, 3000 teleprinter letters") << "sz40" << false << 100 << 3000 << 11u;
-    QTest::newRow("sz42a, 6000 teleprinter letters") << "sz42a" << false << 9000 << 6000 << 12u;
+    QTest::newRow("sz40, 3000 teleprinter letters")
+        << "sz40" << false << false << 100 << 3000 << 11u;
+    QTest::newRow("sz42a, 6000 teleprinter letters")
+        << "sz42a" << false << false << 9000 << 6000 << 12u;
+    QTest::newRow("sz42b, 9000 teleprinter letters")
+        << "sz42b" << false << false << 1000 << 9000 << 14u;
+    QTest::newRow("sz42a with P5, 6000 teleprinter letters")
+        << "sz42a" << true << false << 3000 << 6000 << 15u;
     QTest::newRow("skellmar, 5000 characters typed with digits and umlauts")
-        << "skellmar" << true << 4000 << 5000 << 13u;
+        << "skellmar" << false << true << 4000 << 5000 << 13u;
 }
 
 void TestBreak::setsEveryWheel() {
     QFETCH(QString, model);
+    QFETCH(bool, p5);
     QFETCH(bool, window);
     QFETCH(int, offset);
     QFETCH(int, letters);
     QFETCH(quint32, seed);
     const TLorenzModel Model = *ModelFromName(model);
     const QByteArray Text = Prose();
-    QVERIFY(Text.size() > offset + 2 * letters);
     std::vector<quint8> Plain = window ? WindowCodes(Text) : TeleprinterCodes(Text);
+    QVERIFY(Plain.size() > size_t(offset + letters));
     Plain = std::vector<quint8>(Plain.begin() + offset, Plain.begin() + offset + letters);
     const TPinArray Pins = Wheels(seed);
     const auto Start = RandomStart(seed);
-    const std::vector<quint8> Cipher = Encipher(Pins, Model, Start, Plain);
+    const std::vector<quint8> Cipher = Encipher(Pins, Model, Start, Plain, p5);
 
     TLorenzBreaker Breaker(Pins, Model,
-                           window ? TLanguageStats::Window() : TLanguageStats::Teleprinter());
+                           window ? TLanguageStats::Window() : TLanguageStats::Teleprinter(), p5);
     const TBreakResult Result = Breaker.Break(Cipher.data(), qsizetype(Cipher.size()));
-    QVERIFY(Result.Found);
+    QVERIFY2(Result.Found(), qPrintable(StartListText(Result.Start)));
     QCOMPARE(StartListText(Result.Start), StartListText(Start));
-    QVERIFY(Encipher(Pins, Model, Result.Start, Cipher) == Plain);
+    std::vector<quint8> Deciphered = Cipher;
+    TLorenzCodeMachine Machine(Pins, Breaker.Settings(Result.Start));
+    Machine.Process(Deciphered.data(), Deciphered.data(), qsizetype(Deciphered.size()));
+    QVERIFY(Deciphered == Plain);
     QVERIFY2(Result.WeakestSigma >= TLorenzBreaker::IMPULSE_SIGMA,
              qPrintable(QString::number(Result.WeakestSigma)));
+}
+
+// The breaker takes every move of the I wheels from the machine. Whatever the model and
+// wherever the wheels stand, Motion must say what the plain reference machine does, also
+// when every wheel starts on its last pin, so that the first move wraps them all at once.
+void TestBreak::motionFollowsTheMachine_data() {
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("p5");
+    QTest::addColumn<bool>("receive");
+    QTest::newRow("skellmar") << "skellmar" << false << false;
+    QTest::newRow("sz40") << "sz40" << false << false;
+    QTest::newRow("sz42a") << "sz42a" << false << false;
+    QTest::newRow("sz42b") << "sz42b" << false << false;
+    QTest::newRow("sz42b with P5, sending") << "sz42b" << true << false;
+    QTest::newRow("sz42a with P5, receiving") << "sz42a" << true << true;
+}
+
+void TestBreak::motionFollowsTheMachine() {
+    QFETCH(QString, model);
+    QFETCH(bool, p5);
+    QFETCH(bool, receive);
+    const TPinArray Pins = Wheels(41);
+    TLorenzMachineSettings Settings;
+    Settings.Model = *ModelFromName(model);
+    Settings.P5 = p5;
+    Settings.Receive = receive;
+    for (int w = 0; w < WHEEL_COUNT; ++w)
+        Settings.Start[size_t(w)] = TLorenzWheel::LORENZ_WHEEL_SIZES[w];
+    // Long enough to cross the machine's blocks; a character without a code among them.
+    std::vector<quint8> Codes = ProseCodes(0, 5000);
+    Codes[7] = TLorenzCodeMachine::NO_CODE;
+    const int Driven = Settings.Model == TLorenzModel::Skellmar ? X1_INDEX : PSI1_INDEX;
+
+    TLorenzCodeMachine Machine(Pins, Settings);
+    std::vector<quint8> Moved(Codes.size());
+    Machine.Motion(Codes.data(), Moved.data(), qsizetype(Codes.size()));
+    TLorenzReferenceMachine Reference(Pins, Settings);
+    for (size_t i = 0; i < Codes.size(); ++i) {
+        const int Before = Reference.Positions()[size_t(Driven)];
+        Reference.Step(Codes[i]);
+        const int After = Reference.Positions()[size_t(Driven)];
+        QVERIFY2(Moved[i] == (After != Before), qPrintable(QStringLiteral("character %1").arg(i)));
+    }
+    QCOMPARE(Machine.Positions(), Reference.Positions());
+}
+
+// A setting right from some character on deciphers the rest well and hides its garbage in the
+// whole; the decipherment is judged stretch by stretch, so such a text is never printed.
+void TestBreak::printsNoStretchOfGarbage_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("count");
+    QTest::newRow("an opening of 100 garbled codes") << 0 << 100;
+    QTest::newRow("80 garbled codes in the middle") << 2000 << 80;
+    QTest::newRow("an ending of 100 garbled codes") << 3900 << 100;
+}
+
+void TestBreak::printsNoStretchOfGarbage() {
+    QFETCH(int, from);
+    QFETCH(int, count);
+    const TPinArray Pins = Wheels(51);
+    const auto Start = RandomStart(51);
+    std::vector<quint8> Cipher = Encipher(Pins, TLorenzModel::SZ40, Start, ProseCodes(1000, 4000));
+    QRandomGenerator Random(52);
+    for (int i = from; i < from + count; ++i)
+        Cipher[size_t(i)] = quint8(Random.bounded(32));
+
+    TLorenzBreaker Breaker(Pins, TLorenzModel::SZ40, TLanguageStats::Teleprinter());
+    const TBreakResult Result = Breaker.Break(Cipher.data(), qsizetype(Cipher.size()));
+    QVERIFY(!Result.Found());
+    QCOMPARE(Result.Verdict, TBreakVerdict::StretchUnread);
+    // The rest was set, and the stretch named lies in the garbage.
+    QCOMPARE(StartListText(Result.Start), StartListText(Start));
+    QVERIFY2(Result.WeakestStretchFrom < from + count && Result.WeakestStretchTo > from,
+             qPrintable(QStringLiteral("%1 to %2")
+                            .arg(Result.WeakestStretchFrom)
+                            .arg(Result.WeakestStretchTo)));
 }
 
 // A wrong setting printed as a right one is the worst outcome: a text too short, one that is
@@ -125,10 +222,7 @@ void TestBreak::claimsNothingUnsupported() {
     QFETCH(QString, kind);
     const TPinArray Pins = Wheels(21);
     const auto Start = RandomStart(21);
-    const std::vector<quint8> Prose4000 = [] {
-        const std::vector<quint8> All = TeleprinterCodes(Prose());
-        return std::vector<quint8>(All.begin() + 2000, All.begin() + 6000);
-    }();
+    const std::vector<quint8> Prose4000 = ProseCodes(2000, 4000);
     std::vector<quint8> Cipher;
     if (kind == QLatin1String("uncoded"))
         Cipher.assign(500, TLorenzCodeMachine::NO_CODE);
@@ -144,13 +238,14 @@ void TestBreak::claimsNothingUnsupported() {
 
     TLorenzBreaker Breaker(Pins, TLorenzModel::SZ40, TLanguageStats::Teleprinter());
     const TBreakResult Result = Breaker.Break(Cipher.data(), qsizetype(Cipher.size()));
-    QVERIFY(!Result.Found);
+    QVERIFY(!Result.Found());
     QVERIFY2(Result.WeakestSigma < TLorenzBreaker::IMPULSE_SIGMA,
              qPrintable(QString::number(Result.WeakestSigma)));
 }
 
 // The picture draws every setting of every run: each run holds one score per setting of the
-// wheels it names, and its chosen setting is its best.
+// wheels it names, and its chosen setting is its best, or in the first run, of two chi wheels
+// together, one of its best few.
 void TestBreak::runsScoreEverySetting() {
     const TPinArray Pins = Wheels(31);
     const auto Start = RandomStart(31);
@@ -159,14 +254,18 @@ void TestBreak::runsScoreEverySetting() {
         Pins, TLorenzModel::SZ40, Start, std::vector<quint8>(All.begin(), All.begin() + 3000));
     TLorenzBreaker Breaker(Pins, TLorenzModel::SZ40, TLanguageStats::Teleprinter());
     const TBreakResult Result = Breaker.Break(Cipher.data(), qsizetype(Cipher.size()));
-    QVERIFY(Result.Found);
+    QVERIFY(Result.Found());
     QVERIFY(!Result.Runs.empty());
     for (const TBreakRun& Run : Result.Runs) {
         size_t Settings = 1;
-        for (const QString& Name : Run.Name.section(QLatin1Char(','), 0, 0).split(QLatin1Char(' ')))
-            Settings *= size_t(TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(*WheelIndexFromName(Name))]);
+        for (int Wheel : Run.Wheels)
+            Settings *= size_t(TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(Wheel)]);
         QCOMPARE(Run.Sigma.size(), Settings);
-        QCOMPARE(Run.BestSigma(), *std::max_element(Run.Sigma.begin(), Run.Sigma.end()));
+        QCOMPARE(Run.Positions.size(), Run.Wheels.size());
+        const auto Above = std::count_if(Run.Sigma.begin(), Run.Sigma.end(),
+                                         [&](float ASigma) { return ASigma > Run.BestSigma(); });
+        QVERIFY2(Above == 0 || (&Run == &Result.Runs.front() && Above < 8),
+                 qPrintable(QStringLiteral("%1 settings above the chosen").arg(Above)));
     }
 }
 

@@ -196,6 +196,9 @@ void TestBreakCli::refuses_data() {
         << QStringList{"--plot", "runs.jpg"} << QByteArray() << 2 << ".png or .svg";
     QTest::newRow("unknown option")
         << QStringList{"--start", "1"} << QByteArray() << 2 << "Unknown option 'start'";
+    QTest::newRow("P5 on a machine without a limitation")
+        << QStringList{"--model", "sz40", "--p5"} << QByteArray() << 2
+        << "--p5 needs --model sz42a or sz42b; sz40 has no limitation";
     // Keys.
     QTest::newRow("missing wheel file")
         << QStringList{"--model", "sz40",     "--wheels", "/nonexistent/wheels.txt",
@@ -240,9 +243,16 @@ void TestBreakCli::refuses_data() {
         << QStringList{"--model",   "sz40",  "--wheels", "WHEELS", "--in",
                        "bletchley", "--out", "ita2",     "--plot", "/nonexistent/runs.png"}
         << QByteArray("WHOLE CIPHER") << 1 << "cannot write the plot";
-    // Too little to go on.
+    // Nothing stands out: too little to go on, or enough and the likely causes named.
     QTest::newRow("empty input") << Sz40 << QByteArray() << 1 << "holds no letters";
-    QTest::newRow("200 letters") << Sz40 << QByteArray("CIPHER") << 1 << "no setting stands out";
+    QTest::newRow("200 letters")
+        << Sz40 << QByteArray("CIPHER") << 1
+        << "the text is shorter than the method needs: the method needs about 1,500 letters";
+    QTest::newRow("3000 letters on other wheels")
+        << QStringList{"--model", "sz40", "--wheels", "OTHER", "--in", "bletchley"}
+        << QByteArray("WHOLE CIPHER") << 1
+        << "though the text is long enough for the method; likely causes: the wrong wheel "
+           "patterns, the wrong model (--model), or a message sent with the P5 limitation (--p5)";
 }
 
 void TestBreakCli::refuses() {
@@ -257,7 +267,10 @@ void TestBreakCli::refuses() {
     const int Cut = int(ShortText.indexOf("X5"));
     ShortText.remove(ShortText.indexOf('\n', Cut) - 1, 1); // one pin off X5
     QVERIFY(WriteFile(Short, ShortText));
+    const QString Other = FDir.filePath(QStringLiteral("other.txt"));
+    QVERIFY(WriteFile(Other, GenerateWheelFile(5)));
     arguments.replaceInStrings(QStringLiteral("WHEELS"), FWheels);
+    arguments.replaceInStrings(QStringLiteral("OTHER"), Other);
     arguments.replaceInStrings(QStringLiteral("SHORT"), Short);
     if (input == "CIPHER")
         input = FCipher.left(200);
