@@ -1,0 +1,476 @@
+#include "LorenzPatternBreak.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace {
+
+constexpr auto SIZES = TLorenzWheel::LORENZ_WHEEL_SIZES;
+constexpr auto FIRST_PIN = TLorenzWheel::LORENZ_WHEEL_START_POSITIONS;
+constexpr int M37_SIZE = SIZES[M37_INDEX];
+constexpr int M61_SIZE = SIZES[M61_INDEX];
+
+// Step 1: how often a column's ΔR pin is read wrong at a hold (the other wheels' pins are not
+// yet all right), and how many rounds of reading the holds again.
+constexpr double HOLD_ERROR = 0.05;
+constexpr int HOLD_ROUNDS = 12;
+// Step 2: what a character costs the motors when they say otherwise than D. A change of two or
+// more impulses is a move for certain; a change of one may be a wrong R pin; no change is a hold
+// but for about one move in 32.
+constexpr int COST_HOLD_AT_CHANGE = 10;
+constexpr int COST_HOLD_AT_ONE_CHANGE = 3;
+constexpr int COST_MOVE_AT_NO_CHANGE = 1;
+// An M61 pin starts as a cross when M37's reading changed at this share of its characters: at
+// a cross about half of them, at a dot none but a hidden move's.
+constexpr double M61_CHANGE_SHARE = 0.2;
+constexpr int MOTOR_SWEEPS = 30;
+
+using TPattern = std::vector<quint8>;
+
+// The state of one break: the key, the patterns as read from the first character on (pin 0 is
+// the one read for the first character), and where the I wheels stand for each character.
+struct TState {
+    TLorenzModel Model;
+    const std::vector<quint8>* Key = nullptr;
+    int Length = 0;
+    bool Inclusive = false; // the window's M37 steps before the motor is read
+    std::array<int, IMPULSES> RegularWheel{}, MotoredWheel{};
+    std::array<TPattern, IMPULSES> Regular, Motored;
+    TPattern M37, M61;
+    std::vector<quint8> Moves; // whether the I wheels move after each character
+    std::vector<int> Count;    // how often they have moved before each character
+
+    int K(int t) const { return (*Key)[size_t(t)]; }
+    int RegularSize(int j) const { return SIZES[size_t(RegularWheel[size_t(j)])]; }
+    int MotoredSize(int j) const { return SIZES[size_t(MotoredWheel[size_t(j)])]; }
+    int RegularCode(int t) const {
+        int Code = 0;
+        for (int j = 0; j < IMPULSES; ++j)
+            Code |= Regular[size_t(j)][size_t(t % RegularSize(j))] << j;
+        return Code;
+    }
+    int MotoredCode(int ACount) const {
+        int Code = 0;
+        for (int j = 0; j < IMPULSES; ++j)
+            Code |= Motored[size_t(j)][size_t(ACount % MotoredSize(j))] << j;
+        return Code;
+    }
+    int Dechi(int t) const { return K(t) ^ RegularCode(t); }
+    // The limitation before the motor after character t, or -1 where D cannot tell it (Ψ1 one
+    // back at the first character). Only the SZ models have one; their R wheels are the X.
+    int Limit(int t) const {
+        if (!HasLimitation(Model))
+            return 1;
+        const int X2Size = RegularSize(1);
+        const int X2Back = Regular[1][size_t((t + X2Size - 1) % X2Size)];
+        int Psi1Back = 0;
+        if (Model == TLorenzModel::SZ42B) {
+            if (t == 0)
+                return -1;
+            Psi1Back = Dechi(t - 1) & 1;
+        }
+        return Limitation(Model, false, X2Back, Psi1Back, 0);
+    }
+};
+
+QString Percent(double AShare) {
+    return QString::number(100 * AShare, 'f', 1) + QLatin1Char('%');
+}
+
+// Step 1. Returns the share of characters read as holds.
+TPatternStep RegularFromPeriods(TState& S) {
+    const int N = S.Length;
+    std::vector<double> Hold(size_t(N), 1.0);
+    Hold[0] = 0;
+    std::array<std::vector<double>, IMPULSES> Vote;
+    std::array<TPattern, IMPULSES> Delta;
+    double Prior = 0.5;
+    for (int Round = 0; Round < HOLD_ROUNDS; ++Round) {
+        for (int j = 0; j < IMPULSES; ++j) {
+            Vote[size_t(j)].assign(size_t(S.RegularSize(j)), 0.0);
+            for (int t = 1; t < N; ++t) {
+                const int Bit = ((S.K(t) ^ S.K(t - 1)) >> j) & 1;
+                Vote[size_t(j)][size_t(t % S.RegularSize(j))] +=
+                    Bit ? Hold[size_t(t)] : -Hold[size_t(t)];
+            }
+            Delta[size_t(j)].resize(Vote[size_t(j)].size());
+            for (size_t r = 0; r < Vote[size_t(j)].size(); ++r)
+                Delta[size_t(j)][r] = Vote[size_t(j)][r] > 0;
+        }
+        // Each character a hold (ΔK = ΔR but for wrong pins) or a move (ΔK about even).
+        double Sum = 0;
+        for (int t = 1; t < N; ++t) {
+            int DeltaR = 0;
+            for (int j = 0; j < IMPULSES; ++j)
+                DeltaR |= Delta[size_t(j)][size_t(t % S.RegularSize(j))] << j;
+            const int Wrong = std::popcount(unsigned((S.K(t) ^ S.K(t - 1)) ^ DeltaR));
+            const double H =
+                Prior * std::pow(HOLD_ERROR, Wrong) * std::pow(1 - HOLD_ERROR, IMPULSES - Wrong);
+            const double M = (1 - Prior) / (1 << IMPULSES);
+            Hold[size_t(t)] = H / (H + M);
+            Sum += Hold[size_t(t)];
+        }
+        Prior = std::clamp(Sum / std::max(1, N - 1), 0.05, 0.95);
+    }
+    // ΔR sums to 0 round the wheel: where it does not, the weakest column is wrong.
+    double Weakest = 1;
+    for (int j = 0; j < IMPULSES; ++j) {
+        TPattern& D = Delta[size_t(j)];
+        const std::vector<double>& V = Vote[size_t(j)];
+        if (std::count(D.begin(), D.end(), 1) % 2) {
+            size_t Least = 0;
+            for (size_t r = 1; r < V.size(); ++r)
+                if (std::abs(V[r]) < std::abs(V[Least]))
+                    Least = r;
+            D[Least] ^= 1;
+        }
+        double Total = 0;
+        for (double v : V)
+            Total += std::abs(v);
+        for (double v : V)
+            Weakest = std::min(Weakest, Total > 0 ? std::abs(v) * double(V.size()) / Total : 0.0);
+        TPattern& P = S.Regular[size_t(j)];
+        P.assign(D.size(), 0);
+        for (size_t r = 1; r < D.size(); ++r)
+            P[r] = P[r - 1] ^ D[r];
+    }
+    const QString Names =
+        S.Model == TLorenzModel::Skellmar ? QStringLiteral("Ψ") : QStringLiteral("X");
+    return {Names + QStringLiteral(" patterns from their periods"),
+            QStringLiteral("holds of the motored wheels at %1 of the characters; the weakest "
+                           "column stands at %2 of the mean")
+                .arg(Percent(Prior), Percent(Weakest)),
+            Prior};
+}
+
+// Step 2's evidence: for each character, what saying "held" and "moved" about M37's pin would
+// cost, and whether it tells about M37 at all.
+struct TMotorEvidence {
+    std::vector<int> CostHold, CostMove;
+    std::vector<quint8> Tells;
+};
+
+TMotorEvidence MotorEvidence(const TState& S) {
+    const int N = S.Length;
+    TMotorEvidence E;
+    E.CostHold.assign(size_t(N), 0);
+    E.CostMove.assign(size_t(N), 0);
+    E.Tells.assign(size_t(N), 0);
+    for (int t = 0; t + 1 < N; ++t) {
+        const int Changed = std::popcount(unsigned(S.Dechi(t + 1) ^ S.Dechi(t)));
+        E.CostHold[size_t(t)] = Changed >= 2   ? COST_HOLD_AT_CHANGE
+                                : Changed == 1 ? COST_HOLD_AT_ONE_CHANGE
+                                               : 0;
+        E.CostMove[size_t(t)] = Changed == 0 ? COST_MOVE_AT_NO_CHANGE : 0;
+        // Where the limitation is 0 the motor moves whatever M37 says.
+        E.Tells[size_t(t)] = S.Limit(t) == 1;
+    }
+    return E;
+}
+
+// M37's place for each character: the count of M61's crosses before it (and at it, for the
+// window's machine, whose M37 steps before the motor is read).
+template <class F> void ForEachM37Place(const TState& S, const TPattern& AM61, F AOp) {
+    int Place = 0;
+    for (int t = 0; t + 1 < S.Length; ++t) {
+        const int Cross = AM61[size_t(t % M61_SIZE)];
+        if (S.Inclusive && Cross)
+            Place = Place + 1 == M37_SIZE ? 0 : Place + 1;
+        AOp(t, Place);
+        if (!S.Inclusive && Cross)
+            Place = Place + 1 == M37_SIZE ? 0 : Place + 1;
+    }
+}
+
+// The cost of an M61 pattern: M37 read as the cheaper pin at each place.
+int MotorCost(const TState& S, const TMotorEvidence& E, const TPattern& AM61,
+              TPattern* AM37 = nullptr) {
+    std::array<int, M37_SIZE> Hold{}, Move{};
+    ForEachM37Place(S, AM61, [&](int t, int APlace) {
+        if (E.Tells[size_t(t)]) {
+            Hold[size_t(APlace)] += E.CostHold[size_t(t)];
+            Move[size_t(APlace)] += E.CostMove[size_t(t)];
+        }
+    });
+    int Cost = 0;
+    for (int a = 0; a < M37_SIZE; ++a)
+        Cost += std::min(Hold[size_t(a)], Move[size_t(a)]);
+    if (AM37) {
+        AM37->assign(M37_SIZE, 0);
+        for (int a = 0; a < M37_SIZE; ++a)
+            (*AM37)[size_t(a)] = Move[size_t(a)] < Hold[size_t(a)];
+    }
+    return Cost;
+}
+
+// Step 2.
+TPatternStep MotorsFromMoves(TState& S) {
+    const int N = S.Length;
+    const TMotorEvidence E = MotorEvidence(S);
+    // M61 from where M37's reading changed between two telling characters in a row.
+    if (S.M61.empty()) {
+        std::array<int, M61_SIZE> Changes{}, Pairs{};
+        for (int t = 0; t + 2 < N; ++t) {
+            if (!E.Tells[size_t(t)] || !E.Tells[size_t(t + 1)])
+                continue;
+            const bool MovedA = E.CostHold[size_t(t)] > 0, MovedB = E.CostHold[size_t(t + 1)] > 0;
+            const int r = (t + (S.Inclusive ? 1 : 0)) % M61_SIZE;
+            ++Pairs[size_t(r)];
+            Changes[size_t(r)] += MovedA != MovedB;
+        }
+        S.M61.assign(M61_SIZE, 0);
+        for (int r = 0; r < M61_SIZE; ++r)
+            S.M61[size_t(r)] =
+                Changes[size_t(r)] > 0 && Changes[size_t(r)] >= M61_CHANGE_SHARE * Pairs[size_t(r)];
+    }
+    // Then pin by pin, and a cross moved by one, while the cost falls.
+    int Cost = MotorCost(S, E, S.M61);
+    for (int Sweep = 0; Sweep < MOTOR_SWEEPS; ++Sweep) {
+        bool Better = false;
+        for (int r = 0; r < M61_SIZE; ++r) {
+            S.M61[size_t(r)] ^= 1;
+            if (const int c = MotorCost(S, E, S.M61); c < Cost) {
+                Cost = c;
+                Better = true;
+            } else {
+                S.M61[size_t(r)] ^= 1;
+            }
+            const size_t Next = size_t((r + 1) % M61_SIZE);
+            if (S.M61[size_t(r)] == S.M61[Next])
+                continue;
+            std::swap(S.M61[size_t(r)], S.M61[Next]);
+            if (const int c = MotorCost(S, E, S.M61); c < Cost) {
+                Cost = c;
+                Better = true;
+            } else {
+                std::swap(S.M61[size_t(r)], S.M61[Next]);
+            }
+        }
+        if (!Better)
+            break;
+    }
+    MotorCost(S, E, S.M61, &S.M37);
+
+    // The moves the motors give, and where the I wheels stand.
+    S.Moves.assign(size_t(N), 0);
+    S.Count.assign(size_t(N), 0);
+    int Telling = 0, Agreeing = 0;
+    ForEachM37Place(S, S.M61, [&](int t, int APlace) {
+        const int Basic = S.M37[size_t(APlace)];
+        const int L = S.Limit(t);
+        S.Moves[size_t(t)] = quint8(TotalMotor(S.Model, Basic, L < 0 ? 1 : L));
+        if (E.Tells[size_t(t)]) {
+            ++Telling;
+            Agreeing += (Basic ? E.CostMove[size_t(t)] : E.CostHold[size_t(t)]) == 0;
+        }
+    });
+    for (int t = 1; t < N; ++t)
+        S.Count[size_t(t)] = S.Count[size_t(t - 1)] + S.Moves[size_t(t - 1)];
+    const double Share = Telling ? double(Agreeing) / Telling : 0;
+    return {QStringLiteral("motors from the moves and holds of D = K + R"),
+            QStringLiteral("M37 and M61 agree with %1 of the %2 characters that tell about M37; "
+                           "the I wheels move %3 times")
+                .arg(Percent(Share))
+                .arg(Telling)
+                .arg(S.Count.empty() ? 0 : S.Count.back() + S.Moves.back()),
+            Share};
+}
+
+// Step 3: each I pin the majority of D at its place. Returns the least share of agreeing reads
+// and how many pins were never read.
+TPatternStep MotoredFromCounts(TState& S, int* AUnread) {
+    double Least = 1;
+    int Unread = 0;
+    for (int j = 0; j < IMPULSES; ++j) {
+        const int Size = S.MotoredSize(j);
+        std::vector<int> Crosses(size_t(Size), 0), Reads(size_t(Size), 0);
+        for (int t = 0; t < S.Length; ++t) {
+            const int p = S.Count[size_t(t)] % Size;
+            ++Reads[size_t(p)];
+            Crosses[size_t(p)] += (S.Dechi(t) >> j) & 1;
+        }
+        TPattern& P = S.Motored[size_t(j)];
+        P.assign(size_t(Size), 0);
+        for (int p = 0; p < Size; ++p) {
+            const int R = Reads[size_t(p)];
+            if (R == 0) {
+                ++Unread;
+                continue;
+            }
+            P[size_t(p)] = 2 * Crosses[size_t(p)] > R;
+            Least =
+                std::min(Least, double(std::max(Crosses[size_t(p)], R - Crosses[size_t(p)])) / R);
+        }
+    }
+    *AUnread = Unread;
+    return {S.Model == TLorenzModel::Skellmar ? QStringLiteral("X patterns from D")
+                                              : QStringLiteral("Ψ patterns from D"),
+            QStringLiteral("the least agreeing pin has %1 of its reads; %2 pins never read")
+                .arg(Percent(Least))
+                .arg(Unread),
+            Least};
+}
+
+// Step 4: each R pin the majority of K + I' in its column. Returns whether any pin changed.
+bool RegularFromMotored(TState& S) {
+    bool Changed = false;
+    for (int j = 0; j < IMPULSES; ++j) {
+        const int Size = S.RegularSize(j);
+        std::vector<int> Crosses(size_t(Size), 0), Reads(size_t(Size), 0);
+        for (int t = 0; t < S.Length; ++t) {
+            const int Bit = ((S.K(t) ^ S.MotoredCode(S.Count[size_t(t)])) >> j) & 1;
+            ++Reads[size_t(t % Size)];
+            Crosses[size_t(t % Size)] += Bit;
+        }
+        for (int p = 0; p < Size; ++p) {
+            const quint8 Pin = 2 * Crosses[size_t(p)] > Reads[size_t(p)];
+            Changed = Changed || Pin != S.Regular[size_t(j)][size_t(p)];
+            S.Regular[size_t(j)][size_t(p)] = Pin;
+        }
+    }
+    return Changed;
+}
+
+// The wheels as the machine takes them: every pattern from its first pin read, so every start
+// at 1; but the window's motors read the pin one before their place, so theirs start at 2.
+void WriteWheels(const TState& S, TPinArray& APins, std::array<int, WHEEL_COUNT>& AStart) {
+    APins.fill(0, TLorenzWheel::PIN_COUNT);
+    auto Put = [&](int AWheel, const TPattern& APattern) {
+        for (size_t p = 0; p < APattern.size(); ++p)
+            APins[FIRST_PIN[size_t(AWheel)] + qsizetype(p)] = APattern[p];
+    };
+    for (int j = 0; j < IMPULSES; ++j) {
+        Put(S.RegularWheel[size_t(j)], S.Regular[size_t(j)]);
+        Put(S.MotoredWheel[size_t(j)], S.Motored[size_t(j)]);
+    }
+    Put(M37_INDEX, S.M37);
+    Put(M61_INDEX, S.M61);
+    AStart.fill(1);
+    if (S.Inclusive)
+        AStart[M37_INDEX] = AStart[M61_INDEX] = 2;
+}
+
+qsizetype Mismatches(const std::vector<quint8>& AKey, const std::vector<quint8>& AOther) {
+    qsizetype Count = 0;
+    for (size_t i = 0; i < AKey.size(); ++i)
+        Count += AKey[i] != AOther[i];
+    return Count;
+}
+
+} // namespace
+
+TLorenzPatternBreaker::TLorenzPatternBreaker(TLorenzModel AModel) : FModel(AModel) {}
+
+std::vector<quint8> TLorenzPatternBreaker::KeyStream(TLorenzModel AModel, const TPinArray& APins,
+                                                     const std::array<int, WHEEL_COUNT>& AStart,
+                                                     qsizetype ACount) {
+    TLorenzMachineSettings Settings;
+    Settings.Model = AModel;
+    Settings.Start = AStart;
+    TLorenzCodeMachine Machine(APins, Settings);
+    std::vector<quint8> Key(size_t(ACount), 0);
+    Machine.Process(Key.data(), Key.data(), ACount);
+    return Key;
+}
+
+TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey) const {
+    TPatternBreakResult Result;
+    Result.KeyLength = qsizetype(AKey.size());
+    Result.Pins.fill(0, TLorenzWheel::PIN_COUNT);
+    Result.Mismatches = Result.KeyLength;
+    const QString Model = ModelName(FModel);
+    if (Result.KeyLength < SHORTEST_KEY) {
+        Result.Reason = QStringLiteral("a crib of %1 characters is too short to break the "
+                                       "patterns; it needs at least %2")
+                            .arg(Result.KeyLength)
+                            .arg(SHORTEST_KEY);
+        return Result;
+    }
+    for (quint8 Code : AKey)
+        if (Code >= (1 << IMPULSES)) {
+            Result.Reason = QStringLiteral("the key holds a character that is no five-bit code");
+            return Result;
+        }
+
+    TState Base;
+    Base.Model = FModel;
+    Base.Key = &AKey;
+    Base.Length = int(std::min<qsizetype>(Result.KeyLength, 1 << 30));
+    const bool Skellmar = FModel == TLorenzModel::Skellmar;
+    Base.Inclusive = Skellmar;
+    for (int j = 0; j < IMPULSES; ++j) {
+        Base.RegularWheel[size_t(j)] = (Skellmar ? PSI1_INDEX : X1_INDEX) + j;
+        Base.MotoredWheel[size_t(j)] = (Skellmar ? X1_INDEX : PSI1_INDEX) + j;
+    }
+    const TPatternStep Periods = RegularFromPeriods(Base);
+
+    // Under the SZ42s X2 cannot be complemented freely: the limitation reads it.
+    const int Ways = HasLimitation(FModel) ? 2 : 1;
+    int Unread = 0;
+    for (int Way = 0; Way < Ways; ++Way) {
+        TState S = Base;
+        if (Way == 1)
+            for (quint8& Pin : S.Regular[1])
+                Pin ^= 1;
+        std::vector<TPatternStep> Steps{Periods};
+        TPinArray Pins;
+        std::array<int, WHEEL_COUNT> Start{};
+        qsizetype Wrong = Result.KeyLength;
+        int Round = 0;
+        while (Round < MAX_ROUNDS) {
+            ++Round;
+            const TPatternStep Motors = MotorsFromMoves(S);
+            int RoundUnread = 0;
+            const TPatternStep Motored = MotoredFromCounts(S, &RoundUnread);
+            WriteWheels(S, Pins, Start);
+            Wrong = Mismatches(AKey, KeyStream(FModel, Pins, Start, Result.KeyLength));
+            if (Wrong == 0 || Round == MAX_ROUNDS || !RegularFromMotored(S)) {
+                Steps.push_back(Motors);
+                Steps.push_back(Motored);
+                Unread = RoundUnread;
+                break;
+            }
+        }
+        if (Wrong < Result.Mismatches) {
+            Result.Mismatches = Wrong;
+            Result.Pins = Pins;
+            Result.Start = Start;
+            Result.Rounds = Round;
+            Result.Steps = Steps;
+            if (HasLimitation(FModel))
+                Result.Steps.push_back(
+                    {QStringLiteral("X2 as the limitation reads it"),
+                     Way == 0 ? QStringLiteral("as first read") : QStringLiteral("complemented"),
+                     1 - double(Wrong) / double(Result.KeyLength)});
+        }
+        if (Wrong == 0)
+            break;
+    }
+
+    const double Agree = 1 - double(Result.Mismatches) / double(Result.KeyLength);
+    Result.Steps.push_back(
+        {QStringLiteral("check by the machine"),
+         QStringLiteral("the %1 machine from the pins and starts found gives %2 of the %3 "
+                        "characters of key, after %4 rounds")
+             .arg(Model, Percent(Agree))
+             .arg(Result.KeyLength)
+             .arg(Result.Rounds),
+         Agree});
+    if (Result.Mismatches > 0) {
+        Result.Reason = QStringLiteral("the crib does not fit: no %1 machine was found that gives "
+                                       "its key (the best found differs at %2 of %3 characters)")
+                            .arg(Model)
+                            .arg(Result.Mismatches)
+                            .arg(Result.KeyLength);
+        return Result;
+    }
+    if (Unread > 0) {
+        Result.Reason = QStringLiteral("the crib is too short: the motored wheels never reach %1 "
+                                       "of their pins, which it leaves unknown")
+                            .arg(Unread);
+        return Result;
+    }
+    Result.Fits = true;
+    return Result;
+}
