@@ -1,7 +1,7 @@
 // The pattern breaker's evaluation: for each row, keys from --generate-wheels patterns and random
 // start positions, the key over a crib broken, and the answer judged against the true machine.
 //
-//   bench_pattern_break [--keys N] [--row NAME]
+//   bench_pattern_break [--keys N] [--row NAME] [--verbose]
 //
 // "Broken": the pins and starts found give the true key over the message and far beyond it, so
 // every pin that matters is right. "Refused": the breaker said the crib does not fit. "Wrong": it
@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <string_view>
 
 namespace {
 
@@ -62,7 +63,8 @@ int main(int argc, char* argv[]) {
     const QStringList Args = App.arguments();
     int Keys = 20;
     QString Only;
-    for (int i = 1; i + 1 < Args.size(); i += 2) {
+    const bool Verbose = Args.contains(QLatin1String("--verbose"));
+    for (int i = 1; i + 1 < Args.size(); ++i) {
         if (Args[i] == QLatin1String("--keys"))
             Keys = Args[i + 1].toInt();
         else if (Args[i] == QLatin1String("--row"))
@@ -88,13 +90,21 @@ int main(int argc, char* argv[]) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - Began).count();
             Total += Seconds;
             Slowest = std::max(Slowest, Seconds);
-            if (!Result.Fits)
+            const char* Outcome = "broken";
+            if (!Result.Fits) {
                 ++Refused;
-            else if (TLorenzPatternBreaker::KeyStream(Row.Model, Result.Pins, Result.Start,
-                                                      Checked) == True)
+                Outcome = "refused";
+            } else if (TLorenzPatternBreaker::KeyStream(Row.Model, Result.Pins, Result.Start,
+                                                        Checked) == True) {
                 ++Broken;
-            else
+            } else {
                 ++Wrong;
+                Outcome = "WRONG";
+            }
+            if (Verbose && Outcome != std::string_view("broken"))
+                std::fprintf(stderr, "%s, seed %llu: %s. %s\n", Row.Name,
+                             static_cast<unsigned long long>(Row.FirstSeed + quint64(k)), Outcome,
+                             qPrintable(Result.Reason));
         }
         std::printf("| %s | %d/%d | %d | %d | %.3f s | %.3f s |\n", Row.Name, Broken, Keys, Refused,
                     Wrong, Keys ? Total / Keys : 0.0, Slowest);

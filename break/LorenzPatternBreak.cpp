@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -15,16 +16,22 @@ constexpr int M61_SIZE = SIZES[M61_INDEX];
 // yet all right), and how many rounds of reading the holds again.
 constexpr double HOLD_ERROR = 0.05;
 constexpr int HOLD_ROUNDS = 12;
+// Passes of step 1 with the limitation's forced moves left out, each from the last one's X.
+constexpr int LIMITATION_PASSES = 6;
 // Step 2: what a character costs the motors when they say otherwise than D. A change of two or
 // more impulses is a move for certain; a change of one may be a wrong R pin; no change is a hold
 // but for about one move in 32.
 constexpr int COST_HOLD_AT_CHANGE = 10;
 constexpr int COST_HOLD_AT_ONE_CHANGE = 3;
 constexpr int COST_MOVE_AT_NO_CHANGE = 1;
-// An M61 pin starts as a cross when M37's reading changed at this share of its characters: at
-// a cross about half of them, at a dot none but a hidden move's.
-constexpr double M61_CHANGE_SHARE = 0.2;
 constexpr int MOTOR_SWEEPS = 30;
+// Ways through M61's columns kept at each column: a narrow beam for every count of M61's
+// crosses, a wide one for the counts that did best.
+constexpr int NARROW_BEAM = 16;
+constexpr int WIDE_BEAM = 128;
+constexpr int WIDE_BEAM_COUNTS = 6;
+// The cheapest ends of those beams that the machine's key decides between.
+constexpr int MOTOR_CANDIDATES = 24;
 
 using TPattern = std::vector<quint8>;
 
@@ -66,9 +73,10 @@ struct TState {
         const int X2Back = Regular[1][size_t((t + X2Size - 1) % X2Size)];
         int Psi1Back = 0;
         if (Model == TLorenzModel::SZ42B) {
-            if (t == 0)
+            // Before the first character Ψ1 read the pin before its start, once that is known.
+            if (t == 0 && Motored[0].empty())
                 return -1;
-            Psi1Back = Dechi(t - 1) & 1;
+            Psi1Back = t == 0 ? Motored[0].back() : Dechi(t - 1) & 1;
         }
         return Limitation(Model, false, X2Back, Psi1Back, 0);
     }
@@ -79,10 +87,14 @@ QString Percent(double AShare) {
 }
 
 // Step 1. Returns the share of characters read as holds.
-TPatternStep RegularFromPeriods(TState& S) {
+// ACanHold, when given, tells where the motored wheels can have held before each character.
+TPatternStep RegularFromPeriods(TState& S, const std::vector<quint8>* ACanHold = nullptr) {
     const int N = S.Length;
     std::vector<double> Hold(size_t(N), 1.0);
     Hold[0] = 0;
+    auto CanHold = [&](int t) { return !ACanHold || (*ACanHold)[size_t(t)]; };
+    for (int t = 1; t < N; ++t)
+        Hold[size_t(t)] = CanHold(t);
     std::array<std::vector<double>, IMPULSES> Vote;
     std::array<TPattern, IMPULSES> Delta;
     double Prior = 0.5;
@@ -100,7 +112,11 @@ TPatternStep RegularFromPeriods(TState& S) {
         }
         // Each character a hold (ΔK = ΔR but for wrong pins) or a move (ΔK about even).
         double Sum = 0;
+        int Possible = 0;
         for (int t = 1; t < N; ++t) {
+            if (!CanHold(t))
+                continue;
+            ++Possible;
             int DeltaR = 0;
             for (int j = 0; j < IMPULSES; ++j)
                 DeltaR |= Delta[size_t(j)][size_t(t % S.RegularSize(j))] << j;
@@ -111,7 +127,7 @@ TPatternStep RegularFromPeriods(TState& S) {
             Hold[size_t(t)] = H / (H + M);
             Sum += Hold[size_t(t)];
         }
-        Prior = std::clamp(Sum / std::max(1, N - 1), 0.05, 0.95);
+        Prior = std::clamp(Sum / std::max(1, Possible), 0.05, 0.95);
     }
     // ΔR sums to 0 round the wheel: where it does not, the weakest column is wrong.
     double Weakest = 1;
@@ -142,6 +158,33 @@ TPatternStep RegularFromPeriods(TState& S) {
                            "column stands at %2 of the mean")
                 .arg(Percent(Prior), Percent(Weakest)),
             Prior};
+}
+
+// Step 1 under the SZ42s: X2's columns that follow a 0 of the limitation never see a hold, so ΔK
+// says nothing about them; but the limitation shows itself, as after each of its 0s the motored
+// wheels always move. So X2 is read pin by pin from how often D changes (on the other four
+// impulses) after it is read, against how often it would with the limitation 0 or not.
+void X2FromLimitation(TState& S) {
+    const int Size = S.RegularSize(1);
+    constexpr int OTHERS = ((1 << IMPULSES) - 1) & ~2;
+    // A move changes the other four impulses of D but for one time in 16; M37 moves the
+    // motored wheels about half the time.
+    constexpr double SEEN = 15.0 / 16;
+    const double ChangeForced[2] = {std::log(1 - SEEN), std::log(SEEN)};
+    const double ChangeFree[2] = {std::log(1 - SEEN / 2), std::log(SEEN / 2)};
+    std::vector<double> Score(size_t(Size), 0.0);
+    for (int t = 2; t < S.Length; ++t) {
+        const int Changed = ((S.Dechi(t) ^ S.Dechi(t - 1)) & OTHERS) != 0;
+        const int Psi1Back = S.Model == TLorenzModel::SZ42B ? S.Dechi(t - 2) & 1 : 0;
+        double Likelihood[2];
+        for (int Pin = 0; Pin < 2; ++Pin)
+            Likelihood[Pin] = Limitation(S.Model, false, Pin, Psi1Back, 0) == 0
+                                  ? ChangeForced[Changed]
+                                  : ChangeFree[Changed];
+        Score[size_t((t - 2) % Size)] += Likelihood[1] - Likelihood[0];
+    }
+    for (int p = 0; p < Size; ++p)
+        S.Regular[1][size_t(p)] = Score[size_t(p)] > 0;
 }
 
 // Step 2's evidence: for each character, what saying "held" and "moved" about M37's pin would
@@ -204,69 +247,204 @@ int MotorCost(const TState& S, const TMotorEvidence& E, const TPattern& AM61,
     return Cost;
 }
 
-// Step 2.
-TPatternStep MotorsFromMoves(TState& S) {
-    const int N = S.Length;
-    const TMotorEvidence E = MotorEvidence(S);
-    // M61 from where M37's reading changed between two telling characters in a row.
-    if (S.M61.empty()) {
-        std::array<int, M61_SIZE> Changes{}, Pairs{};
-        for (int t = 0; t + 2 < N; ++t) {
-            if (!E.Tells[size_t(t)] || !E.Tells[size_t(t + 1)])
-                continue;
-            const bool MovedA = E.CostHold[size_t(t)] > 0, MovedB = E.CostHold[size_t(t + 1)] > 0;
-            const int r = (t + (S.Inclusive ? 1 : 0)) % M61_SIZE;
-            ++Pairs[size_t(r)];
-            Changes[size_t(r)] += MovedA != MovedB;
-        }
-        S.M61.assign(M61_SIZE, 0);
-        for (int r = 0; r < M61_SIZE; ++r)
-            S.M61[size_t(r)] =
-                Changes[size_t(r)] > 0 && Changes[size_t(r)] >= M61_CHANGE_SHARE * Pairs[size_t(r)];
+// M61 with W crosses, column by column of its period: with W crosses M37 stands at kW + P(x)
+// for the character in row k and column x, P(x) the crosses before column x. So the motors'
+// cost grows column by column, and the cheapest few ways through the columns so far are kept
+// (a beam), each with what it says of M37. Returns the cost, or -1 when no way is left.
+int BeamThroughColumns(const TState& S, const TMotorEvidence& E, int W, int AWidth, TPattern& AM61,
+                       std::vector<std::pair<int, quint64>>* AEnds = nullptr) {
+    struct TRead {
+        int Row, Hold, Move;
+    };
+    const int Inc = S.Inclusive ? 1 : 0;
+    std::vector<std::vector<TRead>> Columns(M61_SIZE + 1);
+    for (int t = 0; t + 1 < S.Length; ++t)
+        if (E.Tells[size_t(t)])
+            Columns[size_t(t % M61_SIZE + Inc)].push_back(
+                {(t / M61_SIZE) * W, E.CostHold[size_t(t)], E.CostMove[size_t(t)]});
+    struct TWay {
+        int P = 0, Cost = 0;
+        quint64 Crosses = 0;
+        std::array<int, M37_SIZE> Hold{}, Move{};
+    };
+    std::vector<TWay> Ways(1), Next;
+    for (int x = 0; x <= M61_SIZE; ++x) {
+        for (TWay& Way : Ways)
+            for (const TRead& Read : Columns[size_t(x)]) {
+                const size_t a = size_t((Read.Row + Way.P) % M37_SIZE);
+                const int Before = std::min(Way.Hold[a], Way.Move[a]);
+                Way.Hold[a] += Read.Hold;
+                Way.Move[a] += Read.Move;
+                Way.Cost += std::min(Way.Hold[a], Way.Move[a]) - Before;
+            }
+        if (x == M61_SIZE)
+            break;
+        Next.clear();
+        for (const TWay& Way : Ways)
+            for (int Cross = 0; Cross < 2; ++Cross) {
+                const int P = Way.P + Cross;
+                // Only ways that can still end with W crosses.
+                if (P > W || P + (M61_SIZE - 1 - x) < W)
+                    continue;
+                Next.push_back(Way);
+                Next.back().P = P;
+                Next.back().Crosses |= quint64(Cross) << x;
+            }
+        const size_t Keep = std::min(Next.size(), size_t(AWidth));
+        std::partial_sort(Next.begin(), Next.begin() + qsizetype(Keep), Next.end(),
+                          [](const TWay& A, const TWay& B) { return A.Cost < B.Cost; });
+        Next.resize(Keep);
+        std::swap(Ways, Next);
     }
-    // Then pin by pin, and a cross moved by one, while the cost falls.
-    int Cost = MotorCost(S, E, S.M61);
+    if (Ways.empty())
+        return -1;
+    if (AEnds)
+        for (const TWay& Way : Ways)
+            AEnds->push_back({Way.Cost, Way.Crosses});
+    const TWay& Best = *std::min_element(
+        Ways.begin(), Ways.end(), [](const TWay& A, const TWay& B) { return A.Cost < B.Cost; });
+    AM61.assign(M61_SIZE, 0);
+    for (int x = 0; x < M61_SIZE; ++x)
+        AM61[size_t(x)] = (Best.Crosses >> x) & 1;
+    return Best.Cost;
+}
+
+// Pin by pin, a cross moved by one, and two pins at once, while the cost falls.
+int Climb(const TState& S, const TMotorEvidence& E, TPattern& AM61) {
+    int Cost = MotorCost(S, E, AM61);
     for (int Sweep = 0; Sweep < MOTOR_SWEEPS; ++Sweep) {
         bool Better = false;
         for (int r = 0; r < M61_SIZE; ++r) {
-            S.M61[size_t(r)] ^= 1;
-            if (const int c = MotorCost(S, E, S.M61); c < Cost) {
+            AM61[size_t(r)] ^= 1;
+            if (const int c = MotorCost(S, E, AM61); c < Cost) {
                 Cost = c;
                 Better = true;
             } else {
-                S.M61[size_t(r)] ^= 1;
+                AM61[size_t(r)] ^= 1;
             }
             const size_t Next = size_t((r + 1) % M61_SIZE);
-            if (S.M61[size_t(r)] == S.M61[Next])
+            if (AM61[size_t(r)] == AM61[Next])
                 continue;
-            std::swap(S.M61[size_t(r)], S.M61[Next]);
-            if (const int c = MotorCost(S, E, S.M61); c < Cost) {
+            std::swap(AM61[size_t(r)], AM61[Next]);
+            if (const int c = MotorCost(S, E, AM61); c < Cost) {
                 Cost = c;
                 Better = true;
             } else {
-                std::swap(S.M61[size_t(r)], S.M61[Next]);
+                std::swap(AM61[size_t(r)], AM61[Next]);
             }
         }
+        // A missed cross and a false one shift M37 between them: only the pair moved at once
+        // shows it.
+        for (int r = 0; r < M61_SIZE && !Better; ++r)
+            for (int q = r + 1; q < M61_SIZE; ++q) {
+                AM61[size_t(r)] ^= 1;
+                AM61[size_t(q)] ^= 1;
+                if (const int c = MotorCost(S, E, AM61); c < Cost) {
+                    Cost = c;
+                    Better = true;
+                } else {
+                    AM61[size_t(r)] ^= 1;
+                    AM61[size_t(q)] ^= 1;
+                }
+            }
         if (!Better)
             break;
     }
-    MotorCost(S, E, S.M61, &S.M37);
+    return Cost;
+}
 
-    // The moves the motors give, and where the I wheels stand.
+// The moves the motors give, and where the I wheels stand for each character.
+void MovesFromMotors(TState& S) {
+    const int N = S.Length;
     S.Moves.assign(size_t(N), 0);
     S.Count.assign(size_t(N), 0);
-    int Telling = 0, Agreeing = 0;
     ForEachM37Place(S, S.M61, [&](int t, int APlace) {
         const int Basic = S.M37[size_t(APlace)];
         const int L = S.Limit(t);
-        S.Moves[size_t(t)] = quint8(TotalMotor(S.Model, Basic, L < 0 ? 1 : L));
+        // Where the limitation is not known, D says whether the wheels moved.
+        S.Moves[size_t(t)] =
+            quint8(L < 0 ? Basic || S.Dechi(t + 1) != S.Dechi(t) : TotalMotor(S.Model, Basic, L));
+    });
+    for (int t = 1; t < N; ++t)
+        S.Count[size_t(t)] = S.Count[size_t(t - 1)] + S.Moves[size_t(t - 1)];
+}
+
+TPatternStep MotoredFromCounts(TState& S);
+void WriteWheels(const TState& S, TPinArray& APins, std::array<int, WHEEL_COUNT>& AStart);
+qsizetype Mismatches(const std::vector<quint8>& AKey, const std::vector<quint8>& AOther);
+
+// Steps 3 and the machine's check for the state's motors: the key characters it gets wrong.
+qsizetype TryMotors(TState& S, const std::vector<quint8>& AKey, TPinArray& APins,
+                    std::array<int, WHEEL_COUNT>& AStart) {
+    MovesFromMotors(S);
+    MotoredFromCounts(S);
+    WriteWheels(S, APins, AStart);
+    return Mismatches(
+        AKey, TLorenzPatternBreaker::KeyStream(S.Model, APins, AStart, qsizetype(AKey.size())));
+}
+
+// Step 2.
+TPatternStep MotorsFromMoves(TState& S) {
+    const std::vector<quint8>& Key = *S.Key;
+    const TMotorEvidence E = MotorEvidence(S);
+    // The first round searches M61 whole; later rounds start from the last round's.
+    if (S.M61.empty()) {
+        // Every count of crosses with a narrow beam, then the likeliest counts with a wide one.
+        std::vector<std::pair<int, int>> Counts;
+        for (int W = 1; W < M61_SIZE; ++W) {
+            TPattern M61;
+            if (const int Cost = BeamThroughColumns(S, E, W, NARROW_BEAM, M61); Cost >= 0)
+                Counts.push_back({Cost, W});
+        }
+        std::sort(Counts.begin(), Counts.end());
+        int Best = std::numeric_limits<int>::max();
+        std::vector<std::pair<int, quint64>> Ends;
+        for (size_t k = 0; k < std::min(Counts.size(), size_t(WIDE_BEAM_COUNTS)); ++k) {
+            TPattern M61;
+            const int Cost = BeamThroughColumns(S, E, Counts[k].second, WIDE_BEAM, M61, &Ends);
+            if (Cost >= 0 && Cost < Best) {
+                Best = Cost;
+                S.M61 = M61;
+            }
+        }
+        Climb(S, E, S.M61);
+        MotorCost(S, E, S.M61, &S.M37);
+        // A move that changed nothing in D weighs as much as a hold, so several M61s can cost
+        // the same or nearly: the machine's key decides between the cheapest few.
+        std::sort(Ends.begin(), Ends.end());
+        Ends.erase(std::unique(Ends.begin(), Ends.end()), Ends.end());
+        TPinArray Pins;
+        std::array<int, WHEEL_COUNT> Start{};
+        qsizetype Wrong = TryMotors(S, Key, Pins, Start);
+        const TPattern Chosen = S.M61;
+        TPattern BestM61 = S.M61;
+        for (size_t k = 0; k < std::min(Ends.size(), size_t(MOTOR_CANDIDATES)) && Wrong > 0; ++k) {
+            S.M61.assign(M61_SIZE, 0);
+            for (int x = 0; x < M61_SIZE; ++x)
+                S.M61[size_t(x)] = (Ends[k].second >> x) & 1;
+            if (S.M61 == Chosen)
+                continue;
+            MotorCost(S, E, S.M61, &S.M37);
+            if (const qsizetype w = TryMotors(S, Key, Pins, Start); w < Wrong) {
+                Wrong = w;
+                BestM61 = S.M61;
+            }
+        }
+        S.M61 = BestM61;
+    } else {
+        Climb(S, E, S.M61);
+    }
+    MotorCost(S, E, S.M61, &S.M37);
+
+    MovesFromMotors(S);
+    int Telling = 0, Agreeing = 0;
+    ForEachM37Place(S, S.M61, [&](int t, int APlace) {
         if (E.Tells[size_t(t)]) {
+            const int Basic = S.M37[size_t(APlace)];
             ++Telling;
             Agreeing += (Basic ? E.CostMove[size_t(t)] : E.CostHold[size_t(t)]) == 0;
         }
     });
-    for (int t = 1; t < N; ++t)
-        S.Count[size_t(t)] = S.Count[size_t(t - 1)] + S.Moves[size_t(t - 1)];
     const double Share = Telling ? double(Agreeing) / Telling : 0;
     return {QStringLiteral("motors from the moves and holds of D = K + R"),
             QStringLiteral("M37 and M61 agree with %1 of the %2 characters that tell about M37; "
@@ -279,7 +457,7 @@ TPatternStep MotorsFromMoves(TState& S) {
 
 // Step 3: each I pin the majority of D at its place. Returns the least share of agreeing reads
 // and how many pins were never read.
-TPatternStep MotoredFromCounts(TState& S, int* AUnread) {
+TPatternStep MotoredFromCounts(TState& S) {
     double Least = 1;
     int Unread = 0;
     for (int j = 0; j < IMPULSES; ++j) {
@@ -303,7 +481,6 @@ TPatternStep MotoredFromCounts(TState& S, int* AUnread) {
                 std::min(Least, double(std::max(Crosses[size_t(p)], R - Crosses[size_t(p)])) / R);
         }
     }
-    *AUnread = Unread;
     return {S.Model == TLorenzModel::Skellmar ? QStringLiteral("X patterns from D")
                                               : QStringLiteral("Ψ patterns from D"),
             QStringLiteral("the least agreeing pin has %1 of its reads; %2 pins never read")
@@ -358,6 +535,73 @@ qsizetype Mismatches(const std::vector<quint8>& AKey, const std::vector<quint8>&
     return Count;
 }
 
+// When the motors' evidence leaves them a few pins wrong (a move that changed nothing in D
+// weighs as much as a hold), the machine's own key decides: single motor pins and neighbouring
+// M61 pins are changed while the key characters it gets wrong fall.
+qsizetype MotorsByTheKey(TState& S, const std::vector<quint8>& AKey, qsizetype AWrong,
+                         TPinArray& APins, std::array<int, WHEEL_COUNT>& AStart) {
+    auto Try = [&](auto AChange) {
+        AChange();
+        if (const qsizetype Wrong = TryMotors(S, AKey, APins, AStart); Wrong < AWrong) {
+            AWrong = Wrong;
+            return true;
+        }
+        AChange();
+        return false;
+    };
+    for (int Sweep = 0; Sweep < MOTOR_SWEEPS && AWrong > 0; ++Sweep) {
+        bool Better = false;
+        for (size_t r = 0; r < M61_SIZE && AWrong > 0; ++r) {
+            const size_t Next = (r + 1) % M61_SIZE;
+            Better = Try([&] { S.M61[r] ^= 1; }) || Better;
+            if (S.M61[r] != S.M61[Next])
+                Better = Try([&] { std::swap(S.M61[r], S.M61[Next]); }) || Better;
+        }
+        for (size_t a = 0; a < M37_SIZE && AWrong > 0; ++a)
+            Better = Try([&] { S.M37[a] ^= 1; }) || Better;
+        if (!Better)
+            break;
+    }
+    return TryMotors(S, AKey, APins, AStart);
+}
+
+// Other answers that give the same key over the crib: one pin changed, or two neighbouring
+// pins swapped. A crib too short to tell them apart leaves those pins open. Returns how many,
+// and in AExample the first.
+int OpenPins(TLorenzModel AModel, const TPinArray& APins,
+             const std::array<int, WHEEL_COUNT>& AStart, const std::vector<quint8>& AKey,
+             QString* AExample) {
+    int Open = 0;
+    TPinArray Other = APins;
+    auto Same = [&] {
+        return TLorenzPatternBreaker::KeyStream(AModel, Other, AStart, qsizetype(AKey.size())) ==
+               AKey;
+    };
+    for (int w = 0; w < WHEEL_COUNT; ++w) {
+        const int Size = SIZES[size_t(w)];
+        for (int p = 0; p < Size; ++p) {
+            const qsizetype Here = FIRST_PIN[size_t(w)] + p;
+            const qsizetype Next = FIRST_PIN[size_t(w)] + (p + 1) % Size;
+            // Pins are numbered from the wheel's start, as the machine reads them.
+            const int Pin = (p - (AStart[size_t(w)] - 1) + Size) % Size + 1;
+            Other[Here] ^= 1;
+            if (Same() && Open++ == 0)
+                *AExample = QStringLiteral("%1 pin %2").arg(WheelName(w)).arg(Pin);
+            Other[Here] ^= 1;
+            if (Other[Here] == Other[Next])
+                continue;
+            std::swap(Other[Here], Other[Next]);
+            if (Same() && Open++ == 0)
+                *AExample = QStringLiteral("%1 pins %2 and %3")
+                                .arg(WheelName(w))
+                                .arg(Pin)
+                                .arg(Pin % Size + 1);
+            std::swap(Other[Here], Other[Next]);
+        }
+    }
+    return Open;
+}
+
 } // namespace
 
 TLorenzPatternBreaker::TLorenzPatternBreaker(TLorenzModel AModel) : FModel(AModel) {}
@@ -403,11 +647,27 @@ TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey
         Base.RegularWheel[size_t(j)] = (Skellmar ? PSI1_INDEX : X1_INDEX) + j;
         Base.MotoredWheel[size_t(j)] = (Skellmar ? X1_INDEX : PSI1_INDEX) + j;
     }
-    const TPatternStep Periods = RegularFromPeriods(Base);
+    TPatternStep Periods = RegularFromPeriods(Base);
+    if (HasLimitation(FModel)) {
+        // Once X2 is known, so are the places where the limitation forced a move, which can be
+        // no holds; the columns are read again without them.
+        // Under the SZ42B the limitation reads Ψ1 through X1 too, so each pass can sharpen
+        // the next.
+        X2FromLimitation(Base);
+        for (int Pass = 0; Pass < LIMITATION_PASSES; ++Pass) {
+            const auto Before = Base.Regular;
+            std::vector<quint8> CanHold(size_t(Base.Length), 0);
+            for (int t = 1; t < Base.Length; ++t)
+                CanHold[size_t(t)] = Base.Limit(t - 1) != 0;
+            Periods = RegularFromPeriods(Base, &CanHold);
+            X2FromLimitation(Base);
+            if (Base.Regular == Before)
+                break;
+        }
+    }
 
     // Under the SZ42s X2 cannot be complemented freely: the limitation reads it.
     const int Ways = HasLimitation(FModel) ? 2 : 1;
-    int Unread = 0;
     for (int Way = 0; Way < Ways; ++Way) {
         TState S = Base;
         if (Way == 1)
@@ -421,14 +681,14 @@ TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey
         while (Round < MAX_ROUNDS) {
             ++Round;
             const TPatternStep Motors = MotorsFromMoves(S);
-            int RoundUnread = 0;
-            const TPatternStep Motored = MotoredFromCounts(S, &RoundUnread);
+            const TPatternStep Motored = MotoredFromCounts(S);
             WriteWheels(S, Pins, Start);
             Wrong = Mismatches(AKey, KeyStream(FModel, Pins, Start, Result.KeyLength));
+            if (Wrong > 0)
+                Wrong = MotorsByTheKey(S, AKey, Wrong, Pins, Start);
             if (Wrong == 0 || Round == MAX_ROUNDS || !RegularFromMotored(S)) {
                 Steps.push_back(Motors);
                 Steps.push_back(Motored);
-                Unread = RoundUnread;
                 break;
             }
         }
@@ -465,10 +725,12 @@ TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey
                             .arg(Result.KeyLength);
         return Result;
     }
-    if (Unread > 0) {
-        Result.Reason = QStringLiteral("the crib is too short: the motored wheels never reach %1 "
-                                       "of their pins, which it leaves unknown")
-                            .arg(Unread);
+    QString Example;
+    if (const int Open = OpenPins(FModel, Result.Pins, Result.Start, AKey, &Example); Open > 0) {
+        Result.Reason = QStringLiteral("the crib is too short to fix every pin: %1 other answers "
+                                       "give its key as well (for instance with %2 changed)")
+                            .arg(Open)
+                            .arg(Example);
         return Result;
     }
     Result.Fits = true;
