@@ -676,7 +676,7 @@ TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey
         std::vector<TPatternStep> Steps{Periods};
         TPinArray Pins;
         std::array<int, WHEEL_COUNT> Start{};
-        qsizetype Wrong = Result.KeyLength;
+        qsizetype Wrong = Result.KeyLength, LastWrong = Result.KeyLength + 1;
         int Round = 0;
         while (Round < MAX_ROUNDS) {
             ++Round;
@@ -684,9 +684,12 @@ TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey
             const TPatternStep Motored = MotoredFromCounts(S);
             WriteWheels(S, Pins, Start);
             Wrong = Mismatches(AKey, KeyStream(FModel, Pins, Start, Result.KeyLength));
-            if (Wrong > 0)
+            if (Wrong > 0 && Wrong <= Result.KeyLength / NEAR_MISS)
                 Wrong = MotorsByTheKey(S, AKey, Wrong, Pins, Start);
-            if (Wrong == 0 || Round == MAX_ROUNDS || !RegularFromMotored(S)) {
+            // A round that brings the key no nearer will not be followed by one that does.
+            const bool Stuck = Wrong >= LastWrong;
+            LastWrong = Wrong;
+            if (Wrong == 0 || Stuck || Round == MAX_ROUNDS || !RegularFromMotored(S)) {
                 Steps.push_back(Motors);
                 Steps.push_back(Motored);
                 break;

@@ -55,6 +55,9 @@ public:
     static constexpr qsizetype SHORTEST_KEY = 200;
     // Rounds of steps 2 to 4 before the breaker gives up.
     static constexpr int MAX_ROUNDS = 12;
+    // The key decides the motors pin by pin only when the answer is this near: a key wrong at
+    // more than one character in NEAR_MISS has more than a few motor pins wrong.
+    static constexpr int NEAR_MISS = 4;
 
     explicit TLorenzPatternBreaker(TLorenzModel AModel);
 

@@ -17,3 +17,5 @@ if(SKELLMAR_SANITIZE)
     set_tests_properties(tst_break_eval PROPERTIES ENVIRONMENT_MODIFICATION
         "${SKELLMAR_SANITIZER_OPTIONS}")
 endif()
+# Breaking the wheel patterns from the key of a crib.
+skellmar_add_test(tst_pattern_break SOURCES tst_pattern_break.cpp LIBS skellmar_break)
