@@ -16,6 +16,8 @@ constexpr int M61_SIZE = SIZES[M61_INDEX];
 // yet all right), and how many rounds of reading the holds again.
 constexpr double HOLD_ERROR = 0.05;
 constexpr int HOLD_ROUNDS = 12;
+// A column is clear when its vote stands at this share of the mean column's or more.
+constexpr double CLEAR_COLUMN = 0.25;
 // Passes of step 1 with the limitation's forced moves left out, each from the last one's X.
 constexpr int LIMITATION_PASSES = 6;
 // Step 2: what a character costs the motors when they say otherwise than D. A change of two or
@@ -131,6 +133,7 @@ TPatternStep RegularFromPeriods(TState& S, const std::vector<quint8>* ACanHold =
     }
     // ΔR sums to 0 round the wheel: where it does not, the weakest column is wrong.
     double Weakest = 1;
+    int Clear = 0, Columns = 0;
     for (int j = 0; j < IMPULSES; ++j) {
         TPattern& D = Delta[size_t(j)];
         const std::vector<double>& V = Vote[size_t(j)];
@@ -144,8 +147,12 @@ TPatternStep RegularFromPeriods(TState& S, const std::vector<quint8>* ACanHold =
         double Total = 0;
         for (double v : V)
             Total += std::abs(v);
-        for (double v : V)
-            Weakest = std::min(Weakest, Total > 0 ? std::abs(v) * double(V.size()) / Total : 0.0);
+        for (double v : V) {
+            const double Share = Total > 0 ? std::abs(v) * double(V.size()) / Total : 0.0;
+            Weakest = std::min(Weakest, Share);
+            Clear += Share >= CLEAR_COLUMN;
+            ++Columns;
+        }
         TPattern& P = S.Regular[size_t(j)];
         P.assign(D.size(), 0);
         for (size_t r = 1; r < D.size(); ++r)
@@ -154,10 +161,13 @@ TPatternStep RegularFromPeriods(TState& S, const std::vector<quint8>* ACanHold =
     const QString Names =
         S.Model == TLorenzModel::Skellmar ? QStringLiteral("Ψ") : QStringLiteral("X");
     return {Names + QStringLiteral(" patterns from their periods"),
-            QStringLiteral("holds of the motored wheels at %1 of the characters; the weakest "
-                           "column stands at %2 of the mean")
-                .arg(Percent(Prior), Percent(Weakest)),
-            Prior};
+            QStringLiteral("holds of the motored wheels at %1 of the characters; %2 of %3 "
+                           "columns clear, the weakest at %4 of the mean")
+                .arg(Percent(Prior))
+                .arg(Clear)
+                .arg(Columns)
+                .arg(Percent(Weakest)),
+            double(Clear) / std::max(1, Columns)};
 }
 
 // Step 1 under the SZ42s: X2's columns that follow a 0 of the limitation never see a hold, so ΔK
