@@ -33,6 +33,7 @@ struct TRow {
 constexpr TRow ROWS[] = {
     {"sz40 crib 1000", TLorenzModel::SZ40, 1000, 1000, 1000},
     {"sz42a crib 1000", TLorenzModel::SZ42A, 1000, 1000, 2000},
+    {"sz42a crib 1500", TLorenzModel::SZ42A, 1500, 1500, 2000},
     {"sz42b crib 1000", TLorenzModel::SZ42B, 1000, 1000, 3000},
     {"skellmar crib 1000", TLorenzModel::Skellmar, 1000, 1000, 4000},
     {"sz40 crib 700", TLorenzModel::SZ40, 700, 700, 5000},

@@ -20,6 +20,8 @@ constexpr int HOLD_ROUNDS = 12;
 constexpr double CLEAR_COLUMN = 0.25;
 // Passes of step 1 with the limitation's forced moves left out, each from the last one's X.
 constexpr int LIMITATION_PASSES = 6;
+// Under the SZ42B: X1's weakest columns, between two of which a stretch of X1 may be wrong.
+constexpr int WEAK_X1_COLUMNS = 6;
 // Step 2: what a character costs the motors when they say otherwise than D. A change of two or
 // more impulses is a move for certain; a change of one may be a wrong R pin; no change is a hold
 // but for about one move in 32.
@@ -90,7 +92,9 @@ QString Percent(double AShare) {
 
 // Step 1. Returns the share of characters read as holds.
 // ACanHold, when given, tells where the motored wheels can have held before each character.
-TPatternStep RegularFromPeriods(TState& S, const std::vector<quint8>* ACanHold = nullptr) {
+// AHolds, when given, gets the share of characters read as holds, and AX1Votes X1's column votes.
+TPatternStep RegularFromPeriods(TState& S, const std::vector<quint8>* ACanHold = nullptr,
+                                double* AHolds = nullptr, std::vector<double>* AX1Votes = nullptr) {
     const int N = S.Length;
     std::vector<double> Hold(size_t(N), 1.0);
     Hold[0] = 0;
@@ -158,6 +162,10 @@ TPatternStep RegularFromPeriods(TState& S, const std::vector<quint8>* ACanHold =
         for (size_t r = 1; r < D.size(); ++r)
             P[r] = P[r - 1] ^ D[r];
     }
+    if (AHolds)
+        *AHolds = Prior;
+    if (AX1Votes)
+        *AX1Votes = Vote[0];
     const QString Names =
         S.Model == TLorenzModel::Skellmar ? QStringLiteral("Ψ") : QStringLiteral("X");
     return {Names + QStringLiteral(" patterns from their periods"),
@@ -660,19 +668,52 @@ TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey
     TPatternStep Periods = RegularFromPeriods(Base);
     if (HasLimitation(FModel)) {
         // Once X2 is known, so are the places where the limitation forced a move, which can be
-        // no holds; the columns are read again without them.
-        // Under the SZ42B the limitation reads Ψ1 through X1 too, so each pass can sharpen
-        // the next.
-        X2FromLimitation(Base);
-        for (int Pass = 0; Pass < LIMITATION_PASSES; ++Pass) {
-            const auto Before = Base.Regular;
-            std::vector<quint8> CanHold(size_t(Base.Length), 0);
-            for (int t = 1; t < Base.Length; ++t)
-                CanHold[size_t(t)] = Base.Limit(t - 1) != 0;
-            Periods = RegularFromPeriods(Base, &CanHold);
-            X2FromLimitation(Base);
-            if (Base.Regular == Before)
-                break;
+        // no holds; the columns are read again without them. Under the SZ42B the limitation
+        // reads Ψ1 through X1 too, so each pass can sharpen the next.
+        auto Passes = [&](TState& S, double* AHolds, std::vector<double>* AX1Votes) {
+            X2FromLimitation(S);
+            TPatternStep Step = Periods;
+            for (int Pass = 0; Pass < LIMITATION_PASSES; ++Pass) {
+                const auto Before = S.Regular;
+                std::vector<quint8> CanHold(size_t(S.Length), 0);
+                for (int t = 1; t < S.Length; ++t)
+                    CanHold[size_t(t)] = S.Limit(t - 1) != 0;
+                Step = RegularFromPeriods(S, &CanHold, AHolds, AX1Votes);
+                X2FromLimitation(S);
+                if (S.Regular == Before)
+                    break;
+            }
+            return Step;
+        };
+        double Holds = 0;
+        std::vector<double> X1Votes;
+        Periods = Passes(Base, &Holds, &X1Votes);
+        if (FModel == TLorenzModel::SZ42B) {
+            // A stretch of X1 read complemented puts the limitation wrong all along it, and the
+            // holds then read confirm the mistake. A stretch between two of X1's weakest
+            // columns is complemented, and kept where it lets more characters read as holds.
+            std::vector<int> Weak(X1Votes.size());
+            for (size_t c = 0; c < Weak.size(); ++c)
+                Weak[c] = int(c);
+            std::sort(Weak.begin(), Weak.end(), [&](int a, int b) {
+                return std::abs(X1Votes[size_t(a)]) < std::abs(X1Votes[size_t(b)]);
+            });
+            Weak.resize(std::min(Weak.size(), size_t(WEAK_X1_COLUMNS)));
+            TState Best = Base;
+            for (size_t i = 0; i < Weak.size(); ++i)
+                for (size_t k = i + 1; k < Weak.size(); ++k) {
+                    TState Other = Base;
+                    for (int p = std::min(Weak[i], Weak[k]); p < std::max(Weak[i], Weak[k]); ++p)
+                        Other.Regular[0][size_t(p)] ^= 1;
+                    double OtherHolds = 0;
+                    const TPatternStep Step = Passes(Other, &OtherHolds, nullptr);
+                    if (OtherHolds > Holds) {
+                        Holds = OtherHolds;
+                        Best = Other;
+                        Periods = Step;
+                    }
+                }
+            Base = Best;
         }
     }
 
