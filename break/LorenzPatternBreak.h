@@ -17,16 +17,22 @@
 //    motor held the I wheels, ΔK = ΔR on all five impulses at once, so each column leans towards
 //    its ΔR pin; the characters where all five agree are counted as holds and the columns read
 //    again from them alone, until nothing changes. The pattern is ΔR summed from its first pin.
+//    Under the SZ42s, X2's columns after a 0 of the limitation never see a hold; X2 is read
+//    instead from the limitation itself, after whose 0s the I wheels always move. Then the
+//    forced moves are left out and the columns read again (under the SZ42B, which reads Ψ1 too,
+//    with a stretch of X1 between its weakest columns complemented where that finds more holds).
 // 2. The motors from the move/hold evidence of the de-chi D = K + R: wherever D changes, the I
 //    wheels moved; where it does not, they almost always held (a move changes nothing in D about
-//    once in 32). Under the SZ42s the limitation (X2 and Ψ1 one back) forces a move wherever it
-//    is 0, so only the other characters tell about M37. M61 is read from the places where M37's
-//    reading changes, then improved pin by pin while the count of contradicted characters falls.
+//    once in 32). Where the limitation is 0 the move says nothing of M37. With W crosses on M61,
+//    M37 stands at kW + P(x) for the character in row k and column x of M61's period, so M61 is
+//    found column by column, keeping the cheapest ways so far (a beam), for every W; the machine's
+//    own key decides between the cheapest few answers and corrects single motor pins.
 // 3. The I patterns from D, each character at the I wheels' place that the motors give: so a move
 //    that changed nothing in D does not make the count slip.
 // 4. The R patterns once more from K + I', and steps 2 to 4 again, until the key comes right.
 // The answer stands only when the cipher library's machine, run from the pins and starts found,
-// gives K over the whole crib; otherwise no machine of this model was found to give that key.
+// gives K over the whole crib, and no answer one pin (or two neighbouring pins) away gives it as
+// well: under the SZ42s the limitation can hide two neighbouring M61 pins from a whole crib.
 //
 // Complementing both Xj and Ψj leaves the key unchanged, so each pair is written with R's first
 // pin a dot; under the SZ42s the limitation reads X2 (and Ψ1), and both ways of X2 are tried.
@@ -40,7 +46,7 @@ struct TPatternStep {
 
 struct TPatternBreakResult {
     bool Fits = false;
-    QString Reason; // why nothing is claimed, when the crib does not fit
+    QString Reason; // why nothing is claimed: the crib does not fit, or leaves pins open
     TPinArray Pins; // the 501 pins in wheel order (the best found, also when it does not fit)
     std::array<int, WHEEL_COUNT> Start{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     qsizetype KeyLength = 0;
