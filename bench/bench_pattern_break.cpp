@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <string_view>
 
@@ -72,13 +73,14 @@ int main(int argc, char* argv[]) {
             Only = Args[i + 1];
     }
 
-    std::printf("| row | broken | refused | wrong | mean time per break | slowest |\n");
-    std::printf("|---|---|---|---|---|---|\n");
+    // Wall-clock times depend on what else the machine runs; the processor time is the break's.
+    std::printf("| row | broken | refused | wrong | mean time per break | slowest | mean CPU |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
     for (const TRow& Row : ROWS) {
         if (!Only.isEmpty() && !QString::fromLatin1(Row.Name).contains(Only))
             continue;
         int Broken = 0, Refused = 0, Wrong = 0;
-        double Total = 0, Slowest = 0;
+        double Total = 0, Slowest = 0, Cpu = 0;
         for (int k = 0; k < Keys; ++k) {
             const TKey Key = MakeKey(Row.FirstSeed + quint64(k));
             const qsizetype Checked = std::max(CHECKED_KEY, Row.Message);
@@ -86,10 +88,12 @@ int main(int argc, char* argv[]) {
                 TLorenzPatternBreaker::KeyStream(Row.Model, Key.Pins, Key.Start, Checked);
             const std::vector<quint8> Crib(True.begin(), True.begin() + Row.Crib);
             const auto Began = std::chrono::steady_clock::now();
+            const std::clock_t BeganCpu = std::clock();
             const TPatternBreakResult Result = TLorenzPatternBreaker(Row.Model).Break(Crib);
             const double Seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - Began).count();
             Total += Seconds;
+            Cpu += double(std::clock() - BeganCpu) / CLOCKS_PER_SEC;
             Slowest = std::max(Slowest, Seconds);
             const char* Outcome = "broken";
             if (!Result.Fits) {
@@ -107,8 +111,8 @@ int main(int argc, char* argv[]) {
                              static_cast<unsigned long long>(Row.FirstSeed + quint64(k)), Outcome,
                              qPrintable(Result.Reason));
         }
-        std::printf("| %s | %d/%d | %d | %d | %.3f s | %.3f s |\n", Row.Name, Broken, Keys, Refused,
-                    Wrong, Keys ? Total / Keys : 0.0, Slowest);
+        std::printf("| %s | %d/%d | %d | %d | %.3f s | %.3f s | %.3f s |\n", Row.Name, Broken, Keys,
+                    Refused, Wrong, Keys ? Total / Keys : 0.0, Slowest, Keys ? Cpu / Keys : 0.0);
         std::fflush(stdout);
     }
     return 0;
