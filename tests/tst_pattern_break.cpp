@@ -1,6 +1,11 @@
 #include "LorenzKeys.h"
+#include "LorenzNotation.h"
 #include "LorenzPatternBreak.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <random>
 
@@ -32,6 +37,30 @@ std::vector<quint8> Crib(const TKey& AKey, qsizetype ALength) {
     return {AKey.Stream.begin(), AKey.Stream.begin() + ALength};
 }
 
+std::string Bletchley(const std::vector<quint8>& ACodes) {
+    std::string Text;
+    TBletchleyWriter Writer;
+    Writer.Feed(ACodes.data(), ACodes.size(), Text);
+    Writer.Finish(Text);
+    return Text;
+}
+
+struct TRun {
+    int Exit = -1;
+    QByteArray Out, Err;
+};
+
+TRun RunBreak(const QStringList& AArguments, const std::string& AInput) {
+    QProcess Process;
+    Process.start(QStringLiteral(SKELLMAR_BREAK_EXE), AArguments);
+    Process.write(AInput.data(), qint64(AInput.size()));
+    Process.closeWriteChannel();
+    if (!Process.waitForFinished(120000))
+        Process.kill();
+    return {Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -1,
+            Process.readAllStandardOutput(), Process.readAllStandardError()};
+}
+
 } // namespace
 
 class TestPatternBreak : public QObject {
@@ -43,6 +72,9 @@ private Q_SLOTS:
     void RefusesWhatDoesNotFit_data();
     void RefusesWhatDoesNotFit();
     void RefusesPinsTheCribLeavesOpen();
+    void BreaksWheelsFromTheCommandLine();
+    void RefusesOnTheCommandLine_data();
+    void RefusesOnTheCommandLine();
 };
 
 void TestPatternBreak::BreaksEveryPin_data() {
@@ -138,6 +170,79 @@ void TestPatternBreak::RefusesPinsTheCribLeavesOpen() {
     QVERIFY2(Long.Fits, qPrintable(Long.Reason));
     QVERIFY(TLorenzPatternBreaker::KeyStream(Key.Model, Long.Pins, Long.Start, CHECKED_KEY) ==
             Key.Stream);
+}
+
+// The program: the key from ciphertext and crib, FILE with the patterns and start line, then the
+// start list and the whole message deciphered, beyond the crib too.
+void TestPatternBreak::BreaksWheelsFromTheCommandLine() {
+    const TKey Key = MakeKey(QStringLiteral("sz40"), 1000);
+    std::mt19937 Engine(5);
+    std::vector<quint8> Plain(1500);
+    for (quint8& Code : Plain)
+        Code = quint8(Engine() % 32);
+    std::vector<quint8> Cipher(Plain.size());
+    for (size_t i = 0; i < Plain.size(); ++i)
+        Cipher[i] = Plain[i] ^ Key.Stream[i];
+    const std::string Crib = Bletchley({Plain.begin(), Plain.begin() + 1000});
+
+    const QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("found.txt"));
+    const TRun Run = RunBreak({"--model", "sz40", "--in", "bletchley", "--out", "bletchley",
+                               "--break-wheels", File, "--crib", QString::fromStdString(Crib)},
+                              Bletchley(Cipher));
+    QVERIFY2(Run.Exit == 0, Run.Err.constData());
+    const QList<QByteArray> Lines = Run.Out.split('\n');
+    QCOMPARE(Lines.size(), 3); // start list, decipherment, nothing after its line break
+    QCOMPARE(Lines[1] + '\n', QByteArray::fromStdString(Bletchley(Plain)));
+    const std::array<int, WHEEL_COUNT> Start = ParseStartList(QString::fromLatin1(Lines[0]));
+
+    QFile Found(File);
+    QVERIFY(Found.open(QIODevice::ReadOnly));
+    QByteArray Patterns = Found.readAll();
+    const QByteArray StartLine = "start " + Lines[0] + '\n';
+    QVERIFY2(Patterns.endsWith(StartLine), Patterns.constData());
+    Patterns.chop(StartLine.size());
+    const TPinArray Pins = ReadWheelFile(Patterns, File);
+    QVERIFY(TLorenzPatternBreaker::KeyStream(Key.Model, Pins, Start, CHECKED_KEY) == Key.Stream);
+    QCOMPARE(QDir(Dir.path()).entryList(QDir::Files), QStringList{"found.txt"});
+}
+
+void TestPatternBreak::RefusesOnTheCommandLine_data() {
+    QTest::addColumn<QString>("Model");
+    QTest::addColumn<int>("CribLength"); // letters of the true plain text
+    QTest::addColumn<QString>("Extra");  // appended to the crib
+    QTest::addColumn<QString>("Message");
+    QTest::newRow("crib of another machine") << "sz42a" << 1000 << ""
+                                             << "the crib does not fit: no sz42a machine";
+    QTest::newRow("crib longer than the ciphertext") << "sz40" << 1200 << "AB"
+                                                     << "more than the 1200 of the ciphertext";
+    QTest::newRow("crib in another notation") << "sz40" << 1000 << "a!"
+                                              << "the crib: line 1, column 1002";
+}
+
+// Exit 1, its reason, nothing on standard output and no FILE, not even a part of one.
+void TestPatternBreak::RefusesOnTheCommandLine() {
+    QFETCH(QString, Model);
+    QFETCH(int, CribLength);
+    QFETCH(QString, Extra);
+    QFETCH(QString, Message);
+    const TKey Key = MakeKey(QStringLiteral("sz40"), 1000);
+    const std::vector<quint8> Plain(1200, 3);
+    std::vector<quint8> Cipher(Plain.size());
+    for (size_t i = 0; i < Plain.size(); ++i)
+        Cipher[i] = Plain[i] ^ Key.Stream[i];
+    const QString Crib =
+        QString::fromStdString(Bletchley({Plain.begin(), Plain.begin() + CribLength})).trimmed() +
+        Extra;
+    const QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("found.txt"));
+    const TRun Run = RunBreak({"--model", Model, "--in", "bletchley", "--out", "bletchley",
+                               "--break-wheels", File, "--crib", Crib},
+                              Bletchley(Cipher));
+    QCOMPARE(Run.Exit, 1);
+    QVERIFY2(Run.Err.contains(Message.toUtf8()), Run.Err.constData());
+    QVERIFY(Run.Out.isEmpty());
+    QVERIFY(QDir(Dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPatternBreak)
