@@ -1,31 +1,80 @@
-// The program: the application object, the main window, the message loop. Nothing more.
+// The program: the command line, the application object, the main window, the message loop.
 #include "ErrorHandlingApplication.h"
 #include "LorenzSZ40.h"
 #include "WindowOptions.h"
 
+#include <QLoggingCategory>
+#include <QMessageBox>
 #include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// The arguments as QApplication would give them. They are read before any application object
+// exists, as one cannot be made without a display: --help, --version and a refused option
+// need none.
+QStringList ArgumentsOf(int argc, char* argv[]) {
+    QStringList Arguments;
+    for (int I = 0; I < argc; ++I)
+        Arguments.append(QString::fromLocal8Bit(argv[I]));
+    return Arguments;
+}
+
+// Started from a menu, the program has no terminal to show standard error: a refused option
+// is shown in a box as well, when a display can be reached. Where none can, Qt falls back to
+// the offscreen platform rather than abort, and the box is left out, as nobody would see it.
+void ShowRefusal(int& argc, char* argv[], QString AText) {
+    const bool DisplayNamed = !qEnvironmentVariableIsEmpty("DISPLAY") ||
+                              !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                              !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (isatty(STDERR_FILENO) || !DisplayNamed || AText.isEmpty())
+        return;
+    AText[0] = AText[0].toUpper();
+    QByteArray Platforms = qgetenv("QT_QPA_PLATFORM");
+    if (Platforms.isEmpty())
+        Platforms = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb" : "wayland;xcb";
+    qputenv("QT_QPA_PLATFORM", Platforms + ";offscreen");
+    // Standard error has the refusal: the platforms that cannot start, and Qt's other
+    // complaints about the session, would only bury it.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.*=false\ndefault.warning=false"));
+    QApplication Application(argc, argv);
+    const QString Platform = QGuiApplication::platformName();
+    if (Platform == u"offscreen" || Platform == u"minimal")
+        return;
+    QMessageBox::critical(nullptr, QStringLiteral("Skellmar"), AText);
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
-    TErrorHandlingApplication Application(argc, argv);
     TWindowOptions Options;
     try {
-        Options = ParseWindowOptions(Application.arguments());
+        Options = ParseWindowOptions(ArgumentsOf(argc, argv));
     } catch (const EUsageError& E) {
         std::fprintf(stderr, "skellmar: %s\nTry 'skellmar --help'.\n",
                      E.Message().toLocal8Bit().constData());
+        ShowRefusal(argc, argv,
+                    TErrorHandlingApplication::ErrorText(E) +
+                        QStringLiteral("\n\nTry 'skellmar --help'."));
         return 2;
     } catch (const ESkellmarError& E) {
         std::fprintf(stderr, "skellmar: %s\n", E.Message().toLocal8Bit().constData());
+        ShowRefusal(argc, argv, TErrorHandlingApplication::ErrorText(E));
         return 1;
     }
     if (Options.Help) {
         std::fputs(WINDOW_USAGE, stdout);
         return 0;
     }
+    if (Options.Version) {
+        std::fputs(Options.VersionText.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    TErrorHandlingApplication Application(argc, argv);
     // The main window carries the task-bar button itself: every top-level window does here.
     LorenzSZ40Form = new TLorenzSZ40Form();
     if (Options.Given)
-        LorenzSZ40Form->UseMachine(Options.Settings, Options.Pins);
+        LorenzSZ40Form->UseMachine(Options.Settings, Options.Pins, Options.WheelFile);
     LorenzSZ40Form->show();
     const int Result = Application.exec();
     delete LorenzSZ40Form;

@@ -53,8 +53,8 @@ def message(bin_dir, model, letters, seed, prose, work):
     wheels = os.path.join(work, "wheels-%d.txt" % seed)
     with open(wheels, "wb") as f:
         f.write(wheels_text)
-    start = next(line.split()[2] for line in wheels_text.decode().splitlines()
-                 if line.startswith("# --start"))
+    start = next(line.split()[1] for line in wheels_text.decode().splitlines()
+                 if line.startswith("start "))
     rng = random.Random(seed)
     key = ["--model", model, "--wheels", wheels] + config
     if model == "skellmar":

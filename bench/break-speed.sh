@@ -26,7 +26,7 @@ echo "| message | letters | exit | set right | seconds | peak MB |"
 echo "|---|---|---|---|---|---|"
 for k in $(seq 1 "$messages"); do
     "$bin/skellmar-cipher" --generate-wheels --seed "$((500 + k))" > "$work/w.txt"
-    start=$(sed -n 's/^# --start //p' "$work/w.txt")
+    start=$(sed -n 's/^start //p' "$work/w.txt")
     offset=$(( (k * 1777) % 12000 ))
     tail -c +"$offset" "$prose" | head -c 9000 > "$work/p.txt"
     "$bin/skellmar-cipher" --model sz40 --wheels "$work/w.txt" --start "$start" \

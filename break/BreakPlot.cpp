@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFontMetrics>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgGenerator>
@@ -160,7 +161,10 @@ QByteArray DrawBreakPlot(const TBreakResult& AResult, const QString& ATitle, TPl
             QPainter P(&Image);
             Draw(P, Size, AResult, ATitle);
         }
-        Image.save(&Buffer, "PNG");
+        QImageWriter Writer(&Buffer, "png");
+        if (!Writer.write(Image))
+            throw ESkellmarError(
+                QStringLiteral("cannot make the PNG picture: %1").arg(Writer.errorString()));
     } else {
         QSvgGenerator Svg;
         Svg.setOutputDevice(&Buffer);

@@ -12,5 +12,6 @@ enum class TPlotFormat { Png, Svg };
 
 // PNG or SVG by the file name's ending (either case); nothing for any other name.
 std::optional<TPlotFormat> PlotFormatOf(const QString& AFileName);
-// The picture's bytes. Needs a QGuiApplication for the fonts.
+// The picture's bytes. Needs a QGuiApplication for the fonts. Throws ESkellmarError naming
+// the cause when the picture cannot be made.
 QByteArray DrawBreakPlot(const TBreakResult& AResult, const QString& ATitle, TPlotFormat AFormat);

@@ -1,5 +1,7 @@
 #include "LorenzPatternBreak.h"
 
+#include "LorenzKeys.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -501,9 +503,9 @@ TPatternStep MotoredFromCounts(TState& S) {
     }
     return {S.Model == TLorenzModel::Skellmar ? QStringLiteral("X patterns from D")
                                               : QStringLiteral("Ψ patterns from D"),
-            QStringLiteral("the least agreeing pin has %1 of its reads; %2 pins never read")
+            QStringLiteral("the least agreeing pin has %1 of its reads; %2 never read")
                 .arg(Percent(Least))
-                .arg(Unread),
+                .arg(CountOf(Unread, QStringLiteral("pin"), QStringLiteral("pins"))),
             Least};
 }
 
@@ -643,9 +645,10 @@ TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey
     Result.Mismatches = Result.KeyLength;
     const QString Model = ModelName(FModel);
     if (Result.KeyLength < SHORTEST_KEY) {
-        Result.Reason = QStringLiteral("a crib of %1 characters is too short to break the "
-                                       "patterns; it needs at least %2")
-                            .arg(Result.KeyLength)
+        Result.Reason = QStringLiteral("a crib of %1 is too short to break the patterns; it "
+                                       "needs at least %2")
+                            .arg(CountOf(Result.KeyLength, QStringLiteral("character"),
+                                         QStringLiteral("characters")))
                             .arg(SHORTEST_KEY);
         return Result;
     }
@@ -766,10 +769,10 @@ TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey
     Result.Steps.push_back(
         {QStringLiteral("check by the machine"),
          QStringLiteral("the %1 machine from the pins and starts found gives %2 of the %3 "
-                        "characters of key, after %4 rounds")
+                        "characters of key, after %4")
              .arg(Model, Percent(Agree))
              .arg(Result.KeyLength)
-             .arg(Result.Rounds),
+             .arg(CountOf(Result.Rounds, QStringLiteral("round"), QStringLiteral("rounds"))),
          Agree});
     if (Result.Mismatches > 0) {
         Result.Reason = QStringLiteral("the crib does not fit: no %1 machine was found that gives "
@@ -781,9 +784,10 @@ TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey
     }
     QString Example;
     if (const int Open = OpenPins(FModel, Result.Pins, Result.Start, AKey, &Example); Open > 0) {
-        Result.Reason = QStringLiteral("the crib is too short to fix every pin: %1 other answers "
-                                       "give its key as well (for instance with %2 changed)")
-                            .arg(Open)
+        Result.Reason = QStringLiteral("the crib is too short to fix every pin: %1 its key as "
+                                       "well (for instance with %2 changed)")
+                            .arg(Open == 1 ? QStringLiteral("another answer gives")
+                                           : QStringLiteral("%1 other answers give").arg(Open))
                             .arg(Example);
         return Result;
     }

@@ -1,6 +1,7 @@
 #include "LorenzKeys.h"
 
-#include <QFile>
+#include "LorenzInput.h"
+
 #include <QStringList>
 #include <random>
 
@@ -12,7 +13,7 @@ constexpr auto FIRST_PIN = TLorenzWheel::LORENZ_WHEEL_START_POSITIONS;
 constexpr int LONGEST_RUN = 4;
 
 QString Quoted(QStringView AText) {
-    return QStringLiteral("\"%1\"").arg(AText);
+    return QuotedText(AText);
 }
 
 int ParsePosition(QStringView AText, int AIndex) {
@@ -38,10 +39,12 @@ std::array<int, WHEEL_COUNT> ParseStartList(const QString& AList) {
     const bool Named = AList.contains(u'=');
     if (!Named) {
         if (Items.size() != WHEEL_COUNT)
-            throw EUsageError(QStringLiteral("the start list holds %1 positions; it needs 12, one "
-                                             "per wheel in the order Ψ1-Ψ5, M37, M61, X1-X5, or "
-                                             "NAME=N pairs")
-                                  .arg(AList.trimmed().isEmpty() ? 0 : Items.size()));
+            throw EUsageError(
+                QStringLiteral("the start list holds %1; it needs 12, one per wheel "
+                               "in the order Ψ1-Ψ5, M37, M61, X1-X5, or NAME=N "
+                               "pairs")
+                    .arg(CountOf(AList.trimmed().isEmpty() ? 0 : Items.size(),
+                                 QStringLiteral("position"), QStringLiteral("positions"))));
         for (int w = 0; w < WHEEL_COUNT; ++w)
             Start[w] = ParsePosition(Items[w], w);
         return Start;
@@ -76,13 +79,16 @@ QString StartListText(const std::array<int, WHEEL_COUNT>& AStart) {
     return Items.join(u',');
 }
 
-TPinArray ReadWheelFile(const QByteArray& AContent, const QString& AFileName) {
-    TPinArray Pins(TLorenzWheel::PIN_COUNT, 0);
+TWheelKey ReadWheelKey(const QByteArray& AContent, const QString& AFileName) {
+    TWheelKey Key;
+    Key.Pins = TPinArray(TLorenzWheel::PIN_COUNT, 0);
     std::array<int, WHEEL_COUNT> LineOf{};
+    int StartLine = 0;
     const QString Text = QString::fromUtf8(AContent);
     const QStringList Lines = Text.split(u'\n');
+    const QString FileName = PrintableText(AFileName);
     auto Fail = [&](int ALine, const QString& AWhat) {
-        throw EKeyError(QStringLiteral("%1, line %2: %3").arg(AFileName).arg(ALine).arg(AWhat));
+        throw EKeyError(QStringLiteral("%1, line %2: %3").arg(FileName).arg(ALine).arg(AWhat));
     };
     for (int l = 0; l < Lines.size(); ++l) {
         const int LineNumber = l + 1;
@@ -99,6 +105,18 @@ TPinArray ReadWheelFile(const QByteArray& AContent, const QString& AFileName) {
         QStringView Rest = Line.mid(NameEnd).trimmed();
         if (Rest.startsWith(u':'))
             Rest = Rest.mid(1);
+        if (Name.compare(u"start", Qt::CaseInsensitive) == 0) {
+            if (StartLine)
+                Fail(LineNumber,
+                     QStringLiteral("the start is given again (first on line %1)").arg(StartLine));
+            StartLine = LineNumber;
+            try {
+                Key.Start = ParseStartList(Rest.trimmed().toString());
+            } catch (const EUsageError& E) {
+                Fail(LineNumber, E.Message());
+            }
+            continue;
+        }
         const std::optional<int> Index = WheelIndexFromName(Name);
         if (!Index)
             Fail(LineNumber, QStringLiteral("%1 is not a wheel name").arg(Quoted(Name)));
@@ -109,25 +127,32 @@ TPinArray ReadWheelFile(const QByteArray& AContent, const QString& AFileName) {
                                  .arg(LineOf[w]));
         LineOf[w] = LineNumber;
         QList<qint32> Pattern;
-        for (QChar C : Rest) {
+        for (qsizetype i = 0; i < Rest.size(); ++i) {
+            const QChar C = Rest[i];
             if (C.isSpace())
                 continue;
-            if (C == u'x' || C == u'X' || C == u'1')
+            if (C == u'x' || C == u'X' || C == u'1') {
                 Pattern.append(1);
-            else if (C == u'.' || C == u'0')
+            } else if (C == u'.' || C == u'0') {
                 Pattern.append(0);
-            else
+            } else {
+                const bool Pair =
+                    C.isHighSurrogate() && i + 1 < Rest.size() && Rest[i + 1].isLowSurrogate();
+                const char32_t Code =
+                    Pair ? QChar::surrogateToUcs4(C, Rest[i + 1]) : char32_t(C.unicode());
                 Fail(LineNumber, QStringLiteral("%1 in the pattern of wheel %2 is not a pin "
                                                 "(x or 1 for a cross, . or 0 for a dot)")
-                                     .arg(Quoted(QString(C)), WheelName(w)));
+                                     .arg(DescribeCharacter(Code), WheelName(w)));
+            }
         }
         if (Pattern.size() != SIZES[w])
-            Fail(LineNumber, QStringLiteral("wheel %1 has %2 pins; it needs %3")
-                                 .arg(WheelName(w))
-                                 .arg(Pattern.size())
-                                 .arg(SIZES[w]));
+            Fail(LineNumber,
+                 QStringLiteral("wheel %1 has %2; it needs %3")
+                     .arg(WheelName(w))
+                     .arg(CountOf(Pattern.size(), QStringLiteral("pin"), QStringLiteral("pins")))
+                     .arg(SIZES[w]));
         for (int p = 0; p < SIZES[w]; ++p)
-            Pins[FIRST_PIN[w] + p] = Pattern[p];
+            Key.Pins[FIRST_PIN[w] + p] = Pattern[p];
     }
     QStringList Missing;
     for (int w = 0; w < WHEEL_COUNT; ++w)
@@ -135,12 +160,17 @@ TPinArray ReadWheelFile(const QByteArray& AContent, const QString& AFileName) {
             Missing.append(WheelName(w));
     if (!Missing.isEmpty())
         throw EKeyError(QStringLiteral("%1: no pattern for wheel%2 %3")
-                            .arg(AFileName, Missing.size() > 1 ? QStringLiteral("s") : QString(),
+                            .arg(FileName, Missing.size() > 1 ? QStringLiteral("s") : QString(),
                                  Missing.join(QStringLiteral(", "))));
-    return Pins;
+    return Key;
 }
 
-QByteArray WheelFileText(const TPinArray& APins) {
+TPinArray ReadWheelFile(const QByteArray& AContent, const QString& AFileName) {
+    return ReadWheelKey(AContent, AFileName).Pins;
+}
+
+QByteArray WheelFileText(const TPinArray& APins,
+                         const std::optional<std::array<int, WHEEL_COUNT>>& AStart) {
     QString Text;
     for (int w = 0; w < WHEEL_COUNT; ++w) {
         Text += WheelName(w).leftJustified(4);
@@ -148,7 +178,13 @@ QByteArray WheelFileText(const TPinArray& APins) {
             Text += APins[FIRST_PIN[w] + p] == 1 ? u'x' : u'.';
         Text += u'\n';
     }
+    if (AStart)
+        Text += QStringLiteral("start %1\n").arg(StartListText(*AStart));
     return Text.toUtf8();
+}
+
+QString CountOf(qint64 ACount, const QString& ASingular, const QString& APlural) {
+    return QStringLiteral("%1 %2").arg(ACount).arg(ACount == 1 ? ASingular : APlural);
 }
 
 bool PatternKeepsRules(const QList<int>& APattern) {
@@ -204,18 +240,17 @@ QByteArray GenerateWheelFile(quint64 ASeed) {
         QStringLiteral("# Wheel patterns made by skellmar-cipher --generate-wheels --seed %1\n"
                        "# Every wheel about half crosses, its changes from pin to pin about "
                        "half,\n# no more than four like pins in a row round the wheel.\n"
-                       "# --start %2\n")
-            .arg(ASeed)
-            .arg(StartListText(Start));
-    return Head.toUtf8() + WheelFileText(Pins);
+                       "# The start line gives the start positions; --start overrides it.\n")
+            .arg(ASeed);
+    return Head.toUtf8() + WheelFileText(Pins, Start);
 }
 
 TLorenzModel ParseModelName(const QString& AName) {
     const auto Model = ModelFromName(AName);
     if (!Model)
         throw EUsageError(
-            QStringLiteral("unknown model \"%1\"; the models are skellmar, sz40, sz42a and sz42b")
-                .arg(AName));
+            QStringLiteral("unknown model %1; the models are skellmar, sz40, sz42a and sz42b")
+                .arg(QuotedText(AName)));
     return *Model;
 }
 
@@ -225,15 +260,27 @@ void CheckMachineSettings(const TLorenzMachineSettings& ASettings) {
                               .arg(ModelName(ASettings.Model)));
 }
 
-TPinArray LoadWheelFile(const QString& AFileName) {
-    QFile File(AFileName);
-    if (!File.open(QIODevice::ReadOnly))
-        throw EKeyError(QStringLiteral("cannot open the wheel file \"%1\": %2")
-                            .arg(AFileName, File.errorString()));
-    // A wheel file is a few hundred bytes; a far larger one is not one.
+TWheelKey LoadWheelKey(const QString& AFileName) {
+    // A wheel file is a few hundred bytes; a far larger one, or one that never ends (a device,
+    // an endless pipe), is not one.
     constexpr qint64 LARGEST = 1 << 20;
-    const QByteArray Content = File.read(LARGEST + 1);
-    if (Content.size() > LARGEST)
-        throw EKeyError(QStringLiteral("\"%1\" is far too large for a wheel file").arg(AFileName));
-    return ReadWheelFile(Content, AFileName);
+    const TSmallFile File = ReadSmallFile(AFileName, LARGEST);
+    switch (File.Fault) {
+    case TSmallFile::None:
+        break;
+    case TSmallFile::CannotOpen:
+        throw EKeyError(QStringLiteral("cannot open the wheel file %1: %2")
+                            .arg(QuotedText(AFileName), File.Reason));
+    case TSmallFile::CannotRead:
+        throw EKeyError(QStringLiteral("cannot read the wheel file %1: %2")
+                            .arg(QuotedText(AFileName), File.Reason));
+    case TSmallFile::TooLarge:
+        throw EKeyError(
+            QStringLiteral("%1 is far too large for a wheel file").arg(QuotedText(AFileName)));
+    }
+    return ReadWheelKey(File.Content, AFileName);
+}
+
+TPinArray LoadWheelFile(const QString& AFileName) {
+    return LoadWheelKey(AFileName).Pins;
 }

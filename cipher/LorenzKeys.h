@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <optional>
 
 // Keys as people write them down: the machine, start positions and wheel patterns.
 
@@ -24,21 +25,37 @@ std::array<int, WHEEL_COUNT> ParseStartList(const QString& AList);
 // The list as ParseStartList reads it back: twelve numbers separated by commas.
 QString StartListText(const std::array<int, WHEEL_COUNT>& AStart);
 
+// A key as a wheel file holds it: the 501 pins in wheel order, and the start positions when
+// the file gives them.
+struct TWheelKey {
+    TPinArray Pins;
+    std::optional<std::array<int, WHEEL_COUNT>> Start;
+};
+
 // A wheel file: one wheel a line, "NAME PATTERN" (a colon after the name allowed), the pattern
 // of x and . or 1 and 0 with spaces skipped, '#' starting a comment, blank lines skipped;
-// every wheel exactly once and of its size. Returns the 501 pins in wheel order. Throws
-// EKeyError naming the file, the line and what is wrong.
+// every wheel exactly once and of its size. A line "start LIST" (LIST as ParseStartList reads
+// it), at most one, gives the start positions. Throws EKeyError naming the file, the line and
+// what is wrong.
+TWheelKey ReadWheelKey(const QByteArray& AContent, const QString& AFileName);
+// The wheel file AFileName through ReadWheelKey. Throws EKeyError also when the file cannot be
+// opened or is far larger than any wheel file, whatever its kind (a pipe, a device).
+TWheelKey LoadWheelKey(const QString& AFileName);
+// The pins alone, for callers that set the start themselves.
 TPinArray ReadWheelFile(const QByteArray& AContent, const QString& AFileName);
-// The wheel file AFileName through ReadWheelFile. Throws EKeyError also when the file cannot be
-// opened or is far larger than any wheel file.
 TPinArray LoadWheelFile(const QString& AFileName);
-// The pins as a wheel file, x for 1 and . for anything else.
-QByteArray WheelFileText(const TPinArray& APins);
+// The pins as a wheel file, x for 1 and . for anything else; with a start line when AStart
+// is given.
+QByteArray WheelFileText(const TPinArray& APins,
+                         const std::optional<std::array<int, WHEEL_COUNT>>& AStart = {});
+
+// "1 position", "12 positions": a count and its noun for a message.
+QString CountOf(qint64 ACount, const QString& ASingular, const QString& APlural);
 
 // A wheel file of random patterns that keep the rules the German operators had to keep:
 // every wheel about half crosses, its pattern's changes from pin to pin about half, no more
-// than four like pins in a row round the wheel. A comment above gives the seed and a random
-// start list. The same seed gives the same file on every machine.
+// than four like pins in a row round the wheel. A comment above gives the seed, and a start
+// line random start positions. The same seed gives the same file on every machine.
 QByteArray GenerateWheelFile(quint64 ASeed);
 // Whether a wheel's pattern keeps those rules.
 bool PatternKeepsRules(const QList<int>& APattern);

@@ -1,6 +1,8 @@
 #include "LorenzMachine.h"
 
-#include <QFile>
+#include "LorenzInput.h"
+#include "LorenzKeys.h"
+
 #include <QXmlStreamReader>
 #include <array>
 #include <optional>
@@ -38,8 +40,8 @@ TPinArray ReadPindata(const QDomNode& ANode) {
         PinData[k] = StrToInt(QStringView(Text).mid(k, 1));
     if (PinData.size() < TLorenzWheel::PIN_COUNT)
         throw EConfigError(
-            QStringLiteral("The \"pindata\" element holds %1 pins; the twelve wheels need 501.")
-                .arg(PinData.size()));
+            QStringLiteral("The \"pindata\" element holds %1; the twelve wheels need 501.")
+                .arg(CountOf(PinData.size(), QStringLiteral("pin"), QStringLiteral("pins"))));
     return PinData;
 }
 
@@ -165,23 +167,31 @@ QDomDocument TLorenzMachine::LoadConfigDocument(const QString& AFileName) {
 }
 
 QByteArray TLorenzMachine::ReadConfigFile(const QString& AFileName) {
-    QFile File(AFileName);
-    if (!File.open(QIODevice::ReadOnly))
-        throw EConfigError(
-            QStringLiteral("Cannot open \"%1\": %2").arg(AFileName, File.errorString()));
     // The XML tree takes about fifty times the file's size: a file far beyond any machine's
-    // few kilobytes would exhaust the memory before it could be refused for its content.
-    if (File.size() > MAX_CONFIG_FILE_SIZE)
-        throw EConfigError(
-            QStringLiteral("\"%1\" holds %2 bytes; a machine configuration may hold at most %3.")
-                .arg(AFileName)
-                .arg(File.size())
-                .arg(MAX_CONFIG_FILE_SIZE));
-    const QByteArray Content = File.readAll();
-    if (File.error() != QFileDevice::NoError)
-        throw EConfigError(
-            QStringLiteral("Cannot read \"%1\": %2").arg(AFileName, File.errorString()));
-    return Content;
+    // few kilobytes would exhaust the memory before it could be refused for its content, and a
+    // device or a pipe may never end.
+    const TSmallFile File = ReadSmallFile(AFileName, MAX_CONFIG_FILE_SIZE);
+    const QString Name = QuotedText(AFileName);
+    switch (File.Fault) {
+    case TSmallFile::None:
+        break;
+    case TSmallFile::CannotOpen:
+        throw EConfigError(QStringLiteral("Cannot open %1: %2").arg(Name, File.Reason));
+    case TSmallFile::CannotRead:
+        throw EConfigError(QStringLiteral("Cannot read %1: %2").arg(Name, File.Reason));
+    case TSmallFile::TooLarge:
+        if (File.Size >= 0)
+            throw EConfigError(
+                QStringLiteral("%1 holds %2 bytes; a machine configuration may hold at most %3.")
+                    .arg(Name)
+                    .arg(File.Size)
+                    .arg(MAX_CONFIG_FILE_SIZE));
+        throw EConfigError(QStringLiteral("%1 holds more than %2 bytes; a machine configuration "
+                                          "may hold at most %2.")
+                               .arg(Name)
+                               .arg(MAX_CONFIG_FILE_SIZE));
+    }
+    return File.Content;
 }
 
 QDomDocument TLorenzMachine::ParseConfigDocument(const QByteArray& AContent) {
@@ -217,9 +227,10 @@ QDomDocument TLorenzMachine::ParseConfigDocument(const QByteArray& AContent) {
         }
         if (Found) {
             const qsizetype End = AContent.indexOf('\n', Start);
-            Source = QString::fromUtf8(AContent.mid(Start, End < 0 ? -1 : End - Start))
-                         .remove(u'\r')
-                         .left(40);
+            Source =
+                PrintableText(QString::fromUtf8(AContent.mid(Start, End < 0 ? -1 : End - Start))
+                                  .remove(u'\r')
+                                  .left(40));
         }
         throw EConfigError(QStringLiteral("%1\nLine: %2\n%3").arg(Reason).arg(Line).arg(Source));
     }

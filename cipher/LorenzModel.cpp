@@ -69,6 +69,13 @@ QString ModelName(TLorenzModel AModel) {
     return {};
 }
 
+QStringList ModelNames() {
+    QStringList Names;
+    for (const TModelName& Entry : MODEL_NAMES)
+        Names.append(QString::fromUtf16(Entry.Name));
+    return Names;
+}
+
 std::optional<int> WheelIndexFromName(QStringView AName) {
     // Case folding makes Ψ ψ, Χ χ, Μ and the micro sign μ, so each spelling is listed once.
     const QString Name = AName.trimmed().toString().toCaseFolded();

@@ -4,6 +4,7 @@
 #include "LorenzWheelCollection.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <array>
 #include <memory>
@@ -18,6 +19,8 @@ enum class TLorenzModel { Skellmar, SZ40, SZ42A, SZ42B };
 // "skellmar", "sz40", "sz42a", "sz42b", any letter case.
 std::optional<TLorenzModel> ModelFromName(QStringView AName);
 QString ModelName(TLorenzModel AModel);
+// Every model's name, the default's first.
+QStringList ModelNames();
 // The SZ42s have a limitation, and only they can take the plain text into it (P5).
 constexpr bool HasLimitation(TLorenzModel AModel) {
     return AModel == TLorenzModel::SZ42A || AModel == TLorenzModel::SZ42B;

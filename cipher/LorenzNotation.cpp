@@ -1,6 +1,10 @@
 #include "LorenzNotation.h"
 
+#include "LorenzInput.h"
+
+#include <QList>
 #include <QString>
+#include <QStringDecoder>
 #include <cstring>
 
 namespace {
@@ -66,37 +70,56 @@ constexpr TTables MakeTables() {
 }
 constexpr TTables TABLES = MakeTables();
 
-// The character that starts at AData, for a message: decoded when it is whole UTF-8.
-QString CharacterAt(const char* AData, size_t ASize) {
-    const unsigned char Lead = static_cast<unsigned char>(AData[0]);
-    size_t Length = Lead < 0x80 ? 1 : Lead >= 0xF0 ? 4 : Lead >= 0xE0 ? 3 : Lead >= 0xC0 ? 2 : 1;
-    Length = std::min(Length, ASize);
-    const QString Decoded = QString::fromUtf8(AData, qsizetype(Length));
-    auto Hex = [](unsigned AValue, int AWidth) {
-        return QString::number(AValue, 16).toUpper().rightJustified(AWidth, u'0');
-    };
-    if (Lead < 0x20 || Lead == 0x7F)
-        return QStringLiteral("the control character U+%1").arg(Hex(Lead, 4));
-    if (Decoded.size() >= 1 && !Decoded.contains(QChar::ReplacementCharacter))
-        return QStringLiteral("\"%1\"").arg(Decoded);
-    return QStringLiteral("the byte 0x%1, which is not UTF-8").arg(Hex(Lead, 2));
-}
-
 // The length of a UTF-8 sequence from its first byte; 1 for a byte that starts none.
 size_t SequenceLength(unsigned char ALead) {
     return ALead < 0xC0 ? 1 : ALead < 0xE0 ? 2 : ALead < 0xF0 ? 3 : 4;
 }
 
+// The character that starts at AData, for a message: named when it is whole UTF-8, a byte-order
+// mark and U+FFFD included.
+QString CharacterAt(const char* AData, size_t ASize) {
+    const unsigned char Lead = static_cast<unsigned char>(AData[0]);
+    const size_t Length = std::min(SequenceLength(Lead), ASize);
+    QStringDecoder Decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    const QString Decoded = Decoder.decode(QByteArrayView(AData, qsizetype(Length)));
+    if (!Decoder.hasError() && !Decoded.isEmpty()) {
+        const QList<uint> Codes = Decoded.toUcs4();
+        if (Codes.size() == 1)
+            return DescribeCharacter(Codes.front());
+    }
+    return QStringLiteral("the byte 0x%1, which is not UTF-8,")
+        .arg(QString::number(Lead, 16).toUpper().rightJustified(2, u'0'));
+}
+
 } // namespace
 
+struct TNotationName {
+    TNotation Notation;
+    const char16_t* Name;
+};
+constexpr TNotationName NOTATION_NAMES[] = {
+    {TNotation::Text, u"text"}, {TNotation::Bletchley, u"bletchley"}, {TNotation::Ita2, u"ita2"}};
+
 std::optional<TNotation> NotationFromName(QStringView AName) {
-    if (AName.compare(u"text", Qt::CaseInsensitive) == 0)
-        return TNotation::Text;
-    if (AName.compare(u"bletchley", Qt::CaseInsensitive) == 0)
-        return TNotation::Bletchley;
-    if (AName.compare(u"ita2", Qt::CaseInsensitive) == 0)
-        return TNotation::Ita2;
+    for (const TNotationName& Entry : NOTATION_NAMES)
+        if (AName.compare(QStringView(Entry.Name), Qt::CaseInsensitive) == 0)
+            return Entry.Notation;
     return std::nullopt;
+}
+
+QString NotationName(TNotation ANotation) {
+    for (const TNotationName& Entry : NOTATION_NAMES)
+        if (Entry.Notation == ANotation)
+            return QString::fromUtf16(Entry.Name);
+    return {};
+}
+
+QStringList NotationNames() {
+    QStringList Names;
+    for (const TNotationName& Entry : NOTATION_NAMES)
+        Names.append(QString::fromUtf16(Entry.Name));
+    return Names;
 }
 
 char BletchleyChar(quint8 ACode) {
@@ -131,9 +154,36 @@ QString TTextPlace::Text() const {
     return QStringLiteral("line %1, column %2").arg(FLine).arg(FColumn);
 }
 
+bool TLeadingMark::Skip(const char*& AData, size_t& ASize, std::string& AHeld) {
+    static constexpr char MARK[] = "\xEF\xBB\xBF";
+    while (!FDone && ASize > 0) {
+        if (AData[0] != MARK[FMatched]) {
+            AHeld.assign(MARK, size_t(FMatched));
+            FDone = true;
+            break;
+        }
+        ++AData, --ASize;
+        FDone = ++FMatched == 3;
+    }
+    return FDone;
+}
+
+std::string TLeadingMark::Flush() {
+    std::string Held;
+    if (!FDone)
+        Held.assign("\xEF\xBB\xBF", size_t(FMatched));
+    FDone = true;
+    return Held;
+}
+
 // ---- Bletchley ----
 
 void TBletchleyReader::Feed(const char* AData, size_t ASize, std::vector<quint8>& AOut) {
+    std::string Held;
+    if (!FMark.Skip(AData, ASize, Held))
+        return;
+    if (!Held.empty())
+        Feed(Held.data(), Held.size(), AOut);
     const size_t Old = AOut.size();
     AOut.resize(Old + ASize);
     quint8* Out = AOut.data() + Old;
@@ -177,7 +227,11 @@ void TBletchleyReader::Feed(const char* AData, size_t ASize, std::vector<quint8>
     AOut.resize(size_t(Out - AOut.data()));
 }
 
-void TBletchleyReader::Finish() {}
+void TBletchleyReader::Finish() {
+    const std::string Held = FMark.Flush();
+    std::vector<quint8> None;
+    Feed(Held.data(), Held.size(), None);
+}
 
 void TBletchleyWriter::Feed(const quint8* ACodes, size_t ACount, std::string& AOut) {
     const size_t Old = AOut.size();
@@ -210,6 +264,11 @@ void TIta2Reader::Refuse(const QString& AWhat) const {
 }
 
 void TIta2Reader::Feed(const char* AData, size_t ASize, std::vector<quint8>& AOut) {
+    std::string Held;
+    if (!FMark.Skip(AData, ASize, Held))
+        return;
+    if (!Held.empty())
+        Feed(Held.data(), Held.size(), AOut);
     // A sequence cut by the previous block is completed first, then read on its own.
     std::string Joined;
     if (!FTail.empty()) {
@@ -295,13 +354,14 @@ void TIta2Reader::Feed(const char* AData, size_t ASize, std::vector<quint8>& AOu
             break;
         }
         const QString Character = QString::fromUtf8(AData + i, qsizetype(Length));
-        static const std::array<std::pair<char16_t, const char*>, 7> SPELLED{{{u'ä', "AE"},
+        static const std::array<std::pair<char16_t, const char*>, 8> SPELLED{{{u'ä', "AE"},
                                                                               {u'ö', "OE"},
                                                                               {u'ü', "UE"},
                                                                               {u'ß', "SS"},
                                                                               {u'Ä', "AE"},
                                                                               {u'Ö', "OE"},
-                                                                              {u'Ü', "UE"}}};
+                                                                              {u'Ü', "UE"},
+                                                                              {u'ẞ', "SS"}}};
         const char* Spelling = nullptr;
         if (Character.size() == 1)
             for (const auto& [Unit, Letters] : SPELLED)
@@ -319,6 +379,9 @@ void TIta2Reader::Feed(const char* AData, size_t ASize, std::vector<quint8>& AOu
 }
 
 void TIta2Reader::Finish() {
+    const std::string Held = FMark.Flush();
+    std::vector<quint8> None;
+    Feed(Held.data(), Held.size(), None);
     if (FPendingCR) {
         FPlace = FCRPlace;
         Refuse(QStringLiteral("a carriage return must be followed by a line feed"));

@@ -2,6 +2,7 @@
 
 #include "LorenzErrors.h"
 
+#include <QStringList>
 #include <QStringView>
 #include <array>
 #include <optional>
@@ -16,7 +17,11 @@
 // column of a character they cannot read; the writers give UTF-8.
 enum class TNotation { Text, Bletchley, Ita2 };
 
+// "text", "bletchley", "ita2", any letter case; and back.
 std::optional<TNotation> NotationFromName(QStringView AName);
+QString NotationName(TNotation ANotation);
+// Every notation's name, the default's first.
+QStringList NotationNames();
 
 namespace Ita2 {
 constexpr quint8 NO_CODE = 0xFF;
@@ -57,14 +62,30 @@ private:
     int FColumn = 1;
 };
 
-// Spaces, tabs and line breaks are skipped; any other character but the 32 of the notation
-// is an error.
+// A byte-order mark at the very start of the input, skipped whatever blocks cut it.
+class TLeadingMark {
+public:
+    // Takes the mark's bytes off the front of AData. False when the block ended while the mark
+    // may still be coming. Bytes held back that turn out to be no mark go to AHeld, to be read
+    // before the rest.
+    bool Skip(const char*& AData, size_t& ASize, std::string& AHeld);
+    // At the end of the input: the bytes of a mark cut off by the end, to be read as they are.
+    std::string Flush();
+
+private:
+    int FMatched = 0;
+    bool FDone = false;
+};
+
+// Spaces, tabs and line breaks are skipped, as is a byte-order mark at the start; any other
+// character but the 32 of the notation is an error.
 class TBletchleyReader {
 public:
     void Feed(const char* AData, size_t ASize, std::vector<quint8>& AOut);
     void Finish();
 
 private:
+    TLeadingMark FMark;
     TTextPlace FPlace;
 };
 
@@ -80,8 +101,9 @@ private:
 };
 
 // Letters, space, line breaks (LF or CR LF, each sent as 3 4), the figures of the ITA2 figure
-// shift and ä ö ü ß (sent as AE OE UE SS). Starts in letter shift; sends 5 before a figure in
-// letter shift and 8 before any other character in figure shift; adds nothing at the end.
+// shift and ä ö ü ß ẞ (sent as AE OE UE SS); a byte-order mark at the start is skipped. Starts in
+// letter shift; sends 5 before a figure in letter shift and 8 before any other character in figure
+// shift; adds nothing at the end.
 class TIta2Reader {
 public:
     void Feed(const char* AData, size_t ASize, std::vector<quint8>& AOut);
@@ -89,6 +111,7 @@ public:
 
 private:
     void Refuse(const QString& AWhat) const;
+    TLeadingMark FMark;
     TTextPlace FPlace;
     bool FFigures = false;
     bool FPendingCR = false;

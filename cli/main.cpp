@@ -1,12 +1,14 @@
 // skellmar-cipher: the machines on standard input and output.
+#include "LorenzInput.h"
 #include "LorenzKeys.h"
 #include "LorenzMachine.h"
 #include "LorenzModel.h"
 #include "LorenzNotation.h"
+#include "MachineOptions.h"
+#include "RereadableInput.h"
 #include "StandardStreams.h"
 #include "Utf8.h"
 
-#include <QCommandLineParser>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -16,77 +18,65 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr const char* USAGE = R"(Usage: skellmar-cipher [OPTIONS] < INPUT > OUTPUT
-       skellmar-cipher --generate-wheels [--seed N] > KEY
+const QString PROGRAM = QStringLiteral("skellmar-cipher");
 
+TProgramInfo CipherProgram() {
+    TProgramInfo Program;
+    Program.Name = PROGRAM;
+    Program.Synopsis = {QStringLiteral("[OPTIONS] < INPUT > OUTPUT"),
+                        QStringLiteral("--generate-wheels [--seed N] > KEY")};
+    Program.About = QStringLiteral(R"(
 Enciphers standard input with a Lorenz machine and writes the result to standard output,
 adding nothing. Without options it runs the window's machine from position 1 on UTF-8 text
 through the configuration's code table: running the output through again gives back the
-input, lower-cased. Characters without a row pass through; the wheels still step for them.
-
-Machine:
-  --model M        skellmar (the window's machine, the default), sz40, sz42a or sz42b
-  --p5             (sz42a, sz42b) the limitation also takes impulse 5 of the plain
-                   character two back; deciphering then needs --receive
-  --receive        decipher: the plain text is the output (matters with --p5 only)
-  --start LIST     start positions: 12 numbers in wheel order Psi1-Psi5, M37, M61, X1-X5,
-                   or NAME=N pairs (others stay at 1), e.g. --start X1=5,psi3=40,M61=2
-  --wheels FILE    the wheel patterns from FILE (one wheel a line, "X1 x.xx..."),
-                   in place of the configuration's pins
-  --config FILE    the configuration (pins and code table) instead of
-                   LorenzMachineConfig.xml, which is looked for in the working directory,
-                   then in skellmar/ in the XDG data folders (~/.local/share,
-                   /usr/local/share, /usr/share); read only when --wheels is missing or
-                   a notation is text
-
-Notation (--in for standard input, --out for standard output):
-  text             UTF-8 through the configuration's code table (the default)
-  bletchley        one character per code: / 9 3 4 5 8 and A-Z, as Bletchley Park wrote
-                   them; spaces and line breaks in the input are skipped
-  ita2             readable text as a teleprinter sends it (letters, figures, space, line
-                   breaks; ae oe ue ss for the umlauts), and the teleprinter's printout
-
-Other:
-  --trace          instead of the result, one line per character: its number, P, X, Psi,
-                   K and Z in Bletchley notation, the wheel positions, and BM, L and TM
-  --generate-wheels  print a --wheels file of random patterns that keep the German
-                   operators' rules, with a --start line as a comment
-  --seed N         with --generate-wheels: the same N gives the same file
-  -h, --help       show this text and exit
-  --version        show the version and exit
-
+input, lower-cased. Characters without a row pass through; the wheels still step for them.)");
+    Program.Shared = MODEL_OPTION | P5_OPTION | RECEIVE_OPTION | START_OPTION | WHEELS_OPTION |
+                     CONFIG_OPTION | IN_OPTION | OUT_OPTION;
+    Program.Own = {
+        {QStringLiteral("trace"), QString(),
+         QStringLiteral("instead of the result, a table of one line per character under a "
+                        "header: its number, P, X, Psi, K and Z in Bletchley notation, where "
+                        "each wheel stood, and BM, L and TM; --out is ignored")},
+        {QStringLiteral("generate-wheels"), QString(),
+         QStringLiteral("print a --wheels file of random patterns that keep the German "
+                        "operators' rules, with a start line")},
+        {QStringLiteral("seed"), QStringLiteral("N"),
+         QStringLiteral("with --generate-wheels: the same N gives the same file")},
+    };
+    Program.NoArguments = QStringLiteral("the input is read from standard input");
+    Program.Epilogue = QStringLiteral(R"(
 Examples:
   echo 'Hello world' | skellmar-cipher | skellmar-cipher
   echo 9DIE9SCHOENE9JUN | skellmar-cipher --model sz40 --wheels key.txt \
       --start 3,1,1,1,1,5,1,1,1,1,1,1 --in bletchley --out bletchley
-  echo 'Angriff 0500.' | skellmar-cipher --model sz42a --in ita2 --out bletchley > z.txt
-  skellmar-cipher --model sz42a --in bletchley --out ita2 < z.txt
   skellmar-cipher --generate-wheels --seed 1944 > key.txt
+  echo 'Angriff 0500.' | skellmar-cipher --model sz42a --wheels key.txt \
+      --in ita2 --out bletchley > z.txt
+  skellmar-cipher --model sz42a --wheels key.txt --in bletchley --out ita2 < z.txt
 
 Exit status: 0 on success; 1 when the configuration or the wheel file cannot be used, or
 the input cannot be read in its notation (the error names the line and column, or the byte
 offset of invalid UTF-8; the output so far stays written), or a text character has no code
 to write in bletchley or ita2 (nothing is written), or reading or writing fails; 2 on a
-usage error. Nothing is written to standard output on a usage, key or configuration error.
-)";
+usage error. Nothing is written to standard output on a usage, key or configuration error.)");
+    return Program;
+}
 
 constexpr size_t BLOCK = 1 << 20;
+// The trace goes out in pieces of about this size, so that its memory stays flat.
+constexpr size_t TRACE_FLUSH = 1 << 16;
 
 int Fail(const QString& AMessage) {
-    std::fprintf(stderr, "skellmar-cipher: %s\n", AMessage.toLocal8Bit().constData());
-    return 1;
+    return ReportError(PROGRAM, AMessage);
 }
 
 int UsageError(const QString& AMessage) {
-    std::fprintf(stderr, "skellmar-cipher: %s\nTry 'skellmar-cipher --help'.\n",
-                 AMessage.toLocal8Bit().constData());
-    return 2;
+    return ReportUsageError(PROGRAM, AMessage);
 }
 
 // The configuration read when no --config names one, asked only when a configuration is
@@ -104,46 +94,61 @@ struct TOptions {
     bool Trace = false;
 };
 
-QString NotationName(TNotation ANotation) {
-    switch (ANotation) {
-    case TNotation::Text:
-        return QStringLiteral("text");
-    case TNotation::Bletchley:
-        return QStringLiteral("bletchley");
-    case TNotation::Ita2:
-        return QStringLiteral("ita2");
+// The trace, as a reader of GRT 11B lays out the work by hand: a header naming the columns,
+// then one line per character: its number, its codes, where each wheel stood, and under the
+// historical models the motor's three bits. Each column keeps the width of its title, so every
+// line is as wide as the header; when the count outgrows its column, the column widens and the
+// header comes again.
+class TTraceTable {
+public:
+    explicit TTraceTable(bool AHistorical) : FHistorical(AHistorical) {
+        for (int w = 0; w < WHEEL_COUNT; ++w)
+            FPositionWidth[w] = std::max(int(WheelName(w).size()), 2); // no wheel has 100 pins
     }
-    return {};
-}
 
-QString OneBit(int ABit) {
-    return ABit < 0 ? QStringLiteral("-") : ABit ? QStringLiteral("x") : QStringLiteral(".");
-}
+    // The header, before any character is read.
+    void Begin(std::string& AOut) const { AOut += Header().toStdString(); }
 
-// One line of the trace, as a reader of GRT 11B lays out the work by hand.
-std::string TraceLine(quint64 ANumber, const TLorenzStep& AStep, bool AHistorical) {
-    auto Char = [](quint8 ACode) {
-        return ACode == TLorenzCodeMachine::NO_CODE ? QChar(u'-') : QChar(BletchleyChar(ACode));
-    };
-    QString Line = QStringLiteral("%1  P %2  X %3  Ψ %4  K %5  Z %6  %7")
-                       .arg(ANumber, 6)
-                       .arg(Char(AStep.Plain), Char(AStep.Chi), Char(AStep.Psi), Char(AStep.Key),
-                            Char(AStep.Cipher), StartListText(AStep.Positions));
-    if (AHistorical)
-        Line += QStringLiteral("  BM %1  L %2  TM %3")
-                    .arg(OneBit(AStep.BasicMotor), OneBit(AStep.Limit), OneBit(AStep.TotalMotor));
-    return (Line + u'\n').toStdString();
-}
+    // Plain bytes, not QStrings: a trace runs to millions of lines.
+    void Add(const TLorenzStep& AStep, std::string& AOut) {
+        const std::string Number = std::to_string(++FCount);
+        if (int(Number.size()) > FNumberWidth) {
+            FNumberWidth = int(Number.size());
+            AOut += Header().toStdString();
+        }
+        AOut.append(size_t(FNumberWidth) - Number.size(), ' ').append(Number);
+        for (quint8 Code : {AStep.Plain, AStep.Chi, AStep.Psi, AStep.Key, AStep.Cipher})
+            AOut.append("  ").push_back(Code == TLorenzCodeMachine::NO_CODE ? '-'
+                                                                            : BletchleyChar(Code));
+        AOut.push_back(' ');
+        for (int w = 0; w < WHEEL_COUNT; ++w) {
+            const std::string Position = std::to_string(AStep.Positions[w]);
+            AOut.append(size_t(FPositionWidth[w]) + 1 - Position.size(), ' ').append(Position);
+        }
+        if (FHistorical)
+            for (int Bit : {AStep.BasicMotor, AStep.Limit, AStep.TotalMotor})
+                AOut.append("   ").push_back(Bit < 0 ? '-' : Bit ? 'x' : '.');
+        AOut.push_back('\n');
+    }
 
-// A character for a message: itself in quotes, or its number when it would not show.
-QString Describe(char16_t AUnit) {
-    const QChar C(AUnit);
-    if (C.isPrint() && !C.isSpace() && !C.isSurrogate())
-        return QStringLiteral("\"%1\"").arg(C);
-    const QString Number = QString::number(AUnit, 16).toUpper().rightJustified(4, u'0');
-    return C.isSurrogate() ? QStringLiteral("the character at U+%1").arg(Number)
-                           : QStringLiteral("the character U+%1").arg(Number);
-}
+private:
+    QString Header() const {
+        QString Line = QStringLiteral("char").rightJustified(FNumberWidth);
+        for (const char16_t* Title : {u"P", u"X", u"Ψ", u"K", u"Z"})
+            Line += QStringLiteral("  ") + QString::fromUtf16(Title);
+        Line += u' ';
+        for (int w = 0; w < WHEEL_COUNT; ++w)
+            Line += u' ' + WheelName(w).rightJustified(FPositionWidth[w]);
+        if (FHistorical)
+            Line += QStringLiteral("  BM   L  TM");
+        return Line + u'\n';
+    }
+
+    bool FHistorical;
+    std::array<int, WHEEL_COUNT> FPositionWidth{};
+    quint64 FCount = 0;
+    int FNumberWidth = 6;
+};
 
 // Where a text input's characters stand, for the error of one without a code.
 class TTextScan {
@@ -170,61 +175,44 @@ private:
 };
 
 // Text to be written in bletchley or ita2 must have a code for every character: the whole
-// input is checked before anything is written. A file is read twice; a pipe is kept in a
-// temporary file meanwhile, so that the memory stays flat.
-int CheckTextHasCodes(const TLorenzMachine& AMachine, const TOptions& AOptions) {
-    struct stat Info;
-    const off_t Origin = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
-    const bool Seekable = Origin >= 0 && ::fstat(STDIN_FILENO, &Info) == 0 && S_ISREG(Info.st_mode);
-    FILE* Spool = Seekable ? nullptr : std::tmpfile();
-    if (!Seekable && !Spool)
-        return Fail(QStringLiteral("cannot make a temporary file to check the input: %1")
-                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+// input is checked before anything is written, then read again for the run.
+int CheckTextHasCodes(const TLorenzMachine& AMachine, const TOptions& AOptions,
+                      TRereadableInput& AInput) {
     std::vector<char> In(BLOCK);
     std::vector<char16_t> Units;
     TUtf8Decoder Decoder;
     TTextScan Scan;
     for (;;) {
-        const ssize_t n = ReadInput(In.data(), In.size());
+        const ssize_t n = AInput.Read(In.data(), In.size());
         if (n < 0)
-            return Fail(QStringLiteral("cannot read the input: %1")
-                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return Fail(QString::fromLocal8Bit(AInput.Error()));
         if (n == 0)
             break;
-        if (Spool && std::fwrite(In.data(), 1, size_t(n), Spool) != size_t(n))
-            return Fail(QStringLiteral("cannot keep the input in a temporary file: %1")
-                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
         Units.clear();
         const bool Valid = Decoder.Feed(In.data(), size_t(n), Units);
         char16_t Unit;
         if (Scan.FindUncoded(AMachine, Units, Unit))
-            return Fail(QStringLiteral("%1: %2 has no row in the configuration's code table, "
-                                       "so it has no code to write in %3 notation")
-                            .arg(Scan.Place(), Describe(Unit), NotationName(AOptions.Out)));
+            return Fail(
+                QStringLiteral("%1: %2 has no row in the configuration's code table, "
+                               "so it has no code to write in %3 notation")
+                    .arg(Scan.Place(), DescribeCharacter(Unit), NotationName(AOptions.Out)));
         if (!Valid)
             break; // the run proper reports it, after the output before it
     }
-    if (Spool) {
-        if (std::fflush(Spool) != 0 || ::dup2(fileno(Spool), STDIN_FILENO) < 0)
-            return Fail(QStringLiteral("cannot read back the temporary file: %1")
-                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
-        std::fclose(Spool);
-    }
-    if (::lseek(STDIN_FILENO, Seekable ? Origin : 0, SEEK_SET) < 0)
-        return Fail(QStringLiteral("cannot read the input again: %1")
-                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (!AInput.Rewind())
+        return Fail(QString::fromLocal8Bit(AInput.Error()));
     return 0;
 }
 
-int GenerateWheels(const QCommandLineParser& AParser) {
+int GenerateWheels(const TCommandLine& ACommandLine) {
     quint64 Seed = QRandomGenerator::system()->generate64() >> 1;
-    if (AParser.isSet(QStringLiteral("seed"))) {
+    if (ACommandLine.IsSet(QStringLiteral("seed"))) {
         bool Ok = false;
-        Seed = AParser.value(QStringLiteral("seed")).toULongLong(&Ok);
+        Seed = ACommandLine.Value(QStringLiteral("seed")).toULongLong(&Ok);
         if (!Ok)
-            return UsageError(QStringLiteral("--seed needs a whole number from 0 to %1, not \"%2\"")
+            return UsageError(QStringLiteral("--seed needs a whole number from 0 to %1, not %2")
                                   .arg(std::numeric_limits<quint64>::max())
-                                  .arg(AParser.value(QStringLiteral("seed"))));
+                                  .arg(QuotedText(ACommandLine.Value(QStringLiteral("seed")))));
     }
     const QByteArray File = GenerateWheelFile(Seed);
     if (!WriteAll(File.constData(), size_t(File.size())))
@@ -250,15 +238,27 @@ public:
             FWindowPath = true;
         } else if (AOptions.Trace) {
             FReference = std::make_unique<TLorenzReferenceMachine>(APins, AOptions.Settings);
+            FTrace =
+                std::make_unique<TTraceTable>(AOptions.Settings.Model != TLorenzModel::Skellmar);
         } else {
             FCodes = std::make_unique<TLorenzCodeMachine>(APins, AOptions.Settings);
         }
     }
 
-    int Go() {
+    // Reads standard input, or AInput when it was read before to be checked.
+    int Go(TRereadableInput* AInput) {
+        if (FTrace) {
+            FTrace->Begin(FOut);
+            if (!WriteAll(FOut.data(), FOut.size()))
+                return Fail(QStringLiteral("cannot write the output: %1")
+                                .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        }
         std::vector<char> In(BLOCK);
         for (;;) {
-            const ssize_t n = ReadInput(In.data(), In.size());
+            const ssize_t n =
+                AInput ? AInput->Read(In.data(), In.size()) : ReadInput(In.data(), In.size());
+            if (n < 0 && AInput)
+                return Fail(QString::fromLocal8Bit(AInput->Error()));
             if (n < 0)
                 return Fail(QStringLiteral("cannot read the input: %1")
                                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
@@ -336,11 +336,17 @@ private:
             FMachine->EncryptDecrypt(FUnits.data(), FUnits.data(), qsizetype(FUnits.size()));
             Encoded = FEncoder.Feed(FUnits.data(), FUnits.size(), FOut);
         } else if (FReference) {
+            // Written as it goes: a trace is some eighty times its input.
             for (quint8 Code : FCodeBuffer) {
                 TLorenzStep Step;
                 FReference->Step(Code, &Step);
-                FOut +=
-                    TraceLine(++FCount, Step, FOptions.Settings.Model != TLorenzModel::Skellmar);
+                FTrace->Add(Step, FOut);
+                if (FOut.size() >= TRACE_FLUSH) {
+                    if (!WriteAll(FOut.data(), FOut.size()))
+                        return Fail(QStringLiteral("cannot write the output: %1")
+                                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+                    FOut.clear();
+                }
             }
         } else {
             FCodes->Process(FCodeBuffer.data(), FCodeBuffer.data(), qsizetype(FCodeBuffer.size()));
@@ -384,6 +390,7 @@ private:
     bool FWindowPath = false;
     std::unique_ptr<TLorenzCodeMachine> FCodes;
     std::unique_ptr<TLorenzReferenceMachine> FReference;
+    std::unique_ptr<TTraceTable> FTrace;
     TUtf8Decoder FDecoder;
     TUtf8Encoder FEncoder;
     TBletchleyReader FBletchleyIn;
@@ -393,7 +400,6 @@ private:
     std::vector<char16_t> FUnits;
     std::vector<quint8> FCodeBuffer;
     std::string FOut;
-    quint64 FCount = 0;
 };
 
 } // namespace
@@ -403,92 +409,48 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
         Arguments.append(QString::fromLocal8Bit(argv[i]));
 
-    QCommandLineParser Parser;
-    Parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    auto Valued = [](const char* AName, const char* AValue) {
-        return QCommandLineOption(QString::fromLatin1(AName), QString(),
-                                  QString::fromLatin1(AValue));
-    };
-    Parser.addOptions({
-        {{QStringLiteral("h"), QStringLiteral("help")}, QString()},
-        {QStringLiteral("version"), QString()},
-        Valued("config", "FILE"),
-        Valued("model", "M"),
-        {QStringLiteral("p5"), QString()},
-        {QStringLiteral("receive"), QString()},
-        Valued("start", "LIST"),
-        Valued("wheels", "FILE"),
-        Valued("in", "FORMAT"),
-        Valued("out", "FORMAT"),
-        {QStringLiteral("trace"), QString()},
-        {QStringLiteral("generate-wheels"), QString()},
-        Valued("seed", "N"),
-    });
-    if (!Parser.parse(Arguments))
-        return UsageError(Parser.errorText());
-    if (Parser.isSet(QStringLiteral("help"))) {
-        std::fputs(USAGE, stdout);
-        return 0;
-    }
-    if (Parser.isSet(QStringLiteral("version"))) {
-        std::puts("skellmar-cipher " SKELLMAR_VERSION);
-        return 0;
-    }
-    if (!Parser.positionalArguments().isEmpty())
-        return UsageError(QStringLiteral("unknown argument '%1'; the input is read from standard "
-                                         "input")
-                              .arg(Parser.positionalArguments().first()));
-    // A repeated option is most likely a slip: say so rather than pick one.
-    for (const QString& Name : Parser.optionNames())
-        if (Parser.optionNames().count(Name) > 1)
-            return UsageError(QStringLiteral("--%1 is given more than once").arg(Name));
-
-    if (Parser.isSet(QStringLiteral("generate-wheels"))) {
-        for (const QString& Name : Parser.optionNames())
-            if (Name != u"generate-wheels" && Name != u"seed")
-                return UsageError(
-                    QStringLiteral("--generate-wheels takes only --seed, not --%1").arg(Name));
-        return GenerateWheels(Parser);
-    }
-    if (Parser.isSet(QStringLiteral("seed")))
-        return UsageError(QStringLiteral("--seed goes with --generate-wheels"));
-
-    TOptions Options;
+    std::unique_ptr<TCommandLine> CommandLine;
     try {
-        if (Parser.isSet(QStringLiteral("model")))
-            Options.Settings.Model = ParseModelName(Parser.value(QStringLiteral("model")));
-        Options.Settings.P5 = Parser.isSet(QStringLiteral("p5"));
-        Options.Settings.Receive = Parser.isSet(QStringLiteral("receive"));
-        CheckMachineSettings(Options.Settings);
-        if (Parser.isSet(QStringLiteral("start")))
-            Options.Settings.Start = ParseStartList(Parser.value(QStringLiteral("start")));
-        for (const char* Which : {"in", "out"}) {
-            const QString Name = QString::fromLatin1(Which);
-            if (!Parser.isSet(Name))
-                continue;
-            const auto Notation = NotationFromName(Parser.value(Name));
-            if (!Notation)
-                throw EUsageError(QStringLiteral("unknown notation \"%1\" for --%2; the "
-                                                 "notations are text, bletchley and ita2")
-                                      .arg(Parser.value(Name), Name));
-            (Name == u"in" ? Options.In : Options.Out) = *Notation;
-        }
-        Options.Trace = Parser.isSet(QStringLiteral("trace"));
-        Options.ConfigFile = Parser.value(QStringLiteral("config"));
-        if (Parser.isSet(QStringLiteral("config")) && Options.ConfigFile.isEmpty())
-            throw EUsageError(QStringLiteral("--config needs a file name"));
-        Options.WheelsFile = Parser.value(QStringLiteral("wheels"));
-        if (Parser.isSet(QStringLiteral("wheels")) && Options.WheelsFile.isEmpty())
-            throw EUsageError(QStringLiteral("--wheels needs a file name"));
+        CommandLine = std::make_unique<TCommandLine>(CipherProgram(), Arguments);
     } catch (const EUsageError& E) {
         return UsageError(E.Message());
     }
+    if (CommandLine->HelpAsked()) {
+        std::fputs(CommandLine->HelpText().toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (CommandLine->VersionAsked()) {
+        std::fputs(CommandLine->VersionText().toUtf8().constData(), stdout);
+        return 0;
+    }
+
+    if (CommandLine->IsSet(QStringLiteral("generate-wheels"))) {
+        for (const QString& Name : CommandLine->Given())
+            if (Name != u"generate-wheels" && Name != u"seed")
+                return UsageError(
+                    QStringLiteral("--generate-wheels takes only --seed, not --%1").arg(Name));
+        return GenerateWheels(*CommandLine);
+    }
+    if (CommandLine->IsSet(QStringLiteral("seed")))
+        return UsageError(QStringLiteral("--seed goes with --generate-wheels"));
+
+    TOptions Options;
+    Options.In = CommandLine->In();
+    Options.Out = CommandLine->Out();
+    Options.Trace = CommandLine->IsSet(QStringLiteral("trace"));
+    Options.ConfigFile = CommandLine->ConfigFile();
+    Options.WheelsFile = CommandLine->WheelsFile();
+    if (Options.Trace && CommandLine->IsSet(QStringLiteral("out")))
+        std::fprintf(stderr, "skellmar-cipher: --out is ignored: --trace writes its table in "
+                             "Bletchley notation\n");
 
     std::unique_ptr<TLorenzMachine> Machine;
     TPinArray Pins;
     try {
-        if (!Options.WheelsFile.isEmpty())
-            Pins = LoadWheelFile(Options.WheelsFile);
+        // The wheel file's start line counts unless --start was given.
+        if (const auto WheelPins = CommandLine->LoadWheels())
+            Pins = *WheelPins;
+        Options.Settings = CommandLine->Settings();
         const bool NeedsTable =
             Options.In == TNotation::Text || (Options.Out == TNotation::Text && !Options.Trace);
         if (NeedsTable || Options.WheelsFile.isEmpty()) {
@@ -507,9 +469,12 @@ int main(int argc, char** argv) {
                         .arg(Options.ConfigFile));
     }
 
-    if (Options.In == TNotation::Text && Options.Out != TNotation::Text && !Options.Trace)
-        if (const int Status = CheckTextHasCodes(*Machine, Options))
+    std::unique_ptr<TRereadableInput> Checked;
+    if (Options.In == TNotation::Text && Options.Out != TNotation::Text && !Options.Trace) {
+        Checked = std::make_unique<TRereadableInput>();
+        if (const int Status = CheckTextHasCodes(*Machine, Options, *Checked))
             return Status;
+    }
     TRun Run(Options, Machine.get(), Pins);
-    return Run.Go();
+    return Run.Go(Checked.get());
 }

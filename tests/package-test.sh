@@ -41,6 +41,20 @@ done
 [ -f "$root$mandir/man1/skellmar-cipher.1" ] || fail "no manual page"
 [ -x "$bin/skellmar-break" ] || fail "no installed skellmar-break"
 [ -f "$root$mandir/man1/skellmar-break.1" ] || fail "no manual page of skellmar-break"
+[ -f "$root$mandir/man1/skellmar.1" ] || fail "no manual page of skellmar"
+# The three pages format without a warning and name each other under SEE ALSO.
+pages=(skellmar skellmar-cipher skellmar-break)
+for page in "${pages[@]}"; do
+    file=$root$mandir/man1/$page.1
+    warnings=$(LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 "$file" 2>&1)
+    [ -z "$warnings" ] || fail "$page.1 formats with warnings: $warnings"
+    see_also=$(awk '/^\.SH/ { on = ($0 == ".SH SEE ALSO"); next } on' "$file")
+    for other in "${pages[@]}"; do
+        [ "$other" = "$page" ] && continue
+        grep -q "^\.BR ${other//-/\\\\-} (1)" <<<"$see_also" \
+            || fail "$page.1 does not name $other(1) under SEE ALSO"
+    done
+done
 
 desktop-file-validate "$share/applications/skellmar.desktop" || fail "desktop entry"
 appstreamcli validate --no-net "$share/metainfo/"*.metainfo.xml >/dev/null || fail "metainfo"
@@ -108,4 +122,22 @@ timeout 30 tail --pid="$app_pid" -f /dev/null || fail "the window did not close"
 wait "$app_pid" || status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "the window exited with status $status: $(cat "$work/app.log")"
+
+# A refused option with no terminal to read standard error, as from the menu: a message box as
+# well, and status 2 once it is closed.
+(cd "$empty" && exec "$bin/skellmar" --modle sz40) > "$work/refused.out" 2> "$work/refused.err" &
+app_pid=$!
+box=$(timeout 30 xdotool search --sync --onlyvisible --name '^Skellmar$' | head -n 1) \
+    || fail "no message box for a refused option: $(cat "$work/refused.err")"
+eval "$(xdotool getwindowgeometry --shell "$box")"
+[ "$HEIGHT" -lt 427 ] || fail "a window of $WIDTH x $HEIGHT opened for a refused option"
+/usr/bin/python3 "$(dirname "$0")/close-window.py" "$box"
+status=0
+timeout 30 tail --pid="$app_pid" -f /dev/null || fail "the message box did not close"
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 2 ] || fail "a refused option exited with status $status"
+grep -qx "skellmar: Unknown option 'modle'." "$work/refused.err" \
+    || fail "the refusal is not on standard error: $(cat "$work/refused.err")"
+[ ! -s "$work/refused.out" ] || fail "a refused option wrote to standard output"
 echo "package test passed: $(basename "$deb")"

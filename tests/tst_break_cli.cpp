@@ -2,12 +2,23 @@
 #include "LorenzModel.h"
 #include "LorenzNotation.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
+
+// Address-space limits mean nothing under the sanitizers, which reserve terabytes of shadow
+// memory.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool MEMORY_LIMITS = false;
+#else
+constexpr bool MEMORY_LIMITS = true;
+#endif
 
 const QString CONFIG = QStringLiteral(SKELLMAR_CONFIG_FILE);
 const std::array<int, WHEEL_COUNT> START{7, 30, 2, 44, 51, 12, 60, 3, 25, 17, 9, 21};
@@ -18,10 +29,14 @@ struct TRun {
     QByteArray Err;
 };
 
-TRun Run(const QStringList& AArguments, const QByteArray& AInput) {
+// Runs the program on AInput; under the command AWrapper (prlimit, say) when one is given.
+TRun Run(const QStringList& AArguments, const QByteArray& AInput, QStringList AWrapper = {},
+         const QProcessEnvironment& AEnvironment = QProcessEnvironment::systemEnvironment()) {
     QProcess Process;
-    Process.setProgram(QStringLiteral(SKELLMAR_BREAK_EXE));
-    Process.setArguments(AArguments);
+    AWrapper << QStringLiteral(SKELLMAR_BREAK_EXE);
+    Process.setProgram(AWrapper.takeFirst());
+    Process.setArguments(AWrapper + AArguments);
+    Process.setProcessEnvironment(AEnvironment);
     Process.start();
     TRun Result;
     if (!Process.waitForStarted())
@@ -53,6 +68,13 @@ std::vector<quint8> ProseCodes() {
     return Codes;
 }
 
+// Whether AText holds a control character other than the line feed, which could act on the
+// terminal that shows it.
+bool HasControl(const QByteArray& AText) {
+    return QString::fromUtf8(AText).contains(
+        QRegularExpression(QStringLiteral("[\\x00-\\x09\\x0B-\\x1F\\x7F-\\x9F]")));
+}
+
 std::vector<quint8> Encipher(const TPinArray& APins, std::vector<quint8> APlain) {
     TLorenzMachineSettings Settings;
     Settings.Model = TLorenzModel::SZ40;
@@ -75,6 +97,12 @@ private Q_SLOTS:
     void drawsThePlot();
     void refuses_data();
     void refuses();
+    void plotFailsAtOnce_data();
+    void plotFailsAtOnce();
+    void plotWholeOrNotAtAll_data();
+    void plotWholeOrNotAtAll();
+    void plotNeedsNoDisplay();
+    void longTextInFlatMemory();
 
 private:
     QTemporaryDir FDir;
@@ -161,9 +189,9 @@ void TestBreakCli::refuses_data() {
 
     // Usage errors.
     QTest::newRow("unknown model")
-        << QStringList{"--model", "sz41"} << QByteArray() << 2 << "unknown model 'sz41'";
+        << QStringList{"--model", "sz41"} << QByteArray() << 2 << "unknown model \"sz41\"";
     QTest::newRow("unknown notation")
-        << QStringList{"--in", "morse"} << QByteArray() << 2 << "unknown notation 'morse'";
+        << QStringList{"--in", "morse"} << QByteArray() << 2 << "unknown notation \"morse\"";
     QTest::newRow("plot of another kind")
         << QStringList{"--plot", "runs.jpg"} << QByteArray() << 2 << ".png or .svg";
     QTest::newRow("unknown option")
@@ -172,10 +200,25 @@ void TestBreakCli::refuses_data() {
     QTest::newRow("missing wheel file")
         << QStringList{"--model", "sz40",     "--wheels", "/nonexistent/wheels.txt",
                        "--in",    "bletchley"}
-        << QByteArray("ABC") << 1 << "cannot read the wheel file";
+        << QByteArray("ABC") << 1 << "cannot open the wheel file";
     QTest::newRow("wheel file with a short wheel")
         << QStringList{"--model", "sz40", "--wheels", "SHORT", "--in", "bletchley"}
         << QByteArray("ABC") << 1 << "line";
+    // Files that never end are refused after a bounded read, whatever their kind.
+    QTest::newRow("wheel file that never ends")
+        << QStringList{"--model", "sz40", "--wheels", "/dev/zero", "--in", "bletchley"}
+        << QByteArray("ABC") << 1 << "\"/dev/zero\" is far too large for a wheel file";
+    QTest::newRow("configuration that never ends")
+        << QStringList{"--config", "/dev/zero"} << QByteArray("abc") << 1
+        << "\"/dev/zero\" holds more than";
+    // Control characters from outside are named, never sent to the terminal.
+    QTest::newRow("escape and bell in the wheel file's name")
+        << QStringList{"--model", "sz40",     "--wheels", "/nonexistent/a\x1b[2J\a.txt",
+                       "--in",    "bletchley"}
+        << QByteArray("ABC") << 1 << "\"/nonexistent/a<U+001B>[2J<U+0007>.txt\"";
+    QTest::newRow("escape in the ciphertext, asked in bletchley")
+        << QStringList{"--config", CONFIG, "--out", "bletchley"} << QByteArray("ab\x1b[2J") << 1
+        << "column 3: the control character U+001B has no row";
     QTest::newRow("missing configuration for the text notation")
         << QStringList{"--config", "/nonexistent/config.xml"} << QByteArray("abc") << 1
         << "/nonexistent/config.xml";
@@ -189,7 +232,7 @@ void TestBreakCli::refuses_data() {
         << QStringList{"--config", CONFIG} << QByteArray("ab\xff") << 1 << "byte offset 2";
     QTest::newRow("text character without a code, asked in bletchley")
         << QStringList{"--config", CONFIG, "--out", "bletchley"} << QByteArray("ab\ncd7e") << 1
-        << "line 1, column 3: the character U+000A has no row";
+        << "line 1, column 3: the control character U+000A has no row";
     QTest::newRow("text digit without a code, asked in ita2")
         << QStringList{"--config", CONFIG, "--out", "ita2"} << QByteArray("abcd7e") << 1
         << "line 1, column 5: \"7\" has no row";
@@ -224,7 +267,123 @@ void TestBreakCli::refuses() {
     const TRun R = Run(arguments, input);
     QCOMPARE(R.Exit, exit);
     QVERIFY2(R.Err.contains(message.toUtf8()), R.Err.constData());
+    QVERIFY2(!HasControl(R.Err), R.Err.constData());
     QVERIFY(R.Out.isEmpty());
+}
+
+// A picture that cannot be written is refused before the runs, not after all the work.
+void TestBreakCli::plotFailsAtOnce_data() {
+    QTest::addColumn<QString>("name"); // in the test's folder
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("folder not there") << "none/runs.png"
+                                      << "No such file or directory";
+    QTest::newRow("a folder of that name") << "folder.png"
+                                           << "Is a directory";
+}
+
+void TestBreakCli::plotFailsAtOnce() {
+    QFETCH(QString, name);
+    QFETCH(QString, cause);
+    QVERIFY(QDir(FDir.path()).mkpath(QStringLiteral("folder.png")));
+    const QString File = FDir.filePath(name);
+    const TRun R =
+        Run({"--model", "sz40", "--wheels", FWheels, "--in", "bletchley", "--plot", File}, FCipher);
+    QCOMPARE(R.Exit, 1);
+    QVERIFY2(R.Err.startsWith("skellmar-break: cannot write the plot \"" + File.toUtf8()) &&
+                 R.Err.contains(cause.toUtf8()),
+             R.Err.constData());
+    QVERIFY2(!R.Err.contains("run "), "the runs were made first");
+    QVERIFY(R.Out.isEmpty());
+}
+
+// A write that fails half-way leaves no half picture: an older picture of that name stays
+// whole and no temporary file is left beside it. A device is written as it is, never replaced.
+void TestBreakCli::plotWholeOrNotAtAll_data() {
+    QTest::addColumn<QStringList>("wrapper");
+    QTest::addColumn<QString>("device"); // the picture's name links to it; empty: none
+    QTest::addColumn<QString>("cause");
+    // A file size limit fails the write as a full disk does; the signal it sends is ignored,
+    // so that the write returns its error.
+    QTest::newRow("disk full half-way")
+        << QStringList{"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=4096 \"$0\" \"$@\""}
+        << QString() << "File too large";
+    QTest::newRow("a full device") << QStringList{} << "/dev/full"
+                                   << "No space left on device";
+}
+
+void TestBreakCli::plotWholeOrNotAtAll() {
+    QFETCH(QStringList, wrapper);
+    QFETCH(QString, device);
+    QFETCH(QString, cause);
+    if (!device.isEmpty() && !QFileInfo::exists(device))
+        QSKIP("no such device here");
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const QString File = Dir.filePath(QStringLiteral("runs.png"));
+    const QByteArray Older = "the picture of an earlier run";
+    QVERIFY(device.isEmpty() ? WriteFile(File, Older) : QFile::link(device, File));
+    const TRun R = Run({"--model", "sz40", "--wheels", FWheels, "--in", "bletchley", "--out",
+                        "bletchley", "--plot", File},
+                       FCipher, wrapper);
+    QCOMPARE(R.Exit, 1);
+    QVERIFY2(R.Err.contains("cannot write the plot \"" + File.toUtf8() + "\": " + cause.toUtf8()),
+             R.Err.constData());
+    QVERIFY(R.Out.isEmpty());
+    QCOMPARE(QDir(Dir.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("runs.png")});
+    if (device.isEmpty()) {
+        QFile Picture(File);
+        QVERIFY(Picture.open(QIODevice::ReadOnly));
+        QCOMPARE(Picture.readAll(), Older);
+    } else {
+        const QFileInfo Device(device);
+        QVERIFY2(Device.exists() && !Device.isFile(), "the device was replaced");
+    }
+}
+
+// Drawing needs no display, whatever the environment names.
+void TestBreakCli::plotNeedsNoDisplay() {
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    Environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
+    Environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const QString File = FDir.filePath(QStringLiteral("nodisplay.png"));
+    const TRun R =
+        Run({"--model", "sz40", "--wheels", FWheels, "--in", "bletchley", "--plot", File}, FCipher,
+            {}, Environment);
+    QVERIFY2(R.Exit == 0, R.Err.constData());
+    QFile Picture(File);
+    QVERIFY(Picture.open(QIODevice::ReadOnly));
+    QVERIFY(Picture.read(4) == "\x89PNG");
+}
+
+// A text far longer than the runs read is kept aside as it came and deciphered block by block:
+// 64 MB through a pipe fit in an address space of 128 MB, where the text held twice over
+// would not, and the temporary file goes to $TMPDIR and is gone at the end.
+void TestBreakCli::longTextInFlatMemory() {
+    constexpr size_t LENGTH = 64 << 20;
+    std::vector<quint8> Plain;
+    Plain.reserve(LENGTH);
+    while (Plain.size() < LENGTH)
+        Plain.insert(Plain.end(), FPlain.begin(),
+                     FPlain.begin() + qsizetype(std::min(FPlain.size(), LENGTH - Plain.size())));
+    const TPinArray Pins = ReadWheelFile(GenerateWheelFile(1944), FWheels);
+    const QByteArray Cipher = QByteArray::fromStdString(CodesToBletchley(Encipher(Pins, Plain)));
+    QTemporaryDir Spool;
+    QVERIFY(Spool.isValid());
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert(QStringLiteral("TMPDIR"), Spool.path());
+    const QStringList Limit =
+        MEMORY_LIMITS ? QStringList{"prlimit", "--as=" + QString::number(128 << 20), "--"}
+                      : QStringList{};
+    const TRun R =
+        Run({"--model", "sz40", "--wheels", FWheels, "--in", "bletchley", "--out", "bletchley"},
+            Cipher, Limit, Environment);
+    QVERIFY2(R.Exit == 0, R.Err.constData());
+    QVERIFY(R.Out == StartListText(START).toUtf8() + "\n" +
+                         QByteArray::fromStdString(CodesToBletchley(Plain)) + "\n");
+    QVERIFY(QDir(Spool.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestBreakCli)

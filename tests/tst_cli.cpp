@@ -1,10 +1,13 @@
 #include "EnvironmentVariable.h"
+#include "LorenzKeys.h"
 #include "LorenzMachine.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,12 +24,12 @@ struct TRun {
     QByteArray Err;
 };
 
-// Runs the tool on AInput, handed over through a pipe, or from a file when AInputFile is
+// Runs a program on AInput, handed over through a pipe, or from a file when AInputFile is
 // given, so that every read but the last fills a whole block.
-TRun Run(const QStringList& AArguments, const QByteArray& AInput,
-         const QString& AWorkingDirectory = {}, const QString& AInputFile = {}) {
+TRun RunProgram(const QString& AProgram, const QStringList& AArguments, const QByteArray& AInput,
+                const QString& AWorkingDirectory = {}, const QString& AInputFile = {}) {
     QProcess Process;
-    Process.setProgram(QStringLiteral(SKELLMAR_CIPHER_EXE));
+    Process.setProgram(AProgram);
     Process.setArguments(AArguments);
     if (!AWorkingDirectory.isEmpty())
         Process.setWorkingDirectory(AWorkingDirectory);
@@ -46,6 +49,44 @@ TRun Run(const QStringList& AArguments, const QByteArray& AInput,
     Result.Out = Process.readAllStandardOutput();
     Result.Err = Process.readAllStandardError();
     return Result;
+}
+
+// The same, on skellmar-cipher.
+TRun Run(const QStringList& AArguments, const QByteArray& AInput,
+         const QString& AWorkingDirectory = {}, const QString& AInputFile = {}) {
+    return RunProgram(QStringLiteral(SKELLMAR_CIPHER_EXE), AArguments, AInput, AWorkingDirectory,
+                      AInputFile);
+}
+
+// The three programs by name, the window where it is built.
+QMap<QString, QString> Programs() {
+    QMap<QString, QString> Programs{{"skellmar-cipher", SKELLMAR_CIPHER_EXE},
+                                    {"skellmar-break", SKELLMAR_BREAK_EXE}};
+#ifdef SKELLMAR_WINDOW_EXE
+    Programs.insert("skellmar", SKELLMAR_WINDOW_EXE);
+#endif
+    return Programs;
+}
+
+// A wheel file of twelve full wheels, every pin a cross, and AStartLine after them.
+QByteArray CrossWheels(const QByteArray& AStartLine = {}) {
+    QByteArray File;
+    for (int w = 0; w < WHEEL_COUNT; ++w)
+        File += WheelName(w).toUtf8() + ' ' + QByteArray(TLorenzWheel::LORENZ_WHEEL_SIZES[w], 'x') +
+                '\n';
+    return File + AStartLine;
+}
+
+bool WriteFile(const QString& AName, const QByteArray& AContent) {
+    QFile File(AName);
+    return File.open(QIODevice::WriteOnly) && File.write(AContent) == AContent.size();
+}
+
+// Whether AText holds a control character other than the line feed, which could act on the
+// terminal that shows it.
+bool HasControl(const QByteArray& AText) {
+    return QString::fromUtf8(AText).contains(
+        QRegularExpression(QStringLiteral("[\\x00-\\x09\\x0B-\\x1F\\x7F-\\x9F]")));
 }
 
 QString WriteInputFile(const QTemporaryDir& ADir, const QByteArray& AContent) {
@@ -82,11 +123,18 @@ private Q_SLOTS:
     void historicalTextPassesThrough();
     void wheelsWithoutConfiguration();
     void trace();
+    void traceStreams();
     void generatedWheels();
+    void wheelFileStart();
+    void sharedRefusals_data();
+    void sharedRefusals();
+    void helpAndVersion_data();
+    void helpAndVersion();
     void keyAndUsageErrors_data();
     void keyAndUsageErrors();
     void inputErrorsNamePlace_data();
     void inputErrorsNamePlace();
+    void checkedTextKeptInTmpdir();
 };
 
 void TestCli::roundTrip_data() {
@@ -231,6 +279,10 @@ void TestCli::configurationErrors_data() {
         << QStringLiteral("Line: 5");
     QTest::newRow("no file in the working directory")
         << QStringList{} << QStringLiteral("LorenzMachineConfig.xml");
+    // A device or pipe that never ends is refused after a bounded read.
+    QTest::newRow("a device that never ends")
+        << QStringList{QStringLiteral("--config"), QStringLiteral("/dev/zero")}
+        << QStringLiteral("\"/dev/zero\" holds more than");
 }
 
 void TestCli::configurationErrors() {
@@ -392,24 +444,62 @@ void TestCli::wheelsWithoutConfiguration() {
     QVERIFY2(Text.Err.contains("LorenzMachineConfig.xml"), Text.Err.constData());
 }
 
+// The columns of a table line: where each of its fields ends.
+QList<qsizetype> FieldEnds(const QString& ALine) {
+    QList<qsizetype> Ends;
+    for (qsizetype i = 0; i < ALine.size(); ++i)
+        if (ALine[i] != u' ' && (i + 1 == ALine.size() || ALine[i + 1] == u' '))
+            Ends.append(i);
+    return Ends;
+}
+
 void TestCli::trace() {
-    // One line per character, the table of GRT 11B's worked example.
+    // A header names the columns; then one line per character, the table of GRT 11B's worked
+    // example. 120 characters take the count past 99 and the wheels past position 9.
     QTemporaryDir Dir;
     QVERIFY(Dir.isValid());
-    const TRun R = Run({"--model", "sz40", "--wheels", GRT_WHEELS, "--in", "bletchley", "--trace"},
-                       "9DIE9SCHOENE9JUN", Dir.path());
+    const QStringList Arguments{"--model", "sz40",      "--wheels", GRT_WHEELS,
+                                "--in",    "bletchley", "--trace"};
+    const QByteArray Input = QByteArray("9DIE9SCHOENE9JUN").repeated(8).left(120);
+    const TRun R = Run(Arguments, Input, Dir.path());
+    QCOMPARE(R.Err, QByteArray());
     QCOMPARE(R.Exit, 0);
-    const QList<QByteArray> Lines = R.Out.trimmed().split('\n');
-    QCOMPARE(Lines.size(), 16);
-    const auto Fields = [](const QByteArray& ALine) {
-        return QString::fromUtf8(ALine).simplified();
-    };
-    QCOMPARE(Fields(Lines[0]),
-             QStringLiteral("1 P 9 X / Ψ F K F Z D 1,1,1,1,1,1,1,1,1,1,1,1 BM x L - TM x"));
-    QCOMPARE(Fields(Lines[1]),
-             QStringLiteral("2 P D X / Ψ L K L Z 5 2,2,2,2,2,2,2,2,2,2,2,2 BM . L - TM ."));
-    QCOMPARE(Fields(Lines[2]),
-             QStringLiteral("3 P I X / Ψ L K L Z H 2,2,2,2,2,3,3,3,3,3,3,3 BM x L - TM x"));
+    const QStringList Lines = QString::fromUtf8(R.Out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(Lines.size(), 1 + 120);
+    QCOMPARE(Lines[0].simplified(),
+             QStringLiteral("char P X Ψ K Z Ψ1 Ψ2 Ψ3 Ψ4 Ψ5 M37 M61 X1 X2 X3 X4 X5 BM L TM"));
+    QCOMPARE(Lines[1].simplified(), QStringLiteral("1 9 / F F D 1 1 1 1 1 1 1 1 1 1 1 1 x - x"));
+    QCOMPARE(Lines[2].simplified(), QStringLiteral("2 D / L L 5 2 2 2 2 2 2 2 2 2 2 2 2 . - ."));
+    QCOMPARE(Lines[3].simplified(), QStringLiteral("3 I / L L H 2 2 2 2 2 3 3 3 3 3 3 3 x - x"));
+    // Every field ends under the end of its title, whatever the width of its number.
+    const QList<qsizetype> Columns = FieldEnds(Lines[0]);
+    for (const QString& Line : Lines)
+        QVERIFY2(FieldEnds(Line) == Columns, qPrintable(Line));
+
+    // --out has nothing to write: it is named as ignored, and the table is the same.
+    const TRun WithOut = Run(Arguments + QStringList{"--out", "ita2"}, Input, Dir.path());
+    QCOMPARE(WithOut.Exit, 0);
+    QCOMPARE(WithOut.Out, R.Out);
+    QVERIFY2(WithOut.Err.contains("--out is ignored"), WithOut.Err.constData());
+}
+
+void TestCli::traceStreams() {
+    // Each line is written as its character arrives, not when the input ends: a reader
+    // following a slow pipe sees the header and the first lines at once.
+    QProcess Process;
+    Process.start(QStringLiteral(SKELLMAR_CIPHER_EXE),
+                  {"--model", "sz42a", "--wheels", GRT_WHEELS, "--in", "bletchley", "--trace"});
+    QVERIFY(Process.waitForStarted());
+    Process.write("9DI");
+    QByteArray Out;
+    QTRY_VERIFY_WITH_TIMEOUT((Out += Process.readAllStandardOutput()).count('\n') == 4, 20000);
+    QVERIFY(Process.state() == QProcess::Running);
+    Process.write("E9");
+    Process.closeWriteChannel();
+    QVERIFY(Process.waitForFinished(20000));
+    Out += Process.readAllStandardOutput();
+    QCOMPARE(Process.exitCode(), 0);
+    QCOMPARE(Out.count('\n'), 6);
 }
 
 void TestCli::generatedWheels() {
@@ -422,21 +512,157 @@ void TestCli::generatedWheels() {
     QCOMPARE(Unseeded.Exit, 0);
     QVERIFY(Unseeded.Out != First.Out);
 
-    // The file and its start line are a key the tool takes.
-    QFile Key(Dir.filePath("key.txt"));
-    QVERIFY(Key.open(QIODevice::WriteOnly));
-    Key.write(First.Out);
-    Key.close();
-    const auto Match = QRegularExpression("# --start (\\S+)").match(QString::fromUtf8(First.Out));
-    QVERIFY(Match.hasMatch());
-    const QStringList Machine{"--model",      "sz42a",   "--wheels",
-                              Key.fileName(), "--start", Match.captured(1)};
+    // The file is a key as it stands: its start line sets the wheels, no --start needed.
+    QVERIFY(QRegularExpression("^start \\d+(,\\d+){11}$", QRegularExpression::MultilineOption)
+                .match(QString::fromUtf8(First.Out))
+                .hasMatch());
+    const QString Key = Dir.filePath("key.txt");
+    QVERIFY(WriteFile(Key, First.Out));
+    const QStringList Machine{"--model", "sz42a", "--wheels", Key};
     const TRun Sent = Run(Machine + QStringList{"--in", "ita2", "--out", "bletchley"},
                           "Wetter klar.", Dir.path());
     QCOMPARE(Sent.Exit, 0);
     const TRun Back =
         Run(Machine + QStringList{"--in", "bletchley", "--out", "ita2"}, Sent.Out, Dir.path());
     QCOMPARE(Back.Out, QByteArray("WETTER KLAR."));
+}
+
+void TestCli::wheelFileStart() {
+    // The start line of a wheel file gives the start; --start wins over it.
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const TWheelKey Key = ReadWheelKey(GenerateWheelFile(7), QStringLiteral("generated"));
+    QVERIFY(Key.Start);
+    const QString WithStart = Dir.filePath("with-start.txt");
+    const QString WithoutStart = Dir.filePath("without-start.txt");
+    QVERIFY(WriteFile(WithStart, WheelFileText(Key.Pins, Key.Start)));
+    QVERIFY(WriteFile(WithoutStart, WheelFileText(Key.Pins)));
+    const QByteArray Plain = "NOCKE9NEIN9ENDE";
+    auto Cipher = [&](const QString& AFile, const QStringList& AExtra) {
+        const TRun R = Run(QStringList{"--model", "sz40", "--wheels", AFile, "--in", "bletchley",
+                                       "--out", "bletchley"} +
+                               AExtra,
+                           Plain, Dir.path());
+        return R.Exit == 0 ? R.Out : "exit " + QByteArray::number(R.Exit) + ": " + R.Err;
+    };
+    const QString FileStart = StartListText(*Key.Start);
+    QCOMPARE(Cipher(WithStart, {}), Cipher(WithoutStart, {"--start", FileStart}));
+    QCOMPARE(Cipher(WithStart, {"--start", "X1=2"}), Cipher(WithoutStart, {"--start", "X1=2"}));
+    QVERIFY(Cipher(WithStart, {}) != Cipher(WithoutStart, {}));
+}
+
+void TestCli::sharedRefusals_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("programs"); // those that take the options; empty: all three
+    QTest::addColumn<QByteArray>("wheelFile"); // written to key.txt when not empty
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("words"); // the whole message, or all of it before "; "
+    const QStringList CipherAndWindow{"skellmar-cipher", "skellmar"};
+    const QStringList CipherAndBreak{"skellmar-cipher", "skellmar-break"};
+    // The parser's own words.
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << QStringList() << QByteArray()
+                                    << 2 << "Unknown option 'frobnicate'.";
+    QTest::newRow("option without its value")
+        << QStringList{"--model"} << QStringList() << QByteArray() << 2
+        << "Missing value after '--model'.";
+    // Ours.
+    QTest::newRow("unknown model")
+        << QStringList{"--model", "sz43"} << QStringList() << QByteArray() << 2
+        << "unknown model \"sz43\"; the models are skellmar, sz40, sz42a and sz42b";
+    QTest::newRow("option given twice")
+        << QStringList{"--model", "sz40", "--model", "sz40"} << QStringList() << QByteArray() << 2
+        << "--model is given more than once";
+    QTest::newRow("stray argument") << QStringList{"input.txt"} << QStringList() << QByteArray()
+                                    << 2 << "unknown argument \"input.txt\"";
+    QTest::newRow("empty wheel file name") << QStringList{"--wheels="} << QStringList()
+                                           << QByteArray() << 2 << "--wheels needs a file name";
+    QTest::newRow("unknown notation")
+        << QStringList{"--in", "morse"} << CipherAndBreak << QByteArray() << 2
+        << "unknown notation \"morse\" for --in; the notations are text, bletchley and ita2";
+    QTest::newRow("p5 without a limitation")
+        << QStringList{"--model", "sz40", "--p5"} << CipherAndWindow << QByteArray() << 2
+        << "--p5 needs --model sz42a or sz42b; sz40 has no limitation";
+    QTest::newRow("start list of one position")
+        << QStringList{"--start", "5"} << CipherAndWindow << QByteArray() << 2
+        << "the start list holds 1 position";
+    // The wheel file, read through one reader whatever its kind.
+    QTest::newRow("no such wheel file")
+        << QStringList{"--wheels", "/nonexistent/key.txt"} << QStringList() << QByteArray() << 1
+        << "cannot open the wheel file \"/nonexistent/key.txt\": No such file or directory";
+    QTest::newRow("wheel file that never ends")
+        << QStringList{"--wheels", "/dev/zero"} << QStringList() << QByteArray() << 1
+        << "\"/dev/zero\" is far too large for a wheel file";
+    QTest::newRow("start line outside a wheel")
+        << QStringList{"--wheels", "key.txt"} << QStringList() << CrossWheels("start X5=24\n") << 1
+        << "key.txt, line 13: position 24 of wheel X5 lies outside 1 to 23";
+    QTest::newRow("wheel of one pin") << QStringList{"--wheels", "key.txt"} << QStringList()
+                                      << CrossWheels().replace("X5 " + QByteArray(23, 'x'), "X5 x")
+                                      << 1 << "key.txt, line 12: wheel X5 has 1 pin";
+}
+
+void TestCli::sharedRefusals() {
+    // One fault, one wording, in all three programs: the same text after the program's name,
+    // the same exit status, nothing on standard output.
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, programs);
+    QFETCH(QByteArray, wheelFile);
+    QFETCH(int, exit);
+    QFETCH(QString, words);
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    QVERIFY(QFile::copy(CONFIG, Dir.filePath(TLorenzMachine::CONFIG_FILE_NAME)));
+    if (!wheelFile.isEmpty())
+        QVERIFY(WriteFile(Dir.filePath("key.txt"), wheelFile));
+    const QMap<QString, QString> All = Programs();
+    for (auto It = All.cbegin(); It != All.cend(); ++It) {
+        if (!programs.isEmpty() && !programs.contains(It.key()))
+            continue;
+        const TRun R = RunProgram(It.value(), arguments, {}, Dir.path());
+        QVERIFY2(R.Exit == exit, qPrintable(It.key() + ": " + R.Err));
+        QVERIFY(R.Out.isEmpty());
+        // The window's platform may add lines of its own: the program's is the one it names.
+        const QString Prefix = It.key() + QStringLiteral(": ");
+        QString Message;
+        for (const QString& Line : QString::fromUtf8(R.Err).split(u'\n'))
+            if (Line.startsWith(Prefix) && Message.isEmpty())
+                Message = Line.mid(Prefix.size());
+        QVERIFY2(Message == words || Message.startsWith(words + QStringLiteral("; ")),
+                 qPrintable(It.key() + ": " + Message));
+        QCOMPARE(R.Err.contains("--help"), exit == 2);
+    }
+}
+
+void TestCli::helpAndVersion_data() {
+    QTest::addColumn<QString>("program");
+    for (const QString& Program : Programs().keys())
+        QTest::newRow(qPrintable(Program)) << Program;
+}
+
+void TestCli::helpAndVersion() {
+    // One layout of help, and --version, in all three; neither needs a configuration.
+    QFETCH(QString, program);
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const QString Exe = Programs().value(program);
+    const TRun Help = RunProgram(Exe, {"--help"}, {}, Dir.path());
+    QCOMPARE(Help.Exit, 0);
+    QVERIFY2(Help.Out.startsWith("Usage: " + program.toUtf8() + ' '), Help.Out.constData());
+    for (const char* Part : {"\nMachine:\n  --model M  ", "\n  --wheels FILE  ", "\nOther:\n",
+                             "\n  -h, --help  ", "\n  --version  "})
+        QVERIFY2(Help.Out.contains(Part), Part);
+    // Every option's text starts in one column.
+    QSet<qsizetype> Columns;
+    for (const QString& Line : QString::fromUtf8(Help.Out).split(u'\n'))
+        if (const auto Match = QRegularExpression("^  -\\S.*?  +(\\S)").match(Line);
+            Match.hasMatch())
+            Columns.insert(Match.capturedStart(1));
+    QCOMPARE(Columns.size(), 1);
+    const TRun Version = RunProgram(Exe, {"--version"}, {}, Dir.path());
+    QCOMPARE(Version.Exit, 0);
+    QVERIFY2(QRegularExpression("^" + program + " \\d+\\.\\d+\\.\\d+\n$")
+                 .match(QString::fromUtf8(Version.Out))
+                 .hasMatch(),
+             Version.Out.constData());
 }
 
 void TestCli::keyAndUsageErrors_data() {
@@ -496,6 +722,25 @@ void TestCli::keyAndUsageErrors_data() {
         << "key.txt, line 2: \"-\" in the pattern of wheel Ψ2";
     QTest::newRow("no such wheel file")
         << Keyed << QByteArray() << 1 << "cannot open the wheel file \"key.txt\"";
+    // Control characters from the command line and from files are named, never sent to the
+    // terminal: an escape could clear it, a NUL cut the message short.
+    QTest::newRow("escape in a start position")
+        << QStringList{"--start", "X1=\x1b[2J"} << QByteArray() << 2
+        << "\"<U+001B>[2J\" is not a position (for wheel X1)";
+    QTest::newRow("escape in a start list's wheel name")
+        << QStringList{"--start", "\x1b[2J=1"} << QByteArray() << 2
+        << "\"<U+001B>[2J\" is not a wheel name";
+    QTest::newRow("escape in the seed") << QStringList{"--generate-wheels", "--seed", "\x1b[2J"}
+                                        << QByteArray() << 2 << "not \"<U+001B>[2J\"";
+    QTest::newRow("escape in the wheel file's name")
+        << QStringList{"--model", "sz42a", "--wheels", "key\x1b[2J.txt"} << QByteArray() << 1
+        << "cannot open the wheel file \"key<U+001B>[2J.txt\"";
+    QTest::newRow("escape for a wheel name in the wheel file")
+        << Keyed << (QStringLiteral("\x1b[2J xx\n") + Good).toUtf8() << 1
+        << "key.txt, line 1: \"<U+001B>[2J\" is not a wheel name";
+    QTest::newRow("NUL for a pin in the wheel file")
+        << Keyed << QString(Good).replace("psi2 xx", QStringLiteral("psi2 x") + QChar(0)).toUtf8()
+        << 1 << "key.txt, line 2: the control character U+0000 in the pattern of wheel Ψ2";
 }
 
 void TestCli::keyAndUsageErrors() {
@@ -515,6 +760,7 @@ void TestCli::keyAndUsageErrors() {
     QCOMPARE(R.Exit, exit);
     QCOMPARE(R.Out, QByteArray());
     QVERIFY2(QString::fromUtf8(R.Err).contains(mention), R.Err.constData());
+    QVERIFY2(!HasControl(R.Err), R.Err.constData());
 }
 
 void TestCli::inputErrorsNamePlace_data() {
@@ -527,6 +773,9 @@ void TestCli::inputErrorsNamePlace_data() {
     QTest::newRow("bletchley: a comma on line 2")
         << Sz40 + QStringList{"--in", "bletchley", "--out", "bletchley"} << QByteArray("ABC\nDE,F")
         << "line 2, column 3: \",\"" << 5 << false;
+    QTest::newRow("bletchley: a byte that is not UTF-8")
+        << Sz40 + QStringList{"--in", "bletchley", "--out", "bletchley"} << QByteArray("AB\xFF")
+        << "line 1, column 3: the byte 0xFF, which is not UTF-8, is not" << 2 << false;
     QTest::newRow("ita2: an asterisk")
         << Sz40 + QStringList{"--in", "ita2", "--out", "bletchley"} << QByteArray("ab*")
         << "line 1, column 3: \"*\"" << 2 << false;
@@ -540,7 +789,7 @@ void TestCli::inputErrorsNamePlace_data() {
                 << "line 1, column 10: \"Ä\" has no row" << 0 << File;
     QTest::newRow("text to bletchley: no row for the line break")
         << Sz40 + QStringList{"--in", "text", "--out", "bletchley"} << QByteArray("abc\n")
-        << "line 1, column 4: the character U+000A has no row" << 0 << false;
+        << "line 1, column 4: the control character U+000A has no row" << 0 << false;
 }
 
 void TestCli::inputErrorsNamePlace() {
@@ -556,6 +805,39 @@ void TestCli::inputErrorsNamePlace() {
     QCOMPARE(R.Exit, 1);
     QVERIFY2(QString::fromUtf8(R.Err).contains(mention), R.Err.constData());
     QCOMPARE(R.Out.size(), qsizetype(written));
+}
+
+void TestCli::checkedTextKeptInTmpdir() {
+    // Text to be written as codes is checked whole before anything is written; from a pipe,
+    // past a few megabytes, it is kept meanwhile in a temporary file in $TMPDIR, which goes at
+    // the end. Where $TMPDIR cannot take one, the error names it.
+    QByteArray Input(5 * BLOCK, 'a');
+    for (qsizetype i = 0; i < Input.size(); ++i)
+        Input[i] = "abcdefghijklmnopqrstuvwxyz ,."[(i * 7919) % 29];
+    const QStringList Arguments{"--config", CONFIG, "--model", "sz40", "--out", "bletchley"};
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const TRun FromFile = Run(Arguments, {}, {}, WriteInputFile(Dir, Input));
+    QCOMPARE(FromFile.Exit, 0);
+    QVERIFY(FromFile.Out.size() == Input.size() + 1);
+
+    QTemporaryDir Spool;
+    QVERIFY(Spool.isValid());
+    {
+        const TEnvironmentVariable Tmpdir("TMPDIR", Spool.path());
+        const TRun Piped = Run(Arguments, Input);
+        QVERIFY2(Piped.Exit == 0, Piped.Err.constData());
+        QVERIFY(Piped.Out == FromFile.Out);
+    }
+    QVERIFY(QDir(Spool.path()).isEmpty());
+
+    const QString Missing = Spool.filePath(QStringLiteral("none"));
+    const TEnvironmentVariable Tmpdir("TMPDIR", Missing);
+    const TRun Refused = Run(Arguments, Input);
+    QCOMPARE(Refused.Exit, 1);
+    QVERIFY2(Refused.Err.contains("cannot make a temporary file in " + Missing.toUtf8()),
+             Refused.Err.constData());
+    QCOMPARE(Refused.Out, QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

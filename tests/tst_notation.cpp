@@ -114,6 +114,11 @@ void TestNotation::bletchleyReading_data() {
     QTest::newRow("groups of five on lines")
         << QByteArray("D5H3S 9KAOC\r\nAYXDS\tC\n") << "D5H3S9KAOCAYXDSC";
     QTest::newRow("empty") << QByteArray() << "";
+    // A byte-order mark that an editor put at the start is no character of the text.
+    QTest::newRow("byte-order mark at the start") << QByteArray("\xEF\xBB\xBF"
+                                                                "9DIE")
+                                                  << "9DIE";
+    QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << "";
 }
 
 void TestNotation::bletchleyReading() {
@@ -148,6 +153,8 @@ void TestNotation::ita2Sending_data() {
     QTest::newRow("CR LF is 3 4 too") << QByteArray("a\r\nb") << "A34B";
     QTest::newRow("line break after a figure") << QByteArray("1\n2") << "5Q8345W";
     QTest::newRow("umlauts and sharp s spelt out") << QByteArray("Grüße ÄÖÜ") << "GRUESSE9AEOEUE";
+    QTest::newRow("capital sharp s spelt out") << QByteArray("STRAẞE") << "STRASSE";
+    QTest::newRow("byte-order mark at the start") << QByteArray("\xEF\xBB\xBFNocke.") << "NOCKE5M";
 }
 
 void TestNotation::ita2Sending() {
@@ -196,7 +203,23 @@ void TestNotation::readingErrorsNamePlace_data() {
         << true << QByteArray("ABCDE\nFG1") << "line 2, column 3: \"1\"";
     QTest::newRow("bletchley: an umlaut") << true << QByteArray("A\nAB\nÄ") << "line 3, column 1";
     QTest::newRow("bletchley: a byte that is not UTF-8")
-        << true << QByteArray("AB\xFF") << "column 3: the byte 0xFF";
+        << true << QByteArray("AB\xFF") << "column 3: the byte 0xFF, which is not UTF-8, is not";
+    // Only a mark at the very start is skipped: elsewhere, or a second one, it is a character
+    // and named as one, as is U+FFFD, which is no sign of a decoding fault here.
+    QTest::newRow("bletchley: a byte-order mark inside")
+        << true << QByteArray("AB\xEF\xBB\xBF") << "line 1, column 3: the character U+FEFF";
+    QTest::newRow("ita2: a second byte-order mark") << false
+                                                    << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                                  "A")
+                                                    << "line 1, column 1: the character U+FEFF";
+    QTest::newRow("ita2: U+FFFD") << false << QByteArray("ab\xEF\xBF\xBD")
+                                  << "line 1, column 3: the character U+FFFD";
+    QTest::newRow("bletchley: a mark cut off by the end")
+        << true << QByteArray("\xEF\xBB") << "column 1: the byte 0xEF";
+    QTest::newRow("ita2: a mark cut off by the end")
+        << false << QByteArray("\xEF\xBB") << "column 1: the text ends inside";
+    QTest::newRow("ita2: a C1 control character")
+        << false << QByteArray("a\xC2\x9B") << "column 2: the control character U+009B";
     QTest::newRow("ita2: e acute after an umlaut")
         << false << QByteArray("Grüße\ncafé") << "line 2, column 4: \"é\"";
     QTest::newRow("ita2: a tab") << false << QByteArray("a\tb") << "column 2: the control";
@@ -373,9 +396,9 @@ void TestNotation::generatedWheels() {
                                             TLorenzWheel::LORENZ_WHEEL_SIZES[w]);
         QVERIFY2(PatternKeepsRules(Pattern), qPrintable(WheelName(w)));
     }
-    const auto Match = QRegularExpression(QStringLiteral("^# --start (\\S+)$"),
-                                          QRegularExpression::MultilineOption)
-                           .match(QString::fromUtf8(First));
+    const auto Match =
+        QRegularExpression(QStringLiteral("^start (\\S+)$"), QRegularExpression::MultilineOption)
+            .match(QString::fromUtf8(First));
     QVERIFY(Match.hasMatch());
     ParseStartList(Match.captured(1));
 

@@ -3,7 +3,6 @@
 #include "LorenzPatternBreak.h"
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,8 +49,10 @@ struct TRun {
     QByteArray Out, Err;
 };
 
-TRun RunBreak(const QStringList& AArguments, const std::string& AInput) {
+TRun RunBreak(const QStringList& AArguments, const std::string& AInput,
+              const QString& AFolder = QString()) {
     QProcess Process;
+    Process.setWorkingDirectory(AFolder);
     Process.start(QStringLiteral(SKELLMAR_BREAK_EXE), AArguments);
     Process.write(AInput.data(), qint64(AInput.size()));
     Process.closeWriteChannel();
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void BreaksWheelsFromTheCommandLine();
     void RefusesOnTheCommandLine_data();
     void RefusesOnTheCommandLine();
+    void RefusesOptionsBeforeTheWork_data();
+    void RefusesOptionsBeforeTheWork();
 };
 
 void TestPatternBreak::BreaksEveryPin_data() {
@@ -196,14 +199,12 @@ void TestPatternBreak::BreaksWheelsFromTheCommandLine() {
     QCOMPARE(Lines[1] + '\n', QByteArray::fromStdString(Bletchley(Plain)));
     const std::array<int, WHEEL_COUNT> Start = ParseStartList(QString::fromLatin1(Lines[0]));
 
-    QFile Found(File);
-    QVERIFY(Found.open(QIODevice::ReadOnly));
-    QByteArray Patterns = Found.readAll();
-    const QByteArray StartLine = "start " + Lines[0] + '\n';
-    QVERIFY2(Patterns.endsWith(StartLine), Patterns.constData());
-    Patterns.chop(StartLine.size());
-    const TPinArray Pins = ReadWheelFile(Patterns, File);
-    QVERIFY(TLorenzPatternBreaker::KeyStream(Key.Model, Pins, Start, CHECKED_KEY) == Key.Stream);
+    // FILE whole as --wheels reads it: its start line is the one printed.
+    const TWheelKey Found = LoadWheelKey(File);
+    QVERIFY(Found.Start);
+    QCOMPARE(*Found.Start, Start);
+    QVERIFY(TLorenzPatternBreaker::KeyStream(Key.Model, Found.Pins, Start, CHECKED_KEY) ==
+            Key.Stream);
     QCOMPARE(QDir(Dir.path()).entryList(QDir::Files), QStringList{"found.txt"});
 }
 
@@ -243,6 +244,44 @@ void TestPatternBreak::RefusesOnTheCommandLine() {
     QVERIFY2(Run.Err.contains(Message.toUtf8()), Run.Err.constData());
     QVERIFY(Run.Out.isEmpty());
     QVERIFY(QDir(Dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+void TestPatternBreak::RefusesOptionsBeforeTheWork_data() {
+    QTest::addColumn<QStringList>("Arguments");
+    QTest::addColumn<int>("Exit");
+    QTest::addColumn<QString>("Message");
+    const QString Taken = QStringLiteral("it takes neither --wheels nor --plot");
+    QTest::newRow("crib alone") << QStringList{"--crib", "AB"} << 2
+                                << "--break-wheels and --crib go together";
+    QTest::newRow("with --wheels")
+        << QStringList{"--break-wheels", "found.txt", "--crib", "AB", "--wheels", "found.txt"} << 2
+        << Taken;
+    QTest::newRow("with --plot") << QStringList{"--break-wheels", "found.txt", "--crib", "AB",
+                                                "--plot",         "runs.png"}
+                                 << 2 << Taken;
+    QTest::newRow("no file name") << QStringList{"--break-wheels", "", "--crib", "AB"} << 2
+                                  << "--break-wheels needs a file name";
+    QTest::newRow("a place that cannot be written")
+        << QStringList{"--break-wheels", "missing/found.txt", "--crib", "AB"} << 1
+        << "cannot write the wheel file \"missing/found.txt\"";
+    // In the text notation the key under a character without a code is not known.
+    QTest::newRow("crib character without a code")
+        << QStringList{"--config", SKELLMAR_CONFIG_FILE, "--break-wheels", "found.txt", "--crib",
+                       "ab\u00fc"}
+        << 1 << "the crib: character 3: \"\u00fc\" has no row";
+}
+
+// Refused before the ciphertext is read: no file left behind, nothing on standard output.
+void TestPatternBreak::RefusesOptionsBeforeTheWork() {
+    QFETCH(QStringList, Arguments);
+    QFETCH(int, Exit);
+    QFETCH(QString, Message);
+    const QTemporaryDir Dir;
+    const TRun Run = RunBreak(QStringList{"--model", "sz40"} + Arguments, "AB", Dir.path());
+    QCOMPARE(Run.Exit, Exit);
+    QVERIFY2(Run.Err.contains(Message.toUtf8()), Run.Err.constData());
+    QVERIFY(Run.Out.isEmpty());
+    QVERIFY(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPatternBreak)

@@ -1,3 +1,4 @@
+#include "LorenzKeys.h"
 #include "LorenzWheelCollection.h"
 
 #include <QMap>
@@ -6,6 +7,8 @@
 
 using Pos = TLorenzWheelLinePosition;
 using TPinOverrides = QMap<int, int>; // array entry -> pin value
+using TStart = std::array<int, WHEEL_COUNT>;
+Q_DECLARE_METATYPE(std::optional<TStart>)
 
 namespace {
 
@@ -59,6 +62,8 @@ private Q_SLOTS:
     void wheelByNumber();
     void wheelLine_data();
     void wheelLine();
+    void wheelFileStartLine_data();
+    void wheelFileStartLine();
 };
 
 void TestWheels::wheelReadsItsOwnEntriesAndWraps_data() {
@@ -287,6 +292,57 @@ void TestWheels::wheelLine() {
     QFETCH(QList<int>, values);
     TLorenzWheelCollection Set(NumberedPins());
     QCOMPARE(Set.WheelLine(lineName, position), values);
+}
+
+void TestWheels::wheelFileStartLine_data() {
+    QTest::addColumn<QByteArray>("lines"); // after the twelve wheels, on lines 13 on
+    QTest::addColumn<std::optional<TStart>>("start");
+    QTest::addColumn<QString>("error");
+    const TStart Ones{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    QTest::newRow("none") << QByteArray() << std::optional<TStart>() << "";
+    QTest::newRow("twelve positions")
+        << QByteArray("start 36,26,39,34,50,24,55,3,15,2,11,22\n")
+        << std::optional(TStart{36, 26, 39, 34, 50, 24, 55, 3, 15, 2, 11, 22}) << "";
+    TStart X1AtFive = Ones;
+    X1AtFive[7] = 5;
+    QTest::newRow("a colon, a named pair, a comment")
+        << QByteArray("Start: X1=5  # the rest at 1\n") << std::optional(X1AtFive) << "";
+    QTest::newRow("only in a comment")
+        << QByteArray("# start 2,2\n") << std::optional<TStart>() << "";
+    // A bad start line names its line and says what is wrong, as --start would.
+    QTest::newRow("two positions")
+        << QByteArray("\nstart 1,1\n") << std::optional<TStart>()
+        << "key.txt, line 14: the start list holds 2 positions; it needs 12";
+    QTest::newRow("past its wheel") << QByteArray("start M61=62\n") << std::optional<TStart>()
+                                    << "key.txt, line 13: position 62 of wheel M61 lies outside";
+    QTest::newRow("empty") << QByteArray("start\n") << std::optional<TStart>()
+                           << "key.txt, line 13: the start list holds 0 positions";
+    QTest::newRow("given twice") << QByteArray("start X1=2\nstart X1=3\n")
+                                 << std::optional<TStart>()
+                                 << "key.txt, line 14: the start is given again (first on line 13)";
+}
+
+void TestWheels::wheelFileStartLine() {
+    QFETCH(QByteArray, lines);
+    QFETCH(std::optional<TStart>, start);
+    QFETCH(QString, error);
+    TPinArray Pins(501);
+    for (int i = 0; i < 501; ++i)
+        Pins[i] = (i * 7) % 3 == 0;
+    const QByteArray File = WheelFileText(Pins) + lines;
+    try {
+        const TWheelKey Key = ReadWheelKey(File, QStringLiteral("key.txt"));
+        QVERIFY2(error.isEmpty(), "no error");
+        QCOMPARE(Key.Pins, Pins);
+        QCOMPARE(Key.Start, start);
+        // Written out and read again, the key is the same.
+        const TWheelKey Again =
+            ReadWheelKey(WheelFileText(Key.Pins, Key.Start), QStringLiteral("again"));
+        QCOMPARE(Again.Pins, Pins);
+        QCOMPARE(Again.Start, start);
+    } catch (const EKeyError& E) {
+        QVERIFY2(!error.isEmpty() && E.Message().startsWith(error), qPrintable(E.Message()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWheels)

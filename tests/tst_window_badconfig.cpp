@@ -2,11 +2,13 @@
 // cannot run or apply pins until an import finds the file in place.
 
 #include "GridPanel.h"
+#include "LorenzKeys.h"
 #include "LorenzMachine.h"
 #include "Memo.h"
 #include "WindowTestSupport.h"
 #include "WorkingDirectory.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -130,6 +132,64 @@ private Q_SLOTS:
             Find<TMemo>(Form.get(), "ContentMemo")->Text(),
             TLorenzMachine(TLorenzMachine::LoadConfigDocument(QStringLiteral(SKELLMAR_CONFIG_FILE)))
                 .EncryptDecrypt(Text));
+    }
+
+    // The machine the options named outlives a start without a configuration: the title names
+    // it at once, and Import, once the file is in place, makes that machine (model, P5, the
+    // Receive box as the user left it, start positions, the wheel file's pins), not the
+    // configuration's.
+    void import_makes_the_machine_the_options_named() {
+        QTemporaryDir Dir;
+        QVERIFY(Dir.isValid());
+        std::optional<TWorkingDirectory> InDir(std::in_place, Dir.path());
+        QVERIFY(InDir->Entered());
+        const QString Key = QStringLiteral(SKELLMAR_TEST_DATA "/grt-11be.wheels");
+        TMessageBoxCatcher Catcher;
+        auto Form = std::make_unique<TLorenzSZ40Form>(std::make_unique<TRecordingSoundPlayer>());
+        TLorenzMachineSettings Settings;
+        Settings.Model = TLorenzModel::SZ42B;
+        Settings.P5 = true;
+        Settings.Start = ParseStartList(QStringLiteral("psi1=40,mu61=3,x2=31"));
+        Form->UseMachine(Settings, LoadWheelFile(Key), Key);
+        Form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+        QCOMPARE(Catcher.FTexts.size(), qsizetype(1));
+        QVERIFY(!Form->LorenzMachine());
+        QCOMPARE(Form->windowTitle(), QStringLiteral("Skellmar: SZ42B, P5, sending"));
+        auto* Receive = Find<QCheckBox>(Form.get(), "ReceiveCheckBox");
+        QVERIFY(Receive->isVisible() && Receive->isEnabled());
+        QTest::mouseClick(Receive, Qt::LeftButton);
+        QCOMPARE(Form->windowTitle(), QStringLiteral("Skellmar: SZ42B, P5, receiving"));
+
+        QVERIFY(
+            QFile::copy(QStringLiteral(SKELLMAR_CONFIG_FILE), TLorenzMachine::CONFIG_FILE_NAME));
+        QTest::mouseClick(Find<QPushButton>(Form.get(), "ImportPindataButton"), Qt::LeftButton);
+        InDir.reset();
+        QCOMPARE(Catcher.FTexts.size(), qsizetype(1));
+        const TLorenzMachine* Machine = Form->LorenzMachine();
+        QVERIFY(Machine);
+        Settings.Receive = true;
+        const TLorenzMachineSettings& Made = Machine->MachineSettings();
+        QVERIFY(Made.Model == Settings.Model && Made.P5 && Made.Receive &&
+                Made.Start == Settings.Start);
+        const TPinArray Pins = LoadWheelFile(Key);
+        QCOMPARE(Machine->WheelCollection()->Pindata(), Pins);
+        QString Digits;
+        for (const qint32 Pin : Pins)
+            Digits += QString::number(Pin);
+        QCOMPARE(Find<TMemo>(Form.get(), "PinDataMemo")->Text(), Digits);
+
+        // A run deciphers on that machine.
+        TLorenzMachine Expected(
+            TLorenzMachine::LoadConfigDocument(QStringLiteral(SKELLMAR_CONFIG_FILE)));
+        Expected.WheelCollection()->ApplyPindata(Pins);
+        Expected.SetMachineSettings(Settings);
+        Find<QSlider>(Form.get(), "SimulationSpeedTrackBar")->setValue(0);
+        const QString Text = QStringLiteral("nachricht fuer den empfang");
+        Find<TMemo>(Form.get(), "ContentMemo")->SetText(Text);
+        QTest::mouseClick(Find<QPushButton>(Form.get(), "EncryptButton"), Qt::LeftButton);
+        QVERIFY(WaitFor([&] { return !Form->RunActive(); }));
+        QCOMPARE(Find<TMemo>(Form.get(), "ContentMemo")->Text(), Expected.EncryptDecrypt(Text));
     }
 };
 

@@ -10,3 +10,6 @@ skellmar_add_test(tst_window_platform SOURCES tst_window_platform.cpp PlatformTe
 # The window's result for a text with line breaks is compared with the command-line companion's.
 target_compile_definitions(tst_window_run PRIVATE SKELLMAR_CIPHER_EXE="$<TARGET_FILE:skellmar-cipher>")
 add_dependencies(tst_window_run skellmar-cipher)
+# The options suite runs the program itself, with no display.
+target_compile_definitions(tst_window_options PRIVATE SKELLMAR_WINDOW_EXE="$<TARGET_FILE:skellmar>")
+add_dependencies(tst_window_options skellmar)

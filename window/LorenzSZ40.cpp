@@ -4,6 +4,7 @@
 #include "FontFitting.h"
 #include "LorenzConfigExport.h"
 #include "LorenzDataFiles.h"
+#include "LorenzKeys.h"
 #include "LorenzMachine.h"
 #include "SoundPlayer.h"
 #include "ThreadHandOver.h"
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <chrono>
 #include <random>
 
@@ -162,6 +164,8 @@ TLorenzSZ40Form::TLorenzSZ40Form(std::unique_ptr<ISoundPlayer> ASoundPlayer, QWi
     FUi->ContentStatusBar->addWidget(FUi->ContentStatusPanel1);
     FUi->ContentStatusBar->addWidget(FUi->ContentStatusPanel2);
     FUi->PinDataMemo->SetMaxLength(PIN_MEMO_MAX_LENGTH);
+    // Only a machine with P5 sends and receives differently.
+    FUi->ReceiveCheckBox->setVisible(false);
     // As designed: two columns and two rows of 50 %, rebuilt by SetUpSimulationGridPanel.
     FUi->SimulationGridPanel->SetColumns({50, 50});
     FUi->SimulationGridPanel->SetRows({50, 50});
@@ -186,6 +190,8 @@ TLorenzSZ40Form::TLorenzSZ40Form(std::unique_ptr<ISoundPlayer> ASoundPlayer, QWi
             On(&TLorenzSZ40Form::SimulationSpeedTrackBarChange, FUi->SimulationSpeedTrackBar));
     connect(FUi->SoundCheckBox, &QCheckBox::toggled, this,
             On(&TLorenzSZ40Form::SoundCheckBoxClick, FUi->SoundCheckBox));
+    connect(FUi->ReceiveCheckBox, &QCheckBox::toggled, this,
+            On(&TLorenzSZ40Form::ReceiveCheckBoxClick, FUi->ReceiveCheckBox));
     connect(FUi->PinDataMemo, &TMemo::Change, this,
             On(&TLorenzSZ40Form::PinDataMemoChange, FUi->PinDataMemo));
     connect(FUi->ApplyPindataButton, &QPushButton::clicked, this,
@@ -226,11 +232,19 @@ void TLorenzSZ40Form::DisableMachineCommands(const QString& AReason) {
     }
 }
 
-// The part of the start that needs the configuration, after a start that could not load it.
-// Nothing changes unless the machine can be made.
+// The part of the start that needs the configuration, after a start that could not load it:
+// the machine the options named, with the pins of its wheel file read again. Nothing changes
+// unless the machine can be made.
 void TLorenzSZ40Form::StartMachineLate() {
-    FLorenzMachine =
+    auto Machine =
         std::make_unique<TLorenzMachine>(TLorenzMachine::LoadConfigDocument(ConfigFile()));
+    Machine->SetMachineSettings(FMachineSettings);
+    if (!FWheelFile.isEmpty())
+        Machine->WheelCollection()->ApplyPindata(LoadWheelFile(FWheelFile));
+    else if (FGivenPins)
+        Machine->WheelCollection()->ApplyPindata(*FGivenPins);
+    Machine->Reset();
+    FLorenzMachine = std::move(Machine);
     for (QPushButton* Button : MachineCommands()) {
         Button->setEnabled(true);
         Button->setToolTip(QString());
@@ -272,16 +286,60 @@ void TLorenzSZ40Form::FormActivate(QObject* /*Sender*/) {
 }
 
 void TLorenzSZ40Form::UseMachine(const TLorenzMachineSettings& ASettings,
-                                 const std::optional<TPinArray>& APins) {
-    if (!FLorenzMachine)
-        return;
-    FLorenzMachine->SetMachineSettings(ASettings);
-    if (APins) {
-        ShowPindata(*APins);
-        ApplyPins(*APins);
+                                 const std::optional<TPinArray>& APins, const QString& AWheelFile) {
+    if (FLorenzMachine) {
+        FLorenzMachine->SetMachineSettings(ASettings);
+        if (APins) {
+            ShowPindata(*APins);
+            ApplyPins(*APins);
+        }
+        FLorenzMachine->Reset();
+        UpdateSimulationUI(QString());
     }
-    FLorenzMachine->Reset();
-    UpdateSimulationUI(QString());
+    FMachineSettings = ASettings;
+    FGivenPins = APins;
+    // Import reads the file wherever the working directory has gone since.
+    FWheelFile = AWheelFile.isEmpty() ? QString() : QFileInfo(AWheelFile).absoluteFilePath();
+    ShowMachine();
+}
+
+QString TLorenzSZ40Form::MachineName(const TLorenzMachineSettings& ASettings) {
+    if (ASettings.Model == TLorenzModel::Skellmar)
+        return {};
+    QString Name = ModelName(ASettings.Model).toUpper();
+    if (ASettings.P5)
+        Name +=
+            ASettings.Receive ? QStringLiteral(", P5, receiving") : QStringLiteral(", P5, sending");
+    return Name;
+}
+
+// The window's own machine keeps the designed title and an empty second and third panel.
+void TLorenzSZ40Form::ShowMachine() {
+    const TLorenzMachineSettings& S = FMachineSettings;
+    const QString Name = MachineName(S);
+    setWindowTitle(Name.isEmpty() ? QStringLiteral("Skellmar")
+                                  : QStringLiteral("Skellmar: ") + Name);
+    const QString Model =
+        S.Model == TLorenzModel::Skellmar ? QString() : ModelName(S.Model).toUpper();
+    FUi->ContentStatusPanel1->setText(S.P5 ? Model + QStringLiteral(", P5") : Model);
+    FUi->ContentStatusPanel2->setText(!S.P5       ? QString()
+                                      : S.Receive ? QStringLiteral("receiving")
+                                                  : QStringLiteral("sending"));
+    const QSignalBlocker Blocker(FUi->ReceiveCheckBox);
+    FUi->ReceiveCheckBox->setChecked(S.Receive);
+    FUi->ReceiveCheckBox->setVisible(S.P5);
+}
+
+// Under P5 the machine takes the plain text into its stepping: from the input when sending,
+// from the output when receiving, so a text is deciphered with the box ticked.
+void TLorenzSZ40Form::ReceiveCheckBoxClick(QObject* /*Sender*/) {
+    FMachineSettings.Receive = FUi->ReceiveCheckBox->isChecked();
+    ShowMachine();
+    // The box is disabled during a run; should it change all the same, the next run takes it.
+    if (FLorenzMachine && !MachineInUse()) {
+        FLorenzMachine->SetMachineSettings(FMachineSettings);
+        UpdateSimulationUI(QString());
+    }
 }
 
 void TLorenzSZ40Form::FormDestroy(QObject* /*Sender*/) {
@@ -508,7 +566,10 @@ void TLorenzSZ40Form::EncryptButtonClick(QObject* /*Sender*/) {
     }
     FPreviousMessage = FUi->ContentMemo->Text();
     FPreviousMessageLength = FUi->ContentMemo->Length();
+    if (FLorenzMachine->MachineSettings().Receive != FMachineSettings.Receive)
+        FLorenzMachine->SetMachineSettings(FMachineSettings);
     FLorenzMachine->Reset();
+    FUi->ReceiveCheckBox->setEnabled(false);
     FResetOnFinalStatus = false;
     FFinalStatusHandled = false;
     FShownOutputRevision = ~quint64(0); // the memo shows no output of this run yet
@@ -546,6 +607,7 @@ void TLorenzSZ40Form::UpdateUIMessageRecieved(const QString& AMessage, TSimulati
             FBusyCursor = false;
         }
         FUi->ContentMemo->setEnabled(true);
+        FUi->ReceiveCheckBox->setEnabled(true);
         FFinalStatusHandled = true;
         if (FResetOnFinalStatus) {
             FLorenzMachine->Reset();
@@ -681,7 +743,12 @@ void TLorenzSZ40Form::ApplyRandomPindataButtonClick(QObject* /*Sender*/) {
     ApplyPins(Pins);
 }
 
-// The same loader and rules as at start, for the pins alone: the code table stays.
+TPinArray TLorenzSZ40Form::PinsFromSource() {
+    return FWheelFile.isEmpty() ? ImportPindata(ConfigFile()) : LoadWheelFile(FWheelFile);
+}
+
+// The same loader and rules as at start, for the pins alone: the code table, the model and the
+// start positions stay.
 void TLorenzSZ40Form::ImportPindataButtonClick(QObject* /*Sender*/) {
     if (!FLorenzMachine) {
         StartMachineLate();
@@ -689,7 +756,7 @@ void TLorenzSZ40Form::ImportPindataButtonClick(QObject* /*Sender*/) {
     }
     if (!PinChangeAllowed())
         return;
-    const TPinArray Pins = ImportPindata(ConfigFile());
+    const TPinArray Pins = PinsFromSource();
     ApplyPins(Pins);
     ShowPindata(Pins);
 }

@@ -85,9 +85,14 @@ public:
     const TSimulationThread* SimulationThread() const { return FSimulationThread.get(); }
 
     // Runs the window on ASettings' machine, with APins in place of the configuration's pins
-    // when given; every run starts from the settings' start positions. Nothing happens when
-    // the configuration could not be loaded.
-    void UseMachine(const TLorenzMachineSettings& ASettings, const std::optional<TPinArray>& APins);
+    // when given; every run starts from the settings' start positions. AWheelFile, when not
+    // empty, is the file APins were read from: Import reads it again. After a start that could
+    // not load the configuration, the machine is made so once Import can load it.
+    void UseMachine(const TLorenzMachineSettings& ASettings, const std::optional<TPinArray>& APins,
+                    const QString& AWheelFile = QString());
+    // What the window runs, as the title and the status line name it: empty for the window's
+    // own machine, else the model, and under P5 "P5" and "sending" or "receiving".
+    static QString MachineName(const TLorenzMachineSettings& ASettings);
 
     void SetUpSimulationGridPanel();
     // AMessage, when not empty, is a run's whole output as the machine gave it, with CR LF
@@ -116,6 +121,7 @@ private:
     void ApplyRandomPindataButtonClick(QObject* Sender);
     void ContentMemoChange(QObject* Sender);
     void ImportPindataButtonClick(QObject* Sender);
+    void ReceiveCheckBoxClick(QObject* Sender);
     void ExportPindataButtonClick(QObject* Sender);
 
     void resizeEvent(QResizeEvent* AEvent) override;
@@ -126,6 +132,13 @@ private:
     QList<QPushButton*> MachineCommands() const;
     void DisableMachineCommands(const QString& AReason);
     void StartMachineLate();
+    // The pins of the file the machine came from: the wheel file when one was named, else the
+    // configuration's.
+    TPinArray PinsFromSource();
+    // The title, the status line and the Receive box after a change of the machine's settings.
+    void ShowMachine();
+    // The worker may still step the machine: from a run's start until its final status.
+    bool MachineInUse() const { return RunActive() && !FFinalStatusHandled; }
     void BuildSimulationGrid();
     // AComplete is false for the output of a report during the run.
     void ShowRunOutput(const QString& AOutput, bool AComplete);
@@ -155,6 +168,11 @@ private:
     bool FFirstFocus = false;
     bool FDarkMode = false;
     std::unique_ptr<TLorenzMachine> FLorenzMachine;
+    // The machine the options named, kept apart from FLorenzMachine so that a start without a
+    // configuration does not lose it; Receive follows the box.
+    TLorenzMachineSettings FMachineSettings;
+    std::optional<TPinArray> FGivenPins;
+    QString FWheelFile; // absolute; empty when the pins are the configuration's
     QString FConfigFile;
     QString FPreviousMessage;
     // The length of FPreviousMessage as the status bar counts it, taken once per run.
