@@ -19,3 +19,8 @@ if(SKELLMAR_SANITIZE)
     set_tests_properties(tst_break_eval PROPERTIES ENVIRONMENT_MODIFICATION
         "${SKELLMAR_SANITIZER_OPTIONS}")
 endif()
+# Breaking the wheel patterns from the key of a crib.
+skellmar_add_test(tst_pattern_break SOURCES tst_pattern_break.cpp LIBS skellmar_break)
+target_compile_definitions(tst_pattern_break PRIVATE
+    SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>")
+add_dependencies(tst_pattern_break skellmar-break)

@@ -1,0 +1,796 @@
+#include "LorenzPatternBreak.h"
+
+#include "LorenzKeys.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr auto SIZES = TLorenzWheel::LORENZ_WHEEL_SIZES;
+constexpr auto FIRST_PIN = TLorenzWheel::LORENZ_WHEEL_START_POSITIONS;
+constexpr int M37_SIZE = SIZES[M37_INDEX];
+constexpr int M61_SIZE = SIZES[M61_INDEX];
+
+// Step 1: how often a column's ΔR pin is read wrong at a hold (the other wheels' pins are not
+// yet all right), and how many rounds of reading the holds again.
+constexpr double HOLD_ERROR = 0.05;
+constexpr int HOLD_ROUNDS = 12;
+// A column is clear when its vote stands at this share of the mean column's or more.
+constexpr double CLEAR_COLUMN = 0.25;
+// Passes of step 1 with the limitation's forced moves left out, each from the last one's X.
+constexpr int LIMITATION_PASSES = 6;
+// Under the SZ42B: X1's weakest columns, between two of which a stretch of X1 may be wrong.
+constexpr int WEAK_X1_COLUMNS = 6;
+// Step 2: what a character costs the motors when they say otherwise than D. A change of two or
+// more impulses is a move for certain; a change of one may be a wrong R pin; no change is a hold
+// but for about one move in 32.
+constexpr int COST_HOLD_AT_CHANGE = 10;
+constexpr int COST_HOLD_AT_ONE_CHANGE = 3;
+constexpr int COST_MOVE_AT_NO_CHANGE = 1;
+constexpr int MOTOR_SWEEPS = 30;
+// Ways through M61's columns kept at each column: a narrow beam for every count of M61's
+// crosses, a wide one for the counts that did best.
+constexpr int NARROW_BEAM = 16;
+constexpr int WIDE_BEAM = 128;
+constexpr int WIDE_BEAM_COUNTS = 6;
+// The cheapest ends of those beams that the machine's key decides between.
+constexpr int MOTOR_CANDIDATES = 24;
+
+using TPattern = std::vector<quint8>;
+
+// The state of one break: the key, the patterns as read from the first character on (pin 0 is
+// the one read for the first character), and where the I wheels stand for each character.
+struct TState {
+    TLorenzModel Model;
+    const std::vector<quint8>* Key = nullptr;
+    int Length = 0;
+    bool Inclusive = false; // the window's M37 steps before the motor is read
+    std::array<int, IMPULSES> RegularWheel{}, MotoredWheel{};
+    std::array<TPattern, IMPULSES> Regular, Motored;
+    TPattern M37, M61;
+    std::vector<quint8> Moves; // whether the I wheels move after each character
+    std::vector<int> Count;    // how often they have moved before each character
+
+    int K(int t) const { return (*Key)[size_t(t)]; }
+    int RegularSize(int j) const { return SIZES[size_t(RegularWheel[size_t(j)])]; }
+    int MotoredSize(int j) const { return SIZES[size_t(MotoredWheel[size_t(j)])]; }
+    int RegularCode(int t) const {
+        int Code = 0;
+        for (int j = 0; j < IMPULSES; ++j)
+            Code |= Regular[size_t(j)][size_t(t % RegularSize(j))] << j;
+        return Code;
+    }
+    int MotoredCode(int ACount) const {
+        int Code = 0;
+        for (int j = 0; j < IMPULSES; ++j)
+            Code |= Motored[size_t(j)][size_t(ACount % MotoredSize(j))] << j;
+        return Code;
+    }
+    int Dechi(int t) const { return K(t) ^ RegularCode(t); }
+    // The limitation before the motor after character t, or -1 where D cannot tell it (Ψ1 one
+    // back at the first character). Only the SZ models have one; their R wheels are the X.
+    int Limit(int t) const {
+        if (!HasLimitation(Model))
+            return 1;
+        const int X2Size = RegularSize(1);
+        const int X2Back = Regular[1][size_t((t + X2Size - 1) % X2Size)];
+        int Psi1Back = 0;
+        if (Model == TLorenzModel::SZ42B) {
+            // Before the first character Ψ1 read the pin before its start, once that is known.
+            if (t == 0 && Motored[0].empty())
+                return -1;
+            Psi1Back = t == 0 ? Motored[0].back() : Dechi(t - 1) & 1;
+        }
+        return Limitation(Model, false, X2Back, Psi1Back, 0);
+    }
+};
+
+QString Percent(double AShare) {
+    return QString::number(100 * AShare, 'f', 1) + QLatin1Char('%');
+}
+
+// Step 1. Returns the share of characters read as holds.
+// ACanHold, when given, tells where the motored wheels can have held before each character.
+// AHolds, when given, gets the share of characters read as holds, and AX1Votes X1's column votes.
+TPatternStep RegularFromPeriods(TState& S, const std::vector<quint8>* ACanHold = nullptr,
+                                double* AHolds = nullptr, std::vector<double>* AX1Votes = nullptr) {
+    const int N = S.Length;
+    std::vector<double> Hold(size_t(N), 1.0);
+    Hold[0] = 0;
+    auto CanHold = [&](int t) { return !ACanHold || (*ACanHold)[size_t(t)]; };
+    for (int t = 1; t < N; ++t)
+        Hold[size_t(t)] = CanHold(t);
+    std::array<std::vector<double>, IMPULSES> Vote;
+    std::array<TPattern, IMPULSES> Delta;
+    double Prior = 0.5;
+    for (int Round = 0; Round < HOLD_ROUNDS; ++Round) {
+        for (int j = 0; j < IMPULSES; ++j) {
+            Vote[size_t(j)].assign(size_t(S.RegularSize(j)), 0.0);
+            for (int t = 1; t < N; ++t) {
+                const int Bit = ((S.K(t) ^ S.K(t - 1)) >> j) & 1;
+                Vote[size_t(j)][size_t(t % S.RegularSize(j))] +=
+                    Bit ? Hold[size_t(t)] : -Hold[size_t(t)];
+            }
+            Delta[size_t(j)].resize(Vote[size_t(j)].size());
+            for (size_t r = 0; r < Vote[size_t(j)].size(); ++r)
+                Delta[size_t(j)][r] = Vote[size_t(j)][r] > 0;
+        }
+        // Each character a hold (ΔK = ΔR but for wrong pins) or a move (ΔK about even).
+        double Sum = 0;
+        int Possible = 0;
+        for (int t = 1; t < N; ++t) {
+            if (!CanHold(t))
+                continue;
+            ++Possible;
+            int DeltaR = 0;
+            for (int j = 0; j < IMPULSES; ++j)
+                DeltaR |= Delta[size_t(j)][size_t(t % S.RegularSize(j))] << j;
+            const int Wrong = std::popcount(unsigned((S.K(t) ^ S.K(t - 1)) ^ DeltaR));
+            const double H =
+                Prior * std::pow(HOLD_ERROR, Wrong) * std::pow(1 - HOLD_ERROR, IMPULSES - Wrong);
+            const double M = (1 - Prior) / (1 << IMPULSES);
+            Hold[size_t(t)] = H / (H + M);
+            Sum += Hold[size_t(t)];
+        }
+        Prior = std::clamp(Sum / std::max(1, Possible), 0.05, 0.95);
+    }
+    // ΔR sums to 0 round the wheel: where it does not, the weakest column is wrong.
+    double Weakest = 1;
+    int Clear = 0, Columns = 0;
+    for (int j = 0; j < IMPULSES; ++j) {
+        TPattern& D = Delta[size_t(j)];
+        const std::vector<double>& V = Vote[size_t(j)];
+        if (std::count(D.begin(), D.end(), 1) % 2) {
+            size_t Least = 0;
+            for (size_t r = 1; r < V.size(); ++r)
+                if (std::abs(V[r]) < std::abs(V[Least]))
+                    Least = r;
+            D[Least] ^= 1;
+        }
+        double Total = 0;
+        for (double v : V)
+            Total += std::abs(v);
+        for (double v : V) {
+            const double Share = Total > 0 ? std::abs(v) * double(V.size()) / Total : 0.0;
+            Weakest = std::min(Weakest, Share);
+            Clear += Share >= CLEAR_COLUMN;
+            ++Columns;
+        }
+        TPattern& P = S.Regular[size_t(j)];
+        P.assign(D.size(), 0);
+        for (size_t r = 1; r < D.size(); ++r)
+            P[r] = P[r - 1] ^ D[r];
+    }
+    if (AHolds)
+        *AHolds = Prior;
+    if (AX1Votes)
+        *AX1Votes = Vote[0];
+    const QString Names =
+        S.Model == TLorenzModel::Skellmar ? QStringLiteral("Ψ") : QStringLiteral("X");
+    return {Names + QStringLiteral(" patterns from their periods"),
+            QStringLiteral("holds of the motored wheels at %1 of the characters; %2 of %3 "
+                           "columns clear, the weakest at %4 of the mean")
+                .arg(Percent(Prior))
+                .arg(Clear)
+                .arg(Columns)
+                .arg(Percent(Weakest)),
+            double(Clear) / std::max(1, Columns)};
+}
+
+// Step 1 under the SZ42s: X2's columns that follow a 0 of the limitation never see a hold, so ΔK
+// says nothing about them; but the limitation shows itself, as after each of its 0s the motored
+// wheels always move. So X2 is read pin by pin from how often D changes (on the other four
+// impulses) after it is read, against how often it would with the limitation 0 or not.
+void X2FromLimitation(TState& S) {
+    const int Size = S.RegularSize(1);
+    constexpr int OTHERS = ((1 << IMPULSES) - 1) & ~2;
+    // A move changes the other four impulses of D but for one time in 16; M37 moves the
+    // motored wheels about half the time.
+    constexpr double SEEN = 15.0 / 16;
+    const double ChangeForced[2] = {std::log(1 - SEEN), std::log(SEEN)};
+    const double ChangeFree[2] = {std::log(1 - SEEN / 2), std::log(SEEN / 2)};
+    std::vector<double> Score(size_t(Size), 0.0);
+    for (int t = 2; t < S.Length; ++t) {
+        const int Changed = ((S.Dechi(t) ^ S.Dechi(t - 1)) & OTHERS) != 0;
+        const int Psi1Back = S.Model == TLorenzModel::SZ42B ? S.Dechi(t - 2) & 1 : 0;
+        double Likelihood[2];
+        for (int Pin = 0; Pin < 2; ++Pin)
+            Likelihood[Pin] = Limitation(S.Model, false, Pin, Psi1Back, 0) == 0
+                                  ? ChangeForced[Changed]
+                                  : ChangeFree[Changed];
+        Score[size_t((t - 2) % Size)] += Likelihood[1] - Likelihood[0];
+    }
+    for (int p = 0; p < Size; ++p)
+        S.Regular[1][size_t(p)] = Score[size_t(p)] > 0;
+}
+
+// Step 2's evidence: for each character, what saying "held" and "moved" about M37's pin would
+// cost, and whether it tells about M37 at all.
+struct TMotorEvidence {
+    std::vector<int> CostHold, CostMove;
+    std::vector<quint8> Tells;
+};
+
+TMotorEvidence MotorEvidence(const TState& S) {
+    const int N = S.Length;
+    TMotorEvidence E;
+    E.CostHold.assign(size_t(N), 0);
+    E.CostMove.assign(size_t(N), 0);
+    E.Tells.assign(size_t(N), 0);
+    for (int t = 0; t + 1 < N; ++t) {
+        const int Changed = std::popcount(unsigned(S.Dechi(t + 1) ^ S.Dechi(t)));
+        E.CostHold[size_t(t)] = Changed >= 2   ? COST_HOLD_AT_CHANGE
+                                : Changed == 1 ? COST_HOLD_AT_ONE_CHANGE
+                                               : 0;
+        E.CostMove[size_t(t)] = Changed == 0 ? COST_MOVE_AT_NO_CHANGE : 0;
+        // Where the limitation is 0 the motor moves whatever M37 says.
+        E.Tells[size_t(t)] = S.Limit(t) == 1;
+    }
+    return E;
+}
+
+// M37's place for each character: the count of M61's crosses before it (and at it, for the
+// window's machine, whose M37 steps before the motor is read).
+template <class F> void ForEachM37Place(const TState& S, const TPattern& AM61, F AOp) {
+    int Place = 0;
+    for (int t = 0; t + 1 < S.Length; ++t) {
+        const int Cross = AM61[size_t(t % M61_SIZE)];
+        if (S.Inclusive && Cross)
+            Place = Place + 1 == M37_SIZE ? 0 : Place + 1;
+        AOp(t, Place);
+        if (!S.Inclusive && Cross)
+            Place = Place + 1 == M37_SIZE ? 0 : Place + 1;
+    }
+}
+
+// The cost of an M61 pattern: M37 read as the cheaper pin at each place.
+int MotorCost(const TState& S, const TMotorEvidence& E, const TPattern& AM61,
+              TPattern* AM37 = nullptr) {
+    std::array<int, M37_SIZE> Hold{}, Move{};
+    ForEachM37Place(S, AM61, [&](int t, int APlace) {
+        if (E.Tells[size_t(t)]) {
+            Hold[size_t(APlace)] += E.CostHold[size_t(t)];
+            Move[size_t(APlace)] += E.CostMove[size_t(t)];
+        }
+    });
+    int Cost = 0;
+    for (int a = 0; a < M37_SIZE; ++a)
+        Cost += std::min(Hold[size_t(a)], Move[size_t(a)]);
+    if (AM37) {
+        AM37->assign(M37_SIZE, 0);
+        for (int a = 0; a < M37_SIZE; ++a)
+            (*AM37)[size_t(a)] = Move[size_t(a)] < Hold[size_t(a)];
+    }
+    return Cost;
+}
+
+// M61 with W crosses, column by column of its period: with W crosses M37 stands at kW + P(x)
+// for the character in row k and column x, P(x) the crosses before column x. So the motors'
+// cost grows column by column, and the cheapest few ways through the columns so far are kept
+// (a beam), each with what it says of M37. Returns the cost, or -1 when no way is left.
+int BeamThroughColumns(const TState& S, const TMotorEvidence& E, int W, int AWidth, TPattern& AM61,
+                       std::vector<std::pair<int, quint64>>* AEnds = nullptr) {
+    struct TRead {
+        int Row, Hold, Move;
+    };
+    const int Inc = S.Inclusive ? 1 : 0;
+    std::vector<std::vector<TRead>> Columns(M61_SIZE + 1);
+    for (int t = 0; t + 1 < S.Length; ++t)
+        if (E.Tells[size_t(t)])
+            Columns[size_t(t % M61_SIZE + Inc)].push_back(
+                {(t / M61_SIZE) * W, E.CostHold[size_t(t)], E.CostMove[size_t(t)]});
+    struct TWay {
+        int P = 0, Cost = 0;
+        quint64 Crosses = 0;
+        std::array<int, M37_SIZE> Hold{}, Move{};
+    };
+    std::vector<TWay> Ways(1), Next;
+    for (int x = 0; x <= M61_SIZE; ++x) {
+        for (TWay& Way : Ways)
+            for (const TRead& Read : Columns[size_t(x)]) {
+                const size_t a = size_t((Read.Row + Way.P) % M37_SIZE);
+                const int Before = std::min(Way.Hold[a], Way.Move[a]);
+                Way.Hold[a] += Read.Hold;
+                Way.Move[a] += Read.Move;
+                Way.Cost += std::min(Way.Hold[a], Way.Move[a]) - Before;
+            }
+        if (x == M61_SIZE)
+            break;
+        Next.clear();
+        for (const TWay& Way : Ways)
+            for (int Cross = 0; Cross < 2; ++Cross) {
+                const int P = Way.P + Cross;
+                // Only ways that can still end with W crosses.
+                if (P > W || P + (M61_SIZE - 1 - x) < W)
+                    continue;
+                Next.push_back(Way);
+                Next.back().P = P;
+                Next.back().Crosses |= quint64(Cross) << x;
+            }
+        const size_t Keep = std::min(Next.size(), size_t(AWidth));
+        std::partial_sort(Next.begin(), Next.begin() + qsizetype(Keep), Next.end(),
+                          [](const TWay& A, const TWay& B) { return A.Cost < B.Cost; });
+        Next.resize(Keep);
+        std::swap(Ways, Next);
+    }
+    if (Ways.empty())
+        return -1;
+    if (AEnds)
+        for (const TWay& Way : Ways)
+            AEnds->push_back({Way.Cost, Way.Crosses});
+    const TWay& Best = *std::min_element(
+        Ways.begin(), Ways.end(), [](const TWay& A, const TWay& B) { return A.Cost < B.Cost; });
+    AM61.assign(M61_SIZE, 0);
+    for (int x = 0; x < M61_SIZE; ++x)
+        AM61[size_t(x)] = (Best.Crosses >> x) & 1;
+    return Best.Cost;
+}
+
+// Pin by pin, a cross moved by one, and two pins at once, while the cost falls.
+int Climb(const TState& S, const TMotorEvidence& E, TPattern& AM61) {
+    int Cost = MotorCost(S, E, AM61);
+    for (int Sweep = 0; Sweep < MOTOR_SWEEPS; ++Sweep) {
+        bool Better = false;
+        for (int r = 0; r < M61_SIZE; ++r) {
+            AM61[size_t(r)] ^= 1;
+            if (const int c = MotorCost(S, E, AM61); c < Cost) {
+                Cost = c;
+                Better = true;
+            } else {
+                AM61[size_t(r)] ^= 1;
+            }
+            const size_t Next = size_t((r + 1) % M61_SIZE);
+            if (AM61[size_t(r)] == AM61[Next])
+                continue;
+            std::swap(AM61[size_t(r)], AM61[Next]);
+            if (const int c = MotorCost(S, E, AM61); c < Cost) {
+                Cost = c;
+                Better = true;
+            } else {
+                std::swap(AM61[size_t(r)], AM61[Next]);
+            }
+        }
+        // A missed cross and a false one shift M37 between them: only the pair moved at once
+        // shows it.
+        for (int r = 0; r < M61_SIZE && !Better; ++r)
+            for (int q = r + 1; q < M61_SIZE; ++q) {
+                AM61[size_t(r)] ^= 1;
+                AM61[size_t(q)] ^= 1;
+                if (const int c = MotorCost(S, E, AM61); c < Cost) {
+                    Cost = c;
+                    Better = true;
+                } else {
+                    AM61[size_t(r)] ^= 1;
+                    AM61[size_t(q)] ^= 1;
+                }
+            }
+        if (!Better)
+            break;
+    }
+    return Cost;
+}
+
+// The moves the motors give, and where the I wheels stand for each character.
+void MovesFromMotors(TState& S) {
+    const int N = S.Length;
+    S.Moves.assign(size_t(N), 0);
+    S.Count.assign(size_t(N), 0);
+    ForEachM37Place(S, S.M61, [&](int t, int APlace) {
+        const int Basic = S.M37[size_t(APlace)];
+        const int L = S.Limit(t);
+        // Where the limitation is not known, D says whether the wheels moved.
+        S.Moves[size_t(t)] =
+            quint8(L < 0 ? Basic || S.Dechi(t + 1) != S.Dechi(t) : TotalMotor(S.Model, Basic, L));
+    });
+    for (int t = 1; t < N; ++t)
+        S.Count[size_t(t)] = S.Count[size_t(t - 1)] + S.Moves[size_t(t - 1)];
+}
+
+TPatternStep MotoredFromCounts(TState& S);
+void WriteWheels(const TState& S, TPinArray& APins, std::array<int, WHEEL_COUNT>& AStart);
+qsizetype Mismatches(const std::vector<quint8>& AKey, const std::vector<quint8>& AOther);
+
+// Steps 3 and the machine's check for the state's motors: the key characters it gets wrong.
+qsizetype TryMotors(TState& S, const std::vector<quint8>& AKey, TPinArray& APins,
+                    std::array<int, WHEEL_COUNT>& AStart) {
+    MovesFromMotors(S);
+    MotoredFromCounts(S);
+    WriteWheels(S, APins, AStart);
+    return Mismatches(
+        AKey, TLorenzPatternBreaker::KeyStream(S.Model, APins, AStart, qsizetype(AKey.size())));
+}
+
+// Step 2.
+TPatternStep MotorsFromMoves(TState& S) {
+    const std::vector<quint8>& Key = *S.Key;
+    const TMotorEvidence E = MotorEvidence(S);
+    // The first round searches M61 whole; later rounds start from the last round's.
+    if (S.M61.empty()) {
+        // Every count of crosses with a narrow beam, then the likeliest counts with a wide one.
+        std::vector<std::pair<int, int>> Counts;
+        for (int W = 1; W < M61_SIZE; ++W) {
+            TPattern M61;
+            if (const int Cost = BeamThroughColumns(S, E, W, NARROW_BEAM, M61); Cost >= 0)
+                Counts.push_back({Cost, W});
+        }
+        std::sort(Counts.begin(), Counts.end());
+        int Best = std::numeric_limits<int>::max();
+        std::vector<std::pair<int, quint64>> Ends;
+        for (size_t k = 0; k < std::min(Counts.size(), size_t(WIDE_BEAM_COUNTS)); ++k) {
+            TPattern M61;
+            const int Cost = BeamThroughColumns(S, E, Counts[k].second, WIDE_BEAM, M61, &Ends);
+            if (Cost >= 0 && Cost < Best) {
+                Best = Cost;
+                S.M61 = M61;
+            }
+        }
+        Climb(S, E, S.M61);
+        MotorCost(S, E, S.M61, &S.M37);
+        // A move that changed nothing in D weighs as much as a hold, so several M61s can cost
+        // the same or nearly: the machine's key decides between the cheapest few.
+        std::sort(Ends.begin(), Ends.end());
+        Ends.erase(std::unique(Ends.begin(), Ends.end()), Ends.end());
+        TPinArray Pins;
+        std::array<int, WHEEL_COUNT> Start{};
+        qsizetype Wrong = TryMotors(S, Key, Pins, Start);
+        const TPattern Chosen = S.M61;
+        TPattern BestM61 = S.M61;
+        for (size_t k = 0; k < std::min(Ends.size(), size_t(MOTOR_CANDIDATES)) && Wrong > 0; ++k) {
+            S.M61.assign(M61_SIZE, 0);
+            for (int x = 0; x < M61_SIZE; ++x)
+                S.M61[size_t(x)] = (Ends[k].second >> x) & 1;
+            if (S.M61 == Chosen)
+                continue;
+            MotorCost(S, E, S.M61, &S.M37);
+            if (const qsizetype w = TryMotors(S, Key, Pins, Start); w < Wrong) {
+                Wrong = w;
+                BestM61 = S.M61;
+            }
+        }
+        S.M61 = BestM61;
+    } else {
+        Climb(S, E, S.M61);
+    }
+    MotorCost(S, E, S.M61, &S.M37);
+
+    MovesFromMotors(S);
+    int Telling = 0, Agreeing = 0;
+    ForEachM37Place(S, S.M61, [&](int t, int APlace) {
+        if (E.Tells[size_t(t)]) {
+            const int Basic = S.M37[size_t(APlace)];
+            ++Telling;
+            Agreeing += (Basic ? E.CostMove[size_t(t)] : E.CostHold[size_t(t)]) == 0;
+        }
+    });
+    const double Share = Telling ? double(Agreeing) / Telling : 0;
+    return {QStringLiteral("motors from the moves and holds of D = K + R"),
+            QStringLiteral("M37 and M61 agree with %1 of the %2 characters that tell about M37; "
+                           "the I wheels move %3 times")
+                .arg(Percent(Share))
+                .arg(Telling)
+                .arg(S.Count.empty() ? 0 : S.Count.back() + S.Moves.back()),
+            Share};
+}
+
+// Step 3: each I pin the majority of D at its place. Returns the least share of agreeing reads
+// and how many pins were never read.
+TPatternStep MotoredFromCounts(TState& S) {
+    double Least = 1;
+    int Unread = 0;
+    for (int j = 0; j < IMPULSES; ++j) {
+        const int Size = S.MotoredSize(j);
+        std::vector<int> Crosses(size_t(Size), 0), Reads(size_t(Size), 0);
+        for (int t = 0; t < S.Length; ++t) {
+            const int p = S.Count[size_t(t)] % Size;
+            ++Reads[size_t(p)];
+            Crosses[size_t(p)] += (S.Dechi(t) >> j) & 1;
+        }
+        TPattern& P = S.Motored[size_t(j)];
+        P.assign(size_t(Size), 0);
+        for (int p = 0; p < Size; ++p) {
+            const int R = Reads[size_t(p)];
+            if (R == 0) {
+                ++Unread;
+                continue;
+            }
+            P[size_t(p)] = 2 * Crosses[size_t(p)] > R;
+            Least =
+                std::min(Least, double(std::max(Crosses[size_t(p)], R - Crosses[size_t(p)])) / R);
+        }
+    }
+    return {S.Model == TLorenzModel::Skellmar ? QStringLiteral("X patterns from D")
+                                              : QStringLiteral("Ψ patterns from D"),
+            QStringLiteral("the least agreeing pin has %1 of its reads; %2 never read")
+                .arg(Percent(Least))
+                .arg(CountOf(Unread, QStringLiteral("pin"), QStringLiteral("pins"))),
+            Least};
+}
+
+// Step 4: each R pin the majority of K + I' in its column. Returns whether any pin changed.
+bool RegularFromMotored(TState& S) {
+    bool Changed = false;
+    for (int j = 0; j < IMPULSES; ++j) {
+        const int Size = S.RegularSize(j);
+        std::vector<int> Crosses(size_t(Size), 0), Reads(size_t(Size), 0);
+        for (int t = 0; t < S.Length; ++t) {
+            const int Bit = ((S.K(t) ^ S.MotoredCode(S.Count[size_t(t)])) >> j) & 1;
+            ++Reads[size_t(t % Size)];
+            Crosses[size_t(t % Size)] += Bit;
+        }
+        for (int p = 0; p < Size; ++p) {
+            const quint8 Pin = 2 * Crosses[size_t(p)] > Reads[size_t(p)];
+            Changed = Changed || Pin != S.Regular[size_t(j)][size_t(p)];
+            S.Regular[size_t(j)][size_t(p)] = Pin;
+        }
+    }
+    return Changed;
+}
+
+// The wheels as the machine takes them: every pattern from its first pin read, so every start
+// at 1; but the window's motors read the pin one before their place, so theirs start at 2.
+void WriteWheels(const TState& S, TPinArray& APins, std::array<int, WHEEL_COUNT>& AStart) {
+    APins.fill(0, TLorenzWheel::PIN_COUNT);
+    auto Put = [&](int AWheel, const TPattern& APattern) {
+        for (size_t p = 0; p < APattern.size(); ++p)
+            APins[FIRST_PIN[size_t(AWheel)] + qsizetype(p)] = APattern[p];
+    };
+    for (int j = 0; j < IMPULSES; ++j) {
+        Put(S.RegularWheel[size_t(j)], S.Regular[size_t(j)]);
+        Put(S.MotoredWheel[size_t(j)], S.Motored[size_t(j)]);
+    }
+    Put(M37_INDEX, S.M37);
+    Put(M61_INDEX, S.M61);
+    AStart.fill(1);
+    if (S.Inclusive)
+        AStart[M37_INDEX] = AStart[M61_INDEX] = 2;
+}
+
+qsizetype Mismatches(const std::vector<quint8>& AKey, const std::vector<quint8>& AOther) {
+    qsizetype Count = 0;
+    for (size_t i = 0; i < AKey.size(); ++i)
+        Count += AKey[i] != AOther[i];
+    return Count;
+}
+
+// When the motors' evidence leaves them a few pins wrong (a move that changed nothing in D
+// weighs as much as a hold), the machine's own key decides: single motor pins and neighbouring
+// M61 pins are changed while the key characters it gets wrong fall.
+qsizetype MotorsByTheKey(TState& S, const std::vector<quint8>& AKey, qsizetype AWrong,
+                         TPinArray& APins, std::array<int, WHEEL_COUNT>& AStart) {
+    auto Try = [&](auto AChange) {
+        AChange();
+        if (const qsizetype Wrong = TryMotors(S, AKey, APins, AStart); Wrong < AWrong) {
+            AWrong = Wrong;
+            return true;
+        }
+        AChange();
+        return false;
+    };
+    for (int Sweep = 0; Sweep < MOTOR_SWEEPS && AWrong > 0; ++Sweep) {
+        bool Better = false;
+        for (size_t r = 0; r < M61_SIZE && AWrong > 0; ++r) {
+            const size_t Next = (r + 1) % M61_SIZE;
+            Better = Try([&] { S.M61[r] ^= 1; }) || Better;
+            if (S.M61[r] != S.M61[Next])
+                Better = Try([&] { std::swap(S.M61[r], S.M61[Next]); }) || Better;
+        }
+        for (size_t a = 0; a < M37_SIZE && AWrong > 0; ++a)
+            Better = Try([&] { S.M37[a] ^= 1; }) || Better;
+        if (!Better)
+            break;
+    }
+    return TryMotors(S, AKey, APins, AStart);
+}
+
+// Other answers that give the same key over the crib: one pin changed, or two neighbouring
+// pins swapped. A crib too short to tell them apart leaves those pins open. Returns how many,
+// and in AExample the first.
+int OpenPins(TLorenzModel AModel, const TPinArray& APins,
+             const std::array<int, WHEEL_COUNT>& AStart, const std::vector<quint8>& AKey,
+             QString* AExample) {
+    int Open = 0;
+    TPinArray Other = APins;
+    auto Same = [&] {
+        return TLorenzPatternBreaker::KeyStream(AModel, Other, AStart, qsizetype(AKey.size())) ==
+               AKey;
+    };
+    for (int w = 0; w < WHEEL_COUNT; ++w) {
+        const int Size = SIZES[size_t(w)];
+        for (int p = 0; p < Size; ++p) {
+            const qsizetype Here = FIRST_PIN[size_t(w)] + p;
+            const qsizetype Next = FIRST_PIN[size_t(w)] + (p + 1) % Size;
+            // Pins are numbered from the wheel's start, as the machine reads them.
+            const int Pin = (p - (AStart[size_t(w)] - 1) + Size) % Size + 1;
+            Other[Here] ^= 1;
+            if (Same() && Open++ == 0)
+                *AExample = QStringLiteral("%1 pin %2").arg(WheelName(w)).arg(Pin);
+            Other[Here] ^= 1;
+            if (Other[Here] == Other[Next])
+                continue;
+            std::swap(Other[Here], Other[Next]);
+            if (Same() && Open++ == 0)
+                *AExample = QStringLiteral("%1 pins %2 and %3")
+                                .arg(WheelName(w))
+                                .arg(Pin)
+                                .arg(Pin % Size + 1);
+            std::swap(Other[Here], Other[Next]);
+        }
+    }
+    return Open;
+}
+
+} // namespace
+
+TLorenzPatternBreaker::TLorenzPatternBreaker(TLorenzModel AModel) : FModel(AModel) {}
+
+std::vector<quint8> TLorenzPatternBreaker::KeyStream(TLorenzModel AModel, const TPinArray& APins,
+                                                     const std::array<int, WHEEL_COUNT>& AStart,
+                                                     qsizetype ACount) {
+    TLorenzMachineSettings Settings;
+    Settings.Model = AModel;
+    Settings.Start = AStart;
+    TLorenzCodeMachine Machine(APins, Settings);
+    std::vector<quint8> Key(size_t(ACount), 0);
+    Machine.Process(Key.data(), Key.data(), ACount);
+    return Key;
+}
+
+TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey) const {
+    TPatternBreakResult Result;
+    Result.KeyLength = qsizetype(AKey.size());
+    Result.Pins.fill(0, TLorenzWheel::PIN_COUNT);
+    Result.Mismatches = Result.KeyLength;
+    const QString Model = ModelName(FModel);
+    if (Result.KeyLength < SHORTEST_KEY) {
+        Result.Reason = QStringLiteral("a crib of %1 is too short to break the patterns; it "
+                                       "needs at least %2")
+                            .arg(CountOf(Result.KeyLength, QStringLiteral("character"),
+                                         QStringLiteral("characters")))
+                            .arg(SHORTEST_KEY);
+        return Result;
+    }
+    for (quint8 Code : AKey)
+        if (Code >= (1 << IMPULSES)) {
+            Result.Reason = QStringLiteral("the key holds a character that is no five-bit code");
+            return Result;
+        }
+
+    TState Base;
+    Base.Model = FModel;
+    Base.Key = &AKey;
+    Base.Length = int(std::min<qsizetype>(Result.KeyLength, 1 << 30));
+    const bool Skellmar = FModel == TLorenzModel::Skellmar;
+    Base.Inclusive = Skellmar;
+    for (int j = 0; j < IMPULSES; ++j) {
+        Base.RegularWheel[size_t(j)] = (Skellmar ? PSI1_INDEX : X1_INDEX) + j;
+        Base.MotoredWheel[size_t(j)] = (Skellmar ? X1_INDEX : PSI1_INDEX) + j;
+    }
+    TPatternStep Periods = RegularFromPeriods(Base);
+    if (HasLimitation(FModel)) {
+        // Once X2 is known, so are the places where the limitation forced a move, which can be
+        // no holds; the columns are read again without them. Under the SZ42B the limitation
+        // reads Ψ1 through X1 too, so each pass can sharpen the next.
+        auto Passes = [&](TState& S, double* AHolds, std::vector<double>* AX1Votes) {
+            X2FromLimitation(S);
+            TPatternStep Step = Periods;
+            for (int Pass = 0; Pass < LIMITATION_PASSES; ++Pass) {
+                const auto Before = S.Regular;
+                std::vector<quint8> CanHold(size_t(S.Length), 0);
+                for (int t = 1; t < S.Length; ++t)
+                    CanHold[size_t(t)] = S.Limit(t - 1) != 0;
+                Step = RegularFromPeriods(S, &CanHold, AHolds, AX1Votes);
+                X2FromLimitation(S);
+                if (S.Regular == Before)
+                    break;
+            }
+            return Step;
+        };
+        double Holds = 0;
+        std::vector<double> X1Votes;
+        Periods = Passes(Base, &Holds, &X1Votes);
+        if (FModel == TLorenzModel::SZ42B) {
+            // A stretch of X1 read complemented puts the limitation wrong all along it, and the
+            // holds then read confirm the mistake. A stretch between two of X1's weakest
+            // columns is complemented, and kept where it lets more characters read as holds.
+            std::vector<int> Weak(X1Votes.size());
+            for (size_t c = 0; c < Weak.size(); ++c)
+                Weak[c] = int(c);
+            std::sort(Weak.begin(), Weak.end(), [&](int a, int b) {
+                return std::abs(X1Votes[size_t(a)]) < std::abs(X1Votes[size_t(b)]);
+            });
+            Weak.resize(std::min(Weak.size(), size_t(WEAK_X1_COLUMNS)));
+            TState Best = Base;
+            for (size_t i = 0; i < Weak.size(); ++i)
+                for (size_t k = i + 1; k < Weak.size(); ++k) {
+                    TState Other = Base;
+                    for (int p = std::min(Weak[i], Weak[k]); p < std::max(Weak[i], Weak[k]); ++p)
+                        Other.Regular[0][size_t(p)] ^= 1;
+                    double OtherHolds = 0;
+                    const TPatternStep Step = Passes(Other, &OtherHolds, nullptr);
+                    if (OtherHolds > Holds) {
+                        Holds = OtherHolds;
+                        Best = Other;
+                        Periods = Step;
+                    }
+                }
+            Base = Best;
+        }
+    }
+
+    // Under the SZ42s X2 cannot be complemented freely: the limitation reads it.
+    const int Ways = HasLimitation(FModel) ? 2 : 1;
+    for (int Way = 0; Way < Ways; ++Way) {
+        TState S = Base;
+        if (Way == 1)
+            for (quint8& Pin : S.Regular[1])
+                Pin ^= 1;
+        std::vector<TPatternStep> Steps{Periods};
+        TPinArray Pins;
+        std::array<int, WHEEL_COUNT> Start{};
+        qsizetype Wrong = Result.KeyLength, LastWrong = Result.KeyLength + 1;
+        int Round = 0;
+        while (Round < MAX_ROUNDS) {
+            ++Round;
+            const TPatternStep Motors = MotorsFromMoves(S);
+            const TPatternStep Motored = MotoredFromCounts(S);
+            WriteWheels(S, Pins, Start);
+            Wrong = Mismatches(AKey, KeyStream(FModel, Pins, Start, Result.KeyLength));
+            if (Wrong > 0 && Wrong <= Result.KeyLength / NEAR_MISS)
+                Wrong = MotorsByTheKey(S, AKey, Wrong, Pins, Start);
+            // A round that brings the key no nearer will not be followed by one that does.
+            const bool Stuck = Wrong >= LastWrong;
+            LastWrong = Wrong;
+            if (Wrong == 0 || Stuck || Round == MAX_ROUNDS || !RegularFromMotored(S)) {
+                Steps.push_back(Motors);
+                Steps.push_back(Motored);
+                break;
+            }
+        }
+        if (Wrong < Result.Mismatches) {
+            Result.Mismatches = Wrong;
+            Result.Pins = Pins;
+            Result.Start = Start;
+            Result.Rounds = Round;
+            Result.Steps = Steps;
+            if (HasLimitation(FModel))
+                Result.Steps.push_back(
+                    {QStringLiteral("X2 as the limitation reads it"),
+                     Way == 0 ? QStringLiteral("as first read") : QStringLiteral("complemented"),
+                     1 - double(Wrong) / double(Result.KeyLength)});
+        }
+        if (Wrong == 0)
+            break;
+    }
+
+    const double Agree = 1 - double(Result.Mismatches) / double(Result.KeyLength);
+    Result.Steps.push_back(
+        {QStringLiteral("check by the machine"),
+         QStringLiteral("the %1 machine from the pins and starts found gives %2 of the %3 "
+                        "characters of key, after %4")
+             .arg(Model, Percent(Agree))
+             .arg(Result.KeyLength)
+             .arg(CountOf(Result.Rounds, QStringLiteral("round"), QStringLiteral("rounds"))),
+         Agree});
+    if (Result.Mismatches > 0) {
+        Result.Reason = QStringLiteral("the crib does not fit: no %1 machine was found that gives "
+                                       "its key (the best found differs at %2 of %3 characters)")
+                            .arg(Model)
+                            .arg(Result.Mismatches)
+                            .arg(Result.KeyLength);
+        return Result;
+    }
+    QString Example;
+    if (const int Open = OpenPins(FModel, Result.Pins, Result.Start, AKey, &Example); Open > 0) {
+        Result.Reason = QStringLiteral("the crib is too short to fix every pin: %1 its key as "
+                                       "well (for instance with %2 changed)")
+                            .arg(Open == 1 ? QStringLiteral("another answer gives")
+                                           : QStringLiteral("%1 other answers give").arg(Open))
+                            .arg(Example);
+        return Result;
+    }
+    Result.Fits = true;
+    return Result;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "LorenzModel.h"
+
+#include <QString>
+#include <array>
+#include <vector>
+
+// skellmar-break --break-wheels: every pin of the twelve wheels and their start positions, from
+// a stretch of key K = Z + P that a crib gives, from the message's first character on.
+//
+// Write R for the wheels that move every character (X under the SZ machines, Ψ under the
+// window's machine) and I for the wheels the motor moves; K = R + I', and Δ is a character added
+// to the one before it. The steps, as Tutte worked on the key of Tiltman's depth:
+//
+// 1. The R patterns from their periods: ΔK written in rows of each R wheel's period. Wherever the
+//    motor held the I wheels, ΔK = ΔR on all five impulses at once, so each column leans towards
+//    its ΔR pin; the characters where all five agree are counted as holds and the columns read
+//    again from them alone, until nothing changes. The pattern is ΔR summed from its first pin.
+//    Under the SZ42s, X2's columns after a 0 of the limitation never see a hold; X2 is read
+//    instead from the limitation itself, after whose 0s the I wheels always move. Then the
+//    forced moves are left out and the columns read again (under the SZ42B, which reads Ψ1 too,
+//    with a stretch of X1 between its weakest columns complemented where that finds more holds).
+// 2. The motors from the move/hold evidence of the de-chi D = K + R: wherever D changes, the I
+//    wheels moved; where it does not, they almost always held (a move changes nothing in D about
+//    once in 32). Where the limitation is 0 the move says nothing of M37. With W crosses on M61,
+//    M37 stands at kW + P(x) for the character in row k and column x of M61's period, so M61 is
+//    found column by column, keeping the cheapest ways so far (a beam), for every W; the machine's
+//    own key decides between the cheapest few answers and corrects single motor pins.
+// 3. The I patterns from D, each character at the I wheels' place that the motors give: so a move
+//    that changed nothing in D does not make the count slip.
+// 4. The R patterns once more from K + I', and steps 2 to 4 again, until the key comes right.
+// The answer stands only when the cipher library's machine, run from the pins and starts found,
+// gives K over the whole crib, and no answer one pin (or two neighbouring pins) away gives it as
+// well: under the SZ42s the limitation can hide two neighbouring M61 pins from a whole crib.
+//
+// Complementing both Xj and Ψj leaves the key unchanged, so each pair is written with R's first
+// pin a dot; under the SZ42s the limitation reads X2 (and Ψ1), and both ways of X2 are tried.
+
+// What one step found and how sure it is.
+struct TPatternStep {
+    QString Name;        // the step, e.g. "X patterns from their periods"
+    QString Found;       // what it found, in words
+    double Sureness = 0; // 0 to 1: the share of the evidence that agrees with it
+};
+
+struct TPatternBreakResult {
+    bool Fits = false;
+    QString Reason; // why nothing is claimed: the crib does not fit, or leaves pins open
+    TPinArray Pins; // the 501 pins in wheel order (the best found, also when it does not fit)
+    std::array<int, WHEEL_COUNT> Start{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    qsizetype KeyLength = 0;
+    qsizetype Mismatches = 0; // key characters the best answer gets wrong
+    int Rounds = 0;           // rounds of steps 2 to 4
+    std::vector<TPatternStep> Steps;
+};
+
+class TLorenzPatternBreaker {
+public:
+    // Below this many characters of key the I wheels cannot all come round.
+    static constexpr qsizetype SHORTEST_KEY = 200;
+    // Rounds of steps 2 to 4 before the breaker gives up.
+    static constexpr int MAX_ROUNDS = 12;
+    // The key decides the motors pin by pin only when the answer is this near: a key wrong at
+    // more than one character in NEAR_MISS has more than a few motor pins wrong.
+    static constexpr int NEAR_MISS = 4;
+
+    explicit TLorenzPatternBreaker(TLorenzModel AModel);
+
+    // AKey holds five-bit codes (impulse j in bit j-1), from the message's first character.
+    TPatternBreakResult Break(const std::vector<quint8>& AKey) const;
+
+    // The key of a machine from its start, for ACount characters.
+    static std::vector<quint8> KeyStream(TLorenzModel AModel, const TPinArray& APins,
+                                         const std::array<int, WHEEL_COUNT>& AStart,
+                                         qsizetype ACount);
+
+private:
+    TLorenzModel FModel;
+};
