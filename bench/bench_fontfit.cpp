@@ -1,6 +1,6 @@
 // The cost of one resize's font fitting: all 64 labels of the wheel display, with real fonts,
 // at the cell sizes of the smallest window and of a 4K screen. The counter says how many
-// measurements a search takes, which is what the proportional first guess is meant to keep low.
+// measurements a search takes, which the bisection keeps low whatever the font starts from.
 #include "FontFitting.h"
 
 #include <QFont>
@@ -58,12 +58,18 @@ QList<TLabel> GridLabels(QSize AWindow) {
     return Labels;
 }
 
-// One resize: every label fitted from its present font. With AFromPrevious the labels start
-// from the sizes an earlier resize to the same window gave them, as on a window that is
-// dragged a pixel at a time; otherwise from the designed 13 points.
+// Where the labels' fonts start a resize from.
+enum TFrom { DESIGNED, PREVIOUS, ONE_POINT };
+
+// One resize: every label fitted from its present font. The labels start from the designed
+// 13 points; or from the sizes an earlier resize to the same window gave them, as on a window
+// that is dragged a pixel at a time; or from 1 point, as a window of 1 x 1 leaves them.
 void BM_FitGrid(benchmark::State& AState) {
     QList<TLabel> Labels = GridLabels(QSize(int(AState.range(0)), int(AState.range(1))));
-    if (AState.range(2)) {
+    if (AState.range(2) == ONE_POINT) {
+        for (TLabel& Label : Labels)
+            Label.Font.setPointSize(1);
+    } else if (AState.range(2) == PREVIOUS) {
         for (TLabel& Label : Labels) {
             TFontMeasuringSurface Canvas(Label.Font);
             Label.Font.setPointSize(std::max(
@@ -73,8 +79,9 @@ void BM_FitGrid(benchmark::State& AState) {
     qint64 Measurements = 0;
     qint64 Searches = 0;
     for (auto _ : AState) {
+        TTextExtentCache Extents; // one per resize, as the window keeps it
         for (const TLabel& Label : Labels) {
-            TFontMeasuringSurface Canvas(Label.Font);
+            TFontMeasuringSurface Canvas(Label.Font, &Extents);
             benchmark::DoNotOptimize(
                 CalculateMaxSize(Canvas, Label.Text, Label.Size.width(), Label.Size.height()));
             Measurements += Canvas.Measurements();
@@ -86,11 +93,14 @@ void BM_FitGrid(benchmark::State& AState) {
                                                      benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FitGrid)
-    ->ArgNames({"width", "height", "fromPrevious"})
-    ->Args({694, 694, 0})
-    ->Args({3840, 2160, 0})
-    ->Args({694, 694, 1})
-    ->Args({3840, 2160, 1})
+    ->ArgNames({"width", "height", "from"})
+    ->Args({694, 694, DESIGNED})
+    ->Args({3840, 2160, DESIGNED})
+    ->Args({694, 694, PREVIOUS})
+    ->Args({3840, 2160, PREVIOUS})
+    ->Args({694, 694, ONE_POINT})
+    ->Args({1200, 900, ONE_POINT})
+    ->Args({3840, 2160, ONE_POINT})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

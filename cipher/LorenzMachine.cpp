@@ -10,10 +10,7 @@
 
 namespace {
 
-constexpr int CODE_LENGTH = 5;
-constexpr int PSI_FIRST = PSI1_INDEX;
-constexpr int X_FIRST = X1_INDEX;
-constexpr auto SIZE = TLorenzWheel::LORENZ_WHEEL_SIZES;
+constexpr int CODE_LENGTH = IMPULSES;
 
 // The text of a node: an element's single text or CDATA child, the empty text for an empty
 // element; any other node's own value.
@@ -75,13 +72,9 @@ std::vector<TLorenzCharacter> ReadCharacters(const QDomNode& ANode) {
 
 constexpr qint8 NO_ROW = -1;
 constexpr qint8 OTHER_CODE = -2;
-// Characters are enciphered in blocks of this many: long enough for the Ψ key to be worked
-// out in one vectorised pass, short enough to stay in the first-level cache.
-constexpr int BLOCK = 1024;
-
-constexpr int Next(int APosition, int ASize) {
-    return APosition + 1 == ASize ? 0 : APosition + 1;
-}
+// Characters go to the code machine in blocks of this many codes, which stay in the
+// first-level cache.
+constexpr int BLOCK = 2048;
 
 // Unicode's simple lower-case mapping of every code unit, which never changes a text's length:
 // U+0130 gives "i". QChar::toLower leaves the units whose full mapping is special unchanged, so
@@ -114,19 +107,6 @@ struct TLorenzMachine::TCodeTables {
     std::array<char16_t, 1 << CODE_LENGTH> CharOfBits{};
 };
 
-// The pins of the wheels as the inner loop reads them; rebuilt whenever a wheel gets new pins.
-struct TLorenzMachine::TPinTables {
-    std::array<quint64, 12> Stamps{};
-    bool Binary = true; // every pin of every wheel is 0 or 1
-    std::array<int, 12> Sizes{};
-    std::array<std::vector<qint32>, 12> Pins;
-    std::array<std::vector<quint8>, 12> Bits; // (pin == 1) << bit of its code element
-    // Ψ wheels' bits repeated past the wheel's end, so that a block reads them without wrapping.
-    std::array<std::vector<quint8>, 5> PsiRun;
-    std::vector<quint8> M61PreviousSet; // M61's previous pin is 1, by M61's position
-    std::vector<quint8> M37PreviousSet;
-};
-
 TLorenzMachine::TLorenzMachine() : TLorenzMachine(LoadConfigDocument(FindConfigFile())) {}
 
 TLorenzMachine::TLorenzMachine(const QDomDocument& Doc) : TLorenzMachine(ReadConfiguration(Doc)) {}
@@ -157,7 +137,7 @@ void TLorenzMachine::Reset() {
 
 void TLorenzMachine::SetMachineSettings(const TLorenzMachineSettings& ASettings) {
     // Refused here, before anything changes, rather than at the first character.
-    TLorenzCodeMachine(TPinArray(TLorenzWheel::PIN_COUNT, 0), ASettings);
+    CheckModelSettings(ASettings);
     FSettings = ASettings;
     Reset();
 }
@@ -306,7 +286,7 @@ quint8 TLorenzMachine::CodeOfUnit(char16_t AUnit) const {
         return quint8(Known);
     const int Row = FCodeTables->RowOfUnit[AUnit];
     if (Row < 0)
-        return NO_UNIT_CODE;
+        return TLorenzCodeMachine::NO_CODE;
     quint8 Bits = 0;
     for (int j = 0; j < CODE_LENGTH; ++j)
         Bits |= quint8((FCodeTables->RowCodes[Row][j] == 1) << j);
@@ -317,44 +297,24 @@ char16_t TLorenzMachine::UnitOfCode(quint8 ACode) const {
     return FCodeTables->CharOfBits[ACode & ((1 << CODE_LENGTH) - 1)];
 }
 
-const TLorenzMachine::TPinTables& TLorenzMachine::CurrentPinTables() {
+TLorenzCodeMachine& TLorenzMachine::CodeMachine() {
+    // Checked at every call, and the window's worker calls once a character: no copies.
     const auto& Wheels = FWheelCollection->Wheels();
-    bool Fresh = FPinTables != nullptr;
+    bool Fresh = FCodeMachine != nullptr;
     for (int w = 0; w < WHEEL_COUNT && Fresh; ++w)
-        Fresh = FPinTables->Stamps[w] == Wheels[w]->PinStamp();
-    if (Fresh)
-        return *FPinTables;
-
-    auto Tables = std::make_unique<TPinTables>();
-    for (int w = 0; w < WHEEL_COUNT; ++w) {
-        const TLorenzWheel& Wheel = *Wheels[w];
-        Tables->Stamps[w] = Wheel.PinStamp();
-        Tables->Sizes[w] = Wheel.MaxSize();
-        Tables->Pins[w].assign(Wheel.PinData().begin(), Wheel.PinData().end());
-        const int Bit = w < M37_INDEX ? w - PSI_FIRST : w - X_FIRST;
-        for (qint32 Pin : Tables->Pins[w]) {
-            Tables->Binary = Tables->Binary && (Pin == 0 || Pin == 1);
-            Tables->Bits[w].push_back(w == M37_INDEX || w == M61_INDEX ? 0
-                                                                       : quint8((Pin == 1) << Bit));
+        Fresh = Wheels[w]->WheelPosition() == FCodeMachinePositions[w] &&
+                Wheels[w]->PinStamp() == FCodeMachineStamps[w];
+    if (!Fresh) {
+        TPinArray Pins;
+        TLorenzMachineSettings Settings = FSettings;
+        for (int w = 0; w < WHEEL_COUNT; ++w) {
+            Pins += Wheels[w]->PinData();
+            Settings.Start[w] = FCodeMachinePositions[w] = Wheels[w]->WheelPosition();
+            FCodeMachineStamps[w] = Wheels[w]->PinStamp();
         }
+        FCodeMachine = std::make_unique<TLorenzCodeMachine>(Pins, Settings);
     }
-    auto PreviousSet = [&](int AIndex) {
-        const std::vector<qint32>& Pins = Tables->Pins[AIndex];
-        std::vector<quint8> Result(Pins.size());
-        for (size_t p = 0; p < Pins.size(); ++p)
-            Result[p] = Pins[p == 0 ? Pins.size() - 1 : p - 1] == 1;
-        return Result;
-    };
-    for (int w = 0; w < 5; ++w) {
-        auto& Run = Tables->PsiRun[w];
-        Run.resize(size_t(Tables->Sizes[w] + BLOCK));
-        for (size_t k = 0; k < Run.size(); ++k)
-            Run[k] = Tables->Bits[w][k % Tables->Sizes[w]];
-    }
-    Tables->M61PreviousSet = PreviousSet(M61_INDEX);
-    Tables->M37PreviousSet = PreviousSet(M37_INDEX);
-    FPinTables = std::move(Tables);
-    return *FPinTables;
+    return *FCodeMachine;
 }
 
 QString TLorenzMachine::EncryptDecrypt(const QString& EMessage) {
@@ -365,170 +325,64 @@ QString TLorenzMachine::EncryptDecrypt(const QString& EMessage) {
 }
 
 void TLorenzMachine::EncryptDecrypt(const char16_t* AInput, char16_t* AOutput, qsizetype ACount) {
-    if (FSettings.Model != TLorenzModel::Skellmar)
-        return EncryptHistorical(AInput, AOutput, ACount);
-    const TPinTables& T = CurrentPinTables();
+    TLorenzCodeMachine& Machine = CodeMachine();
     const TCodeTables& C = *FCodeTables;
-    const auto& Wheels = FWheelCollection->Wheels();
-
-    // Positions from 0 here; the wheels count from 1.
-    std::array<int, 12> P{};
-    for (int w = 0; w < WHEEL_COUNT; ++w)
-        P[w] = Wheels[w]->WheelPosition() - 1;
-
-    if (T.Binary)
-        EncryptBinaryPins(T, C, P, AInput, AOutput, ACount);
-    else
-        EncryptAnyPins(T, C, P, AInput, AOutput, ACount);
-
-    for (int w = 0; w < WHEEL_COUNT; ++w)
-        Wheels[w]->SetWheelPosition(P[w] + 1);
-}
-
-void TLorenzMachine::EncryptHistorical(const char16_t* AInput, char16_t* AOutput,
-                                       qsizetype ACount) {
-    const auto& Wheels = FWheelCollection->Wheels();
-    std::array<int, WHEEL_COUNT> Positions;
-    std::array<quint64, WHEEL_COUNT> Stamps;
-    for (int w = 0; w < WHEEL_COUNT; ++w) {
-        Positions[w] = Wheels[w]->WheelPosition();
-        Stamps[w] = Wheels[w]->PinStamp();
-    }
-    if (!FCodeMachine || Stamps != FCodeMachineStamps || FCodeMachine->Positions() != Positions) {
-        TPinArray Pins;
-        for (const auto& Wheel : Wheels)
-            Pins += Wheel->PinData();
-        TLorenzMachineSettings Settings = FSettings;
-        Settings.Start = Positions;
-        FCodeMachine = std::make_unique<TLorenzCodeMachine>(Pins, Settings);
-        FCodeMachineStamps = Stamps;
-    }
+    // Under the window's model a code value other than 0 and 1 is compared with 1 exactly,
+    // which no five-bit code can say; the historical models count it as 0.
+    const bool ByValue = FSettings.Model == TLorenzModel::Skellmar;
     std::array<quint8, BLOCK> Codes;
     for (qsizetype Start = 0; Start < ACount; Start += BLOCK) {
         const int N = int(std::min<qsizetype>(BLOCK, ACount - Start));
-        for (int i = 0; i < N; ++i)
-            Codes[i] = CodeOfUnit(AInput[Start + i]);
-        FCodeMachine->Process(Codes.data(), Codes.data(), N);
-        for (int i = 0; i < N; ++i)
-            AOutput[Start + i] =
-                Codes[i] == TLorenzCodeMachine::NO_CODE ? AInput[Start + i] : UnitOfCode(Codes[i]);
-    }
-    const std::array<int, WHEEL_COUNT> After = FCodeMachine->Positions();
-    for (int w = 0; w < WHEEL_COUNT; ++w)
-        Wheels[w]->SetWheelPosition(After[w]);
-}
-
-namespace {
-
-// One step of the motor and X wheels; the Ψ wheels are moved by the caller.
-inline bool StepMotors(const std::vector<quint8>& AM61PreviousSet,
-                       const std::vector<quint8>& AM37PreviousSet, std::array<int, 12>& P) {
-    if (AM61PreviousSet[P[M61_INDEX]])
-        P[M37_INDEX] = Next(P[M37_INDEX], SIZE[M37_INDEX]);
-    P[M61_INDEX] = Next(P[M61_INDEX], SIZE[M61_INDEX]);
-    if (!AM37PreviousSet[P[M37_INDEX]])
-        return false;
-    for (int w = X_FIRST; w < X_FIRST + CODE_LENGTH; ++w)
-        P[w] = Next(P[w], SIZE[w]);
-    return true;
-}
-
-} // namespace
-
-void TLorenzMachine::EncryptBinaryPins(const TPinTables& T, const TCodeTables& C,
-                                       std::array<int, 12>& P, const char16_t* AInput,
-                                       char16_t* AOutput, qsizetype ACount) {
-    // Every pin is 0 or 1, so the key of a step is five bits and a character with a 0/1 code
-    // is enciphered by one exclusive-or. The Ψ key depends on the step count alone.
-    std::array<quint8, BLOCK> PsiKey;
-    std::array<quint8, BLOCK> XKey;
-
-    for (qsizetype Start = 0; Start < ACount; Start += BLOCK) {
-        const int N = int(std::min<qsizetype>(BLOCK, ACount - Start));
-        const quint8* Psi0 = T.PsiRun[0].data() + P[0];
-        const quint8* Psi1 = T.PsiRun[1].data() + P[1];
-        const quint8* Psi2 = T.PsiRun[2].data() + P[2];
-        const quint8* Psi3 = T.PsiRun[3].data() + P[3];
-        const quint8* Psi4 = T.PsiRun[4].data() + P[4];
-        for (int t = 0; t < N; ++t)
-            PsiKey[t] = Psi0[t] | Psi1[t] | Psi2[t] | Psi3[t] | Psi4[t];
-        for (int w = 0; w < 5; ++w)
-            P[w] = (P[w] + N) % SIZE[w];
-
-        // The motor decides at random-looking steps whether the X wheels move; without branches
-        // the processor never guesses wrong.
-        int M37 = P[M37_INDEX], M61 = P[M61_INDEX];
-        int X1 = P[X_FIRST], X2 = P[X_FIRST + 1], X3 = P[X_FIRST + 2], X4 = P[X_FIRST + 3],
-            X5 = P[X_FIRST + 4];
-        const quint8* M61Set = T.M61PreviousSet.data();
-        const quint8* M37Set = T.M37PreviousSet.data();
-        const quint8 *B1 = T.Bits[X_FIRST].data(), *B2 = T.Bits[X_FIRST + 1].data(),
-                     *B3 = T.Bits[X_FIRST + 2].data(), *B4 = T.Bits[X_FIRST + 3].data(),
-                     *B5 = T.Bits[X_FIRST + 4].data();
-        for (int t = 0; t < N; ++t) {
-            XKey[t] = B1[X1] | B2[X2] | B3[X3] | B4[X4] | B5[X5];
-            M37 += M61Set[M61];
-            M37 = M37 == SIZE[M37_INDEX] ? 0 : M37;
-            M61 = M61 + 1 == SIZE[M61_INDEX] ? 0 : M61 + 1;
-            const int Move = M37Set[M37];
-            X1 += Move;
-            X1 = X1 == SIZE[X_FIRST] ? 0 : X1;
-            X2 += Move;
-            X2 = X2 == SIZE[X_FIRST + 1] ? 0 : X2;
-            X3 += Move;
-            X3 = X3 == SIZE[X_FIRST + 2] ? 0 : X3;
-            X4 += Move;
-            X4 = X4 == SIZE[X_FIRST + 3] ? 0 : X4;
-            X5 += Move;
-            X5 = X5 == SIZE[X_FIRST + 4] ? 0 : X5;
-        }
-        P[M37_INDEX] = M37, P[M61_INDEX] = M61;
-        P[X_FIRST] = X1, P[X_FIRST + 1] = X2, P[X_FIRST + 2] = X3, P[X_FIRST + 3] = X4,
-        P[X_FIRST + 4] = X5;
-
         const char16_t* In = AInput + Start;
         char16_t* Out = AOutput + Start;
-        for (int t = 0; t < N; ++t) {
-            const char16_t Unit = In[t];
-            const qint8 Bits = C.BitsOfUnit[Unit];
-            if (Bits >= 0) {
-                Out[t] = C.CharOfBits[quint8(Bits) ^ XKey[t] ^ PsiKey[t]];
-            } else if (Bits == NO_ROW) {
-                Out[t] = Unit;
-            } else {
-                // A code value other than 0 and 1 is compared with 1 exactly.
-                const auto& Code = C.RowCodes[C.RowOfUnit[Unit]];
-                unsigned E = 0;
-                for (int j = 0; j < CODE_LENGTH; ++j) {
-                    const qint32 Key = (qint32((XKey[t] >> j) & 1) ^ Code[j]) == 1;
-                    E |= unsigned(((PsiKey[t] >> j) & 1) ^ Key) << j;
-                }
-                Out[t] = C.CharOfBits[E];
-            }
+        bool Other = false;
+        for (int i = 0; i < N; ++i) {
+            const qint8 Bits = C.BitsOfUnit[In[i]];
+            Other = Other || Bits == OTHER_CODE;
+            Codes[i] = Bits >= 0        ? quint8(Bits)
+                       : Bits == NO_ROW ? TLorenzCodeMachine::NO_CODE
+                                        : CodeOfUnit(In[i]);
         }
+        if (Other && ByValue) {
+            EncryptByValue(Machine, In, Out, N);
+            continue;
+        }
+        Machine.Process(Codes.data(), Codes.data(), N);
+        for (int i = 0; i < N; ++i)
+            Out[i] = Codes[i] == TLorenzCodeMachine::NO_CODE ? In[i] : C.CharOfBits[Codes[i]];
     }
+    FCodeMachinePositions = Machine.Positions();
+    const auto& Wheels = FWheelCollection->Wheels();
+    for (int w = 0; w < WHEEL_COUNT; ++w)
+        Wheels[w]->SetWheelPosition(FCodeMachinePositions[w]);
 }
 
-void TLorenzMachine::EncryptAnyPins(const TPinTables& T, const TCodeTables& C,
-                                    std::array<int, 12>& P, const char16_t* AInput,
-                                    char16_t* AOutput, qsizetype ACount) {
-    // Pins other than 0 and 1 (typed digits 2 to 9): every pin and code value is compared with
-    // 1 exactly, one element at a time.
-    for (qsizetype i = 0; i < ACount; ++i) {
+void TLorenzMachine::EncryptByValue(TLorenzCodeMachine& AMachine, const char16_t* AInput,
+                                    char16_t* AOutput, int ACount) {
+    // One character at a time: a character whose code holds other values is worked out from
+    // the pins where the machine stands, and the machine steps past it.
+    const TCodeTables& C = *FCodeTables;
+    const auto& Wheels = FWheelCollection->Wheels();
+    for (int i = 0; i < ACount; ++i) {
         const char16_t Unit = AInput[i];
-        const int Row = C.RowOfUnit[Unit];
-        if (Row < 0) {
-            AOutput[i] = Unit;
-        } else {
-            unsigned Bits = 0;
+        quint8 Code = TLorenzCodeMachine::NO_CODE;
+        const qint8 Bits = C.BitsOfUnit[Unit];
+        if (Bits == OTHER_CODE) {
+            const std::array<int, WHEEL_COUNT> P = AMachine.Positions();
+            const auto& Values = C.RowCodes[C.RowOfUnit[Unit]];
+            unsigned Result = 0;
             for (int j = 0; j < CODE_LENGTH; ++j) {
-                const qint32 Key = (T.Pins[X_FIRST + j][P[X_FIRST + j]] ^ C.RowCodes[Row][j]) == 1;
-                Bits |= unsigned((T.Pins[PSI_FIRST + j][P[PSI_FIRST + j]] ^ Key) == 1) << j;
+                const qint32 X = Wheels[X1_INDEX + j]->PinData()[P[X1_INDEX + j] - 1];
+                const qint32 Psi = Wheels[PSI1_INDEX + j]->PinData()[P[PSI1_INDEX + j] - 1];
+                const qint32 Key = (X ^ Values[j]) == 1;
+                Result |= unsigned((Psi ^ Key) == 1) << j;
             }
-            AOutput[i] = C.CharOfBits[Bits];
+            AMachine.Process(&Code, &Code, 1);
+            AOutput[i] = C.CharOfBits[Result];
+            continue;
         }
-        for (int w = PSI_FIRST; w < PSI_FIRST + CODE_LENGTH; ++w)
-            P[w] = Next(P[w], SIZE[w]);
-        StepMotors(T.M61PreviousSet, T.M37PreviousSet, P);
+        Code = Bits >= 0 ? quint8(Bits) : TLorenzCodeMachine::NO_CODE;
+        AMachine.Process(&Code, &Code, 1);
+        AOutput[i] = Code == TLorenzCodeMachine::NO_CODE ? Unit : C.CharOfBits[Code];
     }
 }

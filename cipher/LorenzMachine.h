@@ -73,22 +73,20 @@ public:
 
 private:
     struct TCodeTables;
-    struct TPinTables;
     void BuildCodeTables();
-    const TPinTables& CurrentPinTables();
-    static void EncryptBinaryPins(const TPinTables& T, const TCodeTables& C, std::array<int, 12>& P,
-                                  const char16_t* AInput, char16_t* AOutput, qsizetype ACount);
-    void EncryptHistorical(const char16_t* AInput, char16_t* AOutput, qsizetype ACount);
-    static void EncryptAnyPins(const TPinTables& T, const TCodeTables& C, std::array<int, 12>& P,
-                               const char16_t* AInput, char16_t* AOutput, qsizetype ACount);
+    // The machine on five-bit codes that steps the wheels for every model, where the wheels
+    // stand and with their pins.
+    TLorenzCodeMachine& CodeMachine();
+    void EncryptByValue(TLorenzCodeMachine& AMachine, const char16_t* AInput, char16_t* AOutput,
+                        int ACount);
 
     std::unique_ptr<TLorenzWheelCollection> FWheelCollection;
     std::unique_ptr<TLorenzTools> FConvertionTools;
     std::unique_ptr<TCodeTables> FCodeTables;
-    std::unique_ptr<TPinTables> FPinTables;
     TLorenzMachineSettings FSettings;
-    // The historical model's machine, made afresh when the wheels' pins or positions were
-    // changed from outside; it keeps what the positions alone do not (the pins read last).
+    // Made afresh when the wheels' pins or positions were changed from outside; it keeps what
+    // the positions alone do not (under a historical model, the pins read last).
     std::unique_ptr<TLorenzCodeMachine> FCodeMachine;
+    std::array<int, WHEEL_COUNT> FCodeMachinePositions{};
     std::array<quint64, WHEEL_COUNT> FCodeMachineStamps{};
 };

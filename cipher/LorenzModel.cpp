@@ -17,6 +17,13 @@ constexpr int CHUNK = 64;
 constexpr int RUN = BLOCK + CHUNK;
 
 template <class F> inline void InChunks(int ACount, F AOp) {
+    // A few characters, as the window's worker sends one at a time: a whole chunk would cost
+    // more than they do.
+    if (ACount < CHUNK / 4) {
+        for (int k = 0; k < ACount; ++k)
+            AOp(k);
+        return;
+    }
     for (int c = 0; c < ACount; c += CHUNK)
         for (int k = c; k < c + CHUNK; ++k)
             AOp(k);
@@ -24,6 +31,13 @@ template <class F> inline void InChunks(int ACount, F AOp) {
 
 constexpr int Wrap(int APosition, int ASize) {
     return APosition >= ASize ? APosition - ASize : APosition;
+}
+
+// A wheel's position after ASteps more: a division only when it wraps, as a block of one
+// character (the window's worker sends such blocks) rarely does.
+constexpr int Advance(int APosition, int ASteps, int ASize) {
+    const int Position = APosition + ASteps;
+    return Position < ASize ? Position : Position % ASize;
 }
 
 constexpr int ImpulseOf(int AIndex) {
@@ -39,21 +53,25 @@ constexpr std::array<TModelName, 4> MODEL_NAMES{{{TLorenzModel::Skellmar, u"skel
                                                  {TLorenzModel::SZ42A, u"sz42a"},
                                                  {TLorenzModel::SZ42B, u"sz42b"}}};
 
-void CheckStart(const TLorenzMachineSettings& ASettings) {
+void CheckStart(const std::array<int, WHEEL_COUNT>& AStart) {
     for (int w = 0; w < WHEEL_COUNT; ++w)
-        if (ASettings.Start[w] < 1 || ASettings.Start[w] > SIZES[w])
+        if (AStart[w] < 1 || AStart[w] > SIZES[w])
             throw std::invalid_argument("a start position lies outside its wheel");
 }
 
 void CheckSettings(const TPinArray& APins, const TLorenzMachineSettings& ASettings) {
     if (APins.size() < TLorenzWheel::PIN_COUNT)
         throw std::invalid_argument("the pin array holds fewer than the 501 pins of the wheels");
-    CheckStart(ASettings);
-    if (ASettings.P5 && !HasLimitation(ASettings.Model))
-        throw std::invalid_argument("P5 needs a model with a limitation, SZ42A or SZ42B");
+    CheckModelSettings(ASettings);
 }
 
 } // namespace
+
+void CheckModelSettings(const TLorenzMachineSettings& ASettings) {
+    CheckStart(ASettings.Start);
+    if (ASettings.P5 && !HasLimitation(ASettings.Model))
+        throw std::invalid_argument("P5 needs a model with a limitation, SZ42A or SZ42B");
+}
 
 std::optional<TLorenzModel> ModelFromName(QStringView AName) {
     for (const TModelName& Entry : MODEL_NAMES)
@@ -160,18 +178,9 @@ void TLorenzCodeMachine::Reset() {
 }
 
 void TLorenzCodeMachine::SetStart(const std::array<int, WHEEL_COUNT>& AStart) {
-    TLorenzMachineSettings Settings = FSettings;
-    Settings.Start = AStart;
-    CheckStart(Settings);
+    CheckStart(AStart);
     FSettings.Start = AStart;
     Reset();
-}
-
-std::array<int, WHEEL_COUNT> TLorenzCodeMachine::Positions() const {
-    std::array<int, WHEEL_COUNT> Result;
-    for (int w = 0; w < WHEEL_COUNT; ++w)
-        Result[w] = FPos[w] + 1;
-    return Result;
 }
 
 void TLorenzCodeMachine::Process(const quint8* AIn, quint8* AOut, qsizetype ACount) {
@@ -186,7 +195,9 @@ void TLorenzCodeMachine::Run(const quint8* AIn, quint8* AOut, quint8* AMoved, qs
     const bool P5 = FSettings.P5, Receive = FSettings.Receive;
     switch (FSettings.Model) {
     case TLorenzModel::Skellmar:
-        return ProcessSkellmar(AIn, AOut, AMoved, ACount);
+        if (FAllBinary)
+            return ProcessSkellmar<true>(AIn, AOut, AMoved, ACount);
+        return ProcessSkellmar<false>(AIn, AOut, AMoved, ACount);
     case TLorenzModel::SZ40:
         return ProcessHistorical<TLorenzModel::SZ40, false, false>(AIn, AOut, AMoved, ACount);
     case TLorenzModel::SZ42A:
@@ -280,21 +291,23 @@ void TLorenzCodeMachine::ProcessHistorical(const quint8* AIn, quint8* AOut, quin
             }
         }
         FPos[M37_INDEX] = M37;
-        FPos[M61_INDEX] = (FPos[M61_INDEX] + N) % FSizes[M61_INDEX];
+        FPos[M61_INDEX] = Advance(FPos[M61_INDEX], N, FSizes[M61_INDEX]);
         FPsi1Back = Psi1Back;
         FPlain5Back1 = Back1;
         FPlain5Back2 = Back2;
         for (int w = X1_INDEX; w < X1_INDEX + IMPULSES; ++w)
-            FPos[w] = (FPos[w] + N) % FSizes[w];
+            FPos[w] = Advance(FPos[w], N, FSizes[w]);
         for (int w = PSI1_INDEX; w < PSI1_INDEX + IMPULSES; ++w)
-            FPos[w] = (FPos[w] + Moves) % FSizes[w];
+            FPos[w] = Advance(FPos[w], Moves, FSizes[w]);
     }
 }
 
+template <bool AllBinary>
 void TLorenzCodeMachine::ProcessSkellmar(const quint8* AIn, quint8* AOut, quint8* AMoved,
                                          qsizetype ACount) {
     // The window's rule the other way round: the Ψ key is known for a block at once, the X
-    // key is a sequence indexed by how often the X wheels have moved.
+    // key is a sequence indexed by how often the X wheels have moved. With a pin of 2 to 9
+    // anywhere, the keep masks say which impulses such pins block.
     alignas(64) std::array<quint8, RUN> PsiKey, PsiKeep, XKey, XKeep;
     const quint8* M61BackSet = FMotorBackSet[1].data();
     const quint8* M37BackSet = FMotorBackSet[0].data();
@@ -302,23 +315,21 @@ void TLorenzCodeMachine::ProcessSkellmar(const quint8* AIn, quint8* AOut, quint8
 
     for (qsizetype Start = 0; Start < ACount; Start += BLOCK) {
         const int N = int(std::min<qsizetype>(BLOCK, ACount - Start));
-        PsiKey.fill(0);
-        PsiKeep.fill(0);
-        XKey.fill(0);
-        XKeep.fill(0);
-        for (int j = 0; j < IMPULSES; ++j) {
-            const quint8* Psi = FBits[PSI1_INDEX + j].data() + FPos[PSI1_INDEX + j];
-            const quint8* PsiK = FKeep[PSI1_INDEX + j].data() + FPos[PSI1_INDEX + j];
-            InChunks(N, [&](int t) {
-                PsiKey[t] |= Psi[t];
-                PsiKeep[t] |= PsiK[t];
-            });
-            const quint8* X = FBits[X1_INDEX + j].data() + FPos[X1_INDEX + j];
-            const quint8* XK = FKeep[X1_INDEX + j].data() + FPos[X1_INDEX + j];
-            InChunks(N + 1, [&](int k) {
-                XKey[k] |= X[k];
-                XKeep[k] |= XK[k];
-            });
+        const auto Run = [&](const auto& ATables, int AFirst, int AImpulse) {
+            return ATables[AFirst + AImpulse].data() + FPos[AFirst + AImpulse];
+        };
+        const auto Combine = [&](const auto& ATables, int AFirst, std::array<quint8, RUN>& AKey,
+                                 int ACount) {
+            const quint8 *W1 = Run(ATables, AFirst, 0), *W2 = Run(ATables, AFirst, 1),
+                         *W3 = Run(ATables, AFirst, 2), *W4 = Run(ATables, AFirst, 3),
+                         *W5 = Run(ATables, AFirst, 4);
+            InChunks(ACount, [&](int k) { AKey[k] = W1[k] | W2[k] | W3[k] | W4[k] | W5[k]; });
+        };
+        Combine(FBits, PSI1_INDEX, PsiKey, N);
+        Combine(FBits, X1_INDEX, XKey, N + 1);
+        if constexpr (!AllBinary) {
+            Combine(FKeep, PSI1_INDEX, PsiKeep, N);
+            Combine(FKeep, X1_INDEX, XKeep, N + 1);
         }
 
         const quint8* In = AIn + Start;
@@ -329,8 +340,13 @@ void TLorenzCodeMachine::ProcessSkellmar(const quint8* AIn, quint8* AOut, quint8
         for (int t = 0; t < N; ++t) {
             if (Out) {
                 const quint8 Code = In[t];
-                const quint8 Cipher = quint8(
-                    ((((Code ^ XKey[Moves]) & XKeep[Moves]) ^ PsiKey[t]) & PsiKeep[t]) & CODE_MASK);
+                quint8 Cipher;
+                if constexpr (AllBinary)
+                    Cipher = quint8((Code ^ XKey[Moves] ^ PsiKey[t]) & CODE_MASK);
+                else
+                    Cipher =
+                        quint8(((((Code ^ XKey[Moves]) & XKeep[Moves]) ^ PsiKey[t]) & PsiKeep[t]) &
+                               CODE_MASK);
                 Out[t] = Code == NO_CODE ? NO_CODE : Cipher;
             }
             M37 = Wrap(M37 + M61BackSet[M61], M37Size);
@@ -343,9 +359,9 @@ void TLorenzCodeMachine::ProcessSkellmar(const quint8* AIn, quint8* AOut, quint8
         FPos[M37_INDEX] = M37;
         FPos[M61_INDEX] = M61;
         for (int w = PSI1_INDEX; w < PSI1_INDEX + IMPULSES; ++w)
-            FPos[w] = (FPos[w] + N) % FSizes[w];
+            FPos[w] = Advance(FPos[w], N, FSizes[w]);
         for (int w = X1_INDEX; w < X1_INDEX + IMPULSES; ++w)
-            FPos[w] = (FPos[w] + Moves) % FSizes[w];
+            FPos[w] = Advance(FPos[w], Moves, FSizes[w]);
     }
 }
 

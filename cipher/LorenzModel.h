@@ -66,6 +66,10 @@ struct TLorenzMachineSettings {
     std::array<int, WHEEL_COUNT> Start{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}; // 1-based, wheel order
 };
 
+// Throws std::invalid_argument for settings no machine can take: a start position outside its
+// wheel, or P5 under a model without a limitation.
+void CheckModelSettings(const TLorenzMachineSettings& ASettings);
+
 // The machine on five-bit codes (value 0-31, impulse j in bit j-1), fast: it enciphers blocks
 // of characters from tables of the pins. The Skellmar model is the window's machine bit for
 // bit, pins of 2 to 9 included; the historical models count such a pin as 0. A code NO_CODE
@@ -91,7 +95,12 @@ public:
     // tries thousands. Throws std::invalid_argument for a position outside its wheel.
     void SetStart(const std::array<int, WHEEL_COUNT>& AStart);
     // Where each wheel stands now, 1-based, in wheel order.
-    std::array<int, WHEEL_COUNT> Positions() const;
+    std::array<int, WHEEL_COUNT> Positions() const {
+        std::array<int, WHEEL_COUNT> Result;
+        for (int w = 0; w < WHEEL_COUNT; ++w)
+            Result[w] = FPos[w] + 1;
+        return Result;
+    }
     const TLorenzMachineSettings& Settings() const { return FSettings; }
 
 private:
@@ -99,6 +108,7 @@ private:
     void Run(const quint8* AIn, quint8* AOut, quint8* AMoved, qsizetype ACount);
     template <TLorenzModel Model, bool P5, bool Receive>
     void ProcessHistorical(const quint8* AIn, quint8* AOut, quint8* AMoved, qsizetype ACount);
+    template <bool AllBinary>
     void ProcessSkellmar(const quint8* AIn, quint8* AOut, quint8* AMoved, qsizetype ACount);
 
     TLorenzMachineSettings FSettings;

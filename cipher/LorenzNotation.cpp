@@ -217,13 +217,13 @@ void TBletchleyReader::Feed(const char* AData, size_t ASize, std::vector<quint8>
             continue;
         }
         // Everything before it on this line is one byte a character.
-        FPlace.AddColumns(int(i - LineStart));
+        FPlace.AddColumns(qint64(i - LineStart));
         AOut.resize(size_t(Out - AOut.data()));
         throw ENotationError(QStringLiteral("%1: %2 is not a character of Bletchley notation "
                                             "(/ 9 3 4 5 8 and the letters A to Z)")
                                  .arg(FPlace.Text(), CharacterAt(AData + i, ASize - i)));
     }
-    FPlace.AddColumns(int(ASize - LineStart));
+    FPlace.AddColumns(qint64(ASize - LineStart));
     AOut.resize(size_t(Out - AOut.data()));
 }
 
@@ -322,7 +322,7 @@ void TIta2Reader::Feed(const char* AData, size_t ASize, std::vector<quint8>& AOu
                 Figures = Figure;
                 ++i;
             }
-            FPlace.AddColumns(int(i - First));
+            FPlace.AddColumns(qint64(i - First));
             if (i == ASize)
                 break;
         }

@@ -47,19 +47,18 @@ std::optional<quint8> BletchleyCode(char32_t ACharacter);
 std::vector<quint8> BletchleyToCodes(const std::string& AText);
 std::string CodesToBletchley(const std::vector<quint8>& ACodes);
 
-// Counts lines and columns (in characters) over UTF-8 that arrives in blocks.
+// Counts lines and columns (in characters) over UTF-8 that arrives in blocks. In 64 bits: an
+// input of one line has as many columns as bytes, which may be more than 32 bits can count.
 class TTextPlace {
 public:
-    int Line() const { return FLine; }
-    int Column() const { return FColumn; }
     void NextLine() { ++FLine, FColumn = 1; }
     void NextColumn() { ++FColumn; }
-    void AddColumns(int ACount) { FColumn += ACount; }
+    void AddColumns(qint64 ACount) { FColumn += ACount; }
     QString Text() const;
 
 private:
-    int FLine = 1;
-    int FColumn = 1;
+    qint64 FLine = 1;
+    qint64 FColumn = 1;
 };
 
 // A byte-order mark at the very start of the input, skipped whatever blocks cut it.

@@ -7,8 +7,20 @@
 #include <algorithm>
 #include <limits>
 
-TFontMeasuringSurface::TFontMeasuringSurface(const QFont& AFont)
-    : FFont(AFont), FSavedFont(AFont) {}
+QSize TTextExtentCache::TextExtent(const QFont& AFont, const QString& AText) {
+    TKey Key{AFont, AText};
+    if (const auto Found = FExtents.constFind(Key); Found != FExtents.cend())
+        return *Found;
+    if (FExtents.size() >= MAX_ENTRIES)
+        FExtents.clear();
+    const QFontMetrics Metrics(AFont);
+    const QSize Extent(Metrics.horizontalAdvance(AText), Metrics.height());
+    FExtents.insert(std::move(Key), Extent);
+    return Extent;
+}
+
+TFontMeasuringSurface::TFontMeasuringSurface(const QFont& AFont, TTextExtentCache* ACache)
+    : FFont(AFont), FSavedFont(AFont), FCache(ACache) {}
 
 int TFontMeasuringSurface::FontSize() const {
     const int Points = FFont.pointSize();
@@ -21,6 +33,8 @@ void TFontMeasuringSurface::SetFontSize(int ASize) {
 
 QSize TFontMeasuringSurface::TextExtent(const QString& AText) const {
     ++FMeasurements;
+    if (FCache)
+        return FCache->TextExtent(FFont, AText);
     const QFontMetrics Metrics(FFont);
     return {Metrics.horizontalAdvance(AText), Metrics.height()};
 }
@@ -49,6 +63,80 @@ private:
 
 using TExtentSide = int (QSize::*)() const;
 
+// One search for the largest size at which a text fits. It keeps the sizes it has learnt
+// between: the text fits at FLow (or FLow is below MIN_FONT_SIZE, where nothing is measured) and
+// does not at FHigh (or FHigh is past MAX_FONT_SIZE). Every size it measures lies strictly
+// between, so the gap shrinks at each step and the search ends.
+class TFitSearch {
+public:
+    TFitSearch(IMeasuringSurface& ACanvas, const QString& AText, int ATarget, TExtentSide ASide)
+        : FCanvas(ACanvas), FText(AText), FTarget(ATarget), FSide(ASide) {}
+
+    int Extent() const { return (FCanvas.TextExtent(FText).*FSide)(); }
+
+    // The sizes still open, from ALow + 1 to AHigh - 1.
+    void Between(int ALow, int AHigh) {
+        FLow = ALow;
+        FHigh = AHigh;
+    }
+
+    // Scales the last measurement to the target, a few times: the extent is nearly
+    // proportional to the size, so this lands within a point or two of the answer. (A font of
+    // 1 point measures wider than its share, which the second step corrects.) A text that
+    // measures nothing gives nothing to scale.
+    void Refine() {
+        for (int Step = 0; Step < PROPORTIONAL_STEPS && Unsettled() && FLastExtent > 0; ++Step) {
+            int Guess = MulDiv(FLast, FTarget, FLastExtent);
+            if (Guess < 0 && FLastExtent < FTarget)
+                Guess = MAX_FONT_SIZE; // beyond 32 bits
+            Measure(std::clamp(Guess, FLow + 1, FHigh - 1));
+        }
+    }
+
+    // From the last size measured, steps of 1, 2, 4, ... points toward the answer until one
+    // passes it, then halves the gap.
+    int Finish() {
+        const int Origin = FLast;
+        const bool Up = LastFits();
+        for (int Step = 1; Unsettled(); Step *= 2) {
+            const int Next =
+                Up ? std::min(Origin + Step, FHigh - 1) : std::max(Origin - Step, FLow + 1);
+            Measure(Next);
+            if (LastFits() != Up)
+                break;
+        }
+        while (Unsettled())
+            Measure(FLow + (FHigh - FLow) / 2);
+        return std::max(FLow, MIN_FONT_SIZE);
+    }
+
+    // Measures ASize and moves the bound it falls on.
+    void Measure(int ASize) {
+        FCanvas.SetFontSize(ASize);
+        Measured(ASize, Extent());
+    }
+    void Measured(int ASize, int AExtent) {
+        FLast = ASize;
+        FLastExtent = AExtent;
+        (LastFits() ? FLow : FHigh) = ASize;
+    }
+
+private:
+    static constexpr int PROPORTIONAL_STEPS = 3;
+
+    bool Unsettled() const { return FHigh - FLow > 1; }
+    bool LastFits() const { return FLastExtent <= FTarget; }
+
+    IMeasuringSurface& FCanvas;
+    const QString& FText;
+    const int FTarget;
+    const TExtentSide FSide;
+    int FLow = MIN_FONT_SIZE - 1;
+    int FHigh = MAX_FONT_SIZE + 1;
+    int FLast = 0;
+    int FLastExtent = 0;
+};
+
 int LargestFontSizeToFit(IMeasuringSurface& aCanvas, const QString& aText, int ATarget,
                          TExtentSide ASide) {
     const TSavedFont Saved(aCanvas);
@@ -58,52 +146,29 @@ int LargestFontSizeToFit(IMeasuringSurface& aCanvas, const QString& aText, int A
         Size = std::clamp(Size, MIN_FONT_SIZE, MAX_FONT_SIZE);
         aCanvas.SetFontSize(Size);
     }
-    const int InitialExtent = (aCanvas.TextExtent(aText).*ASide)();
-    const auto Extent = [&](int ASize) {
-        aCanvas.SetFontSize(ASize);
-        return (aCanvas.TextExtent(aText).*ASide)();
-    };
+    TFitSearch Search(aCanvas, aText, ATarget, ASide);
+    const int InitialExtent = Search.Extent();
 
     if (InitialExtent < ATarget) {
-        // MulDiv answers -1 for a text that measures nothing (nothing to scale from: start where
-        // we are) and for a guess beyond 32 bits (far beyond the largest size).
-        int Guess = Size;
-        if (InitialExtent > 0) {
-            Guess = MulDiv(Size, ATarget, InitialExtent);
-            if (Guess < 0)
-                Guess = MAX_FONT_SIZE;
-        }
-        Size = std::clamp(Guess, MIN_FONT_SIZE, MAX_FONT_SIZE);
-        // The guess scales from one measurement, which at small sizes is off (a font of 1 point
-        // measures wider than its share): when the text at the guess is too big, the answer
-        // lies below it.
-        if (Extent(Size) > ATarget) {
-            while (Size > MIN_FONT_SIZE) {
-                --Size;
-                if (Extent(Size) <= ATarget)
-                    return Size;
-            }
-            return MIN_FONT_SIZE;
-        }
-        while (Size < MAX_FONT_SIZE) {
-            ++Size;
-            if (Extent(Size) > ATarget)
-                return Size - 1;
-        }
-        return MAX_FONT_SIZE;
-    }
-    if (InitialExtent > ATarget) {
-        // Here InitialExtent > 0 unless the target is negative, which fits at no size.
+        // Growing: every size from here to the largest is open. The first guess is measured,
+        // and when the text at it is too big, the search goes on below it.
+        Search.Between(Size, MAX_FONT_SIZE + 1);
+        Search.Measured(Size, InitialExtent);
+    } else if (InitialExtent > ATarget) {
+        // Shrinking: the answer lies below the proportional guess, never at it, so the first
+        // size measured is one below. Here InitialExtent > 0 unless the target is negative,
+        // which fits at no size.
         const int Guess = InitialExtent > 0 ? MulDiv(Size, ATarget, InitialExtent) : MIN_FONT_SIZE;
-        Size = std::clamp(Guess, MIN_FONT_SIZE, MAX_FONT_SIZE);
-        while (Size > MIN_FONT_SIZE) {
-            --Size;
-            if (Extent(Size) <= ATarget)
-                return Size;
-        }
-        return MIN_FONT_SIZE;
+        const int Below = std::clamp(Guess, MIN_FONT_SIZE, MAX_FONT_SIZE);
+        if (Below == MIN_FONT_SIZE)
+            return MIN_FONT_SIZE;
+        Search.Between(MIN_FONT_SIZE - 1, Below);
+        Search.Measure(Below - 1);
+    } else {
+        return Size;
     }
-    return Size;
+    Search.Refine();
+    return Search.Finish();
 }
 
 // Window extents are whole pixels; the product is taken in 64 bits so that no size overflows.

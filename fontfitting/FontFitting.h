@@ -5,6 +5,7 @@
 // the label's size with ScaledLabelSize before that.
 
 #include <QFont>
+#include <QHash>
 #include <QSize>
 #include <QString>
 
@@ -23,11 +24,35 @@ public:
     virtual void RestoreFont() = 0;
 };
 
-// A surface over a copy of a label's font, measured with QFontMetrics. Counts its measurements so
-// that the benchmark can tell how many steps a search takes.
+// Text extents by font and text, kept over the searches of a resize: the 64 labels share two
+// fonts and a few sizes of cell, so their searches meet the same sizes again, and a font at a
+// size not yet used costs far more than a measurement. Bounded: past MAX_ENTRIES it starts
+// afresh.
+class TTextExtentCache {
+public:
+    static constexpr qsizetype MAX_ENTRIES = 4096;
+
+    QSize TextExtent(const QFont& AFont, const QString& AText);
+    qsizetype Size() const { return FExtents.size(); }
+
+private:
+    struct TKey {
+        QFont Font;
+        QString Text;
+        friend bool operator==(const TKey&, const TKey&) = default;
+        friend size_t qHash(const TKey& AKey, size_t ASeed = 0) {
+            return qHashMulti(ASeed, AKey.Font, AKey.Text);
+        }
+    };
+    QHash<TKey, QSize> FExtents;
+};
+
+// A surface over a copy of a label's font, measured with QFontMetrics, through ACache when one
+// is given. Counts its measurements so that the benchmark can tell how many steps a search
+// takes.
 class TFontMeasuringSurface final : public IMeasuringSurface {
 public:
-    explicit TFontMeasuringSurface(const QFont& AFont);
+    explicit TFontMeasuringSurface(const QFont& AFont, TTextExtentCache* ACache = nullptr);
 
     // The size in points; a font given in pixels reports the point size it resolves to.
     int FontSize() const override;
@@ -42,6 +67,7 @@ public:
 private:
     QFont FFont;
     QFont FSavedFont;
+    TTextExtentCache* FCache;
     mutable qint64 FMeasurements = 0;
 };
 
@@ -58,14 +84,16 @@ constexpr int MAX_FONT_SIZE = 1000;
 // text, a label of no height); the caller sets max(1, answer) as the label's point size.
 int CalculateMaxSize(IMeasuringSurface& aCanvas, const QString& aText, int aWidth, int aHeight);
 
-// The two searches CalculateMaxSize runs, width first. Each starts at the surface's size s0,
-// picks its direction by the extent at s0, jumps to the proportional guess MulDiv(s0, target,
-// extent at s0), and steps by one point from there: up while the text still fits (answering the
-// last size before it is too big), down until it fits (answering that size). Going up, the guess
-// is measured first, and a guess at which the text does not fit turns the search downward from
-// it, so the answer fits whenever any size does. Going down, the first measurement is one below
-// the guess. Both answer a size from MIN_FONT_SIZE to MAX_FONT_SIZE and restore the surface's
-// font; a label too small for the text at 1 point gets 1.
+// The two searches CalculateMaxSize runs, width first. Each starts at the surface's size s0 and
+// picks its direction by the extent at s0. Growing, it answers the largest size at which the
+// text fits, counting up from s0; shrinking, the largest below the proportional guess
+// MulDiv(s0, target, extent at s0), never the guess itself. The search measures the guess
+// (growing) or one below it (shrinking), scales each measurement to the target again a few
+// times, then steps 1, 2, 4, ... points until it passes the answer and halves the gap: tens of
+// measurements at most, a handful when the guess is near, even from a font of 1 point. Only a
+// size measured to fit is answered, so the answer fits whenever any size does; a label too
+// small for the text at 1 point gets 1. Both answer a size from MIN_FONT_SIZE to MAX_FONT_SIZE
+// and restore the surface's font.
 int LargestFontSizeToFitWidth(IMeasuringSurface& aCanvas, const QString& aText, int aWidth);
 int LargestFontSizeToFitHeight(IMeasuringSurface& aCanvas, const QString& aText, int aHeight);
 

@@ -44,6 +44,7 @@ public:
     }
     void SaveFont() override { FSaved = FSize; }
     void RestoreFont() override { FSize = FSaved; }
+    int Measurements() const { return FMeasurements; }
 
 private:
     int FSize;
@@ -72,6 +73,8 @@ private Q_SLOTS:
     void calculateMaxSize();
     void scaledLabelSize_data();
     void scaledLabelSize();
+    void fewMeasurements_data();
+    void fewMeasurements();
     void realFontsGrowWithTheLabel();
 
 private:
@@ -234,11 +237,42 @@ void TestMulDivFontFit::scaledLabelSize() {
     QCOMPARE(ScaledLabelSize(current, windowNow, windowOld), expected);
 }
 
+// A resize may start from fonts of 1 point, whose extents scale badly, and end in cells of a 4K
+// screen: the search still ends in a few dozen measurements, not one per point, with the same
+// answer as a count through every size (the largest at which the text fits).
+void TestMulDivFontFit::fewMeasurements_data() {
+    QTest::addColumn<int>("startSize");
+    QTest::addColumn<int>("pad");
+    QTest::addColumn<int>("target");
+
+    QTest::newRow("from 1 point to a 4K cell") << 1 << 9 << 400;
+    QTest::newRow("from 1 point, a pad that shrinks") << 1 << -5 << 1500;
+    QTest::newRow("from the designed size to a 4K cell") << 13 << 9 << 400;
+    QTest::newRow("from a 4K cell to a small one") << 300 << 9 << 40;
+    QTest::newRow("from the largest size to 1 x 1") << MAX_FONT_SIZE << 9 << 1;
+    QTest::newRow("to the largest size") << 1 << 0 << 6 * MAX_FONT_SIZE + 5;
+}
+
+void TestMulDivFontFit::fewMeasurements() {
+    QFETCH(int, startSize);
+    QFETCH(int, pad);
+    QFETCH(int, target);
+
+    int Largest = MIN_FONT_SIZE;
+    for (int Size = MIN_FONT_SIZE; Size <= MAX_FONT_SIZE; ++Size)
+        if (Size * 6 + pad <= target)
+            Largest = Size;
+    TFakeSurface Canvas(startSize, {3, pad, HUGE_PER_POINT, 0});
+    QCOMPARE(LargestFontSizeToFitWidth(Canvas, QStringLiteral("ab"), target), Largest);
+    QVERIFY2(Canvas.Measurements() <= 25, qPrintable(QString::number(Canvas.Measurements())));
+}
+
 // Real glyphs are not exactly proportional to the size; a bigger label must still never get a
 // smaller font, and the label's own font must come back untouched.
 void TestMulDivFontFit::realFontsGrowWithTheLabel() {
     QFont Font;
     Font.setPointSize(13);
+    TTextExtentCache Extents;
     for (const QString& Text :
          {QStringLiteral("Ψ1"), QStringLiteral("M37"), QStringLiteral("0"), QStringLiteral("↑")}) {
         int Previous = std::numeric_limits<int>::min();
@@ -246,6 +280,9 @@ void TestMulDivFontFit::realFontsGrowWithTheLabel() {
              {QSize(10, 5), QSize(37, 20), QSize(80, 40), QSize(150, 150), QSize(240, 420)}) {
             TFontMeasuringSurface Canvas(Font);
             const int Size = CalculateMaxSize(Canvas, Text, Label.width(), Label.height());
+            // The window's searches share their measurements; the answer is the same.
+            TFontMeasuringSurface Cached(Font, &Extents);
+            QCOMPARE(CalculateMaxSize(Cached, Text, Label.width(), Label.height()), Size);
             QVERIFY2(Size >= Previous, qPrintable(QStringLiteral("%1 in %2 x %3 gets %4 < %5")
                                                       .arg(Text)
                                                       .arg(Label.width())

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void ita2Printout();
     void readingErrorsNamePlace_data();
     void readingErrorsNamePlace();
+    void placePastThirtyTwoBits();
     void wheelNames_data();
     void wheelNames();
     void startLists_data();
@@ -243,6 +244,14 @@ void TestNotation::readingErrorsNamePlace() {
             Ita2In(text, 1);
     });
     QVERIFY2(Error.contains(message), qPrintable(Error));
+}
+
+// One line of more characters than 32 bits count, as a large file without line breaks has.
+void TestNotation::placePastThirtyTwoBits() {
+    TTextPlace Place;
+    Place.AddColumns(qint64(1) << 32);
+    Place.NextColumn();
+    QCOMPARE(Place.Text(), QStringLiteral("line 1, column 4294967298"));
 }
 
 void TestNotation::wheelNames_data() {

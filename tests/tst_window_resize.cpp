@@ -125,8 +125,15 @@ private Q_SLOTS:
 
     // From a very small window to a large one: the fonts of 1 point that the small window left
     // must not make the large one's fonts overshoot. Every label's text fits its label.
+    void text_fits_after_small_then_large_data() {
+        QTest::addColumn<QList<QSize>>("sizes");
+        QTest::newRow("in steps") << QList<QSize>{{100, 100}, {300, 200}, {1600, 1200}};
+        QTest::newRow("1 x 1, then 1200 x 900") << QList<QSize>{{1, 1}, {1200, 900}};
+        QTest::newRow("1 x 1, then 4K") << QList<QSize>{{1, 1}, {3840, 2160}};
+    }
     void text_fits_after_small_then_large() {
-        for (const QSize Size : {QSize(100, 100), QSize(300, 200), QSize(1600, 1200)})
+        QFETCH(QList<QSize>, sizes);
+        for (const QSize Size : sizes)
             ResizeTo(Size);
         for (int C = 0; C < 16; ++C)
             for (int R = 0; R < 4; ++R) {

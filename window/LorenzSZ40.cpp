@@ -508,9 +508,11 @@ void TLorenzSZ40Form::UpdateSimulationUI(const QString& AMessage) {
 
 // Every label is scaled by the window's change since the last resize, then fitted to the size
 // its cell gives it. Fonts are set from the answer but never below 1 point, which Qt refuses.
+// The labels' searches share their measurements: most labels have the same font and cell size.
 void TLorenzSZ40Form::FormResize(QObject* /*Sender*/) {
     const QSize Now = frameGeometry().size();
     const QSize Old(FOldWidth, FOldHeight);
+    TTextExtentCache Extents;
     for (int C = 0; C < FColCount; ++C)
         for (int R = 0; R < FRowCount; ++R) {
             QLabel* Label = GridLabel(C, R);
@@ -519,7 +521,7 @@ void TLorenzSZ40Form::FormResize(QObject* /*Sender*/) {
             Label->resize(ScaledLabelSize(Label->size(), Now, Old));
             FUi->SimulationGridPanel->ArrangeControl(Label);
             QFont Font = Label->font();
-            TFontMeasuringSurface Canvas(Font);
+            TFontMeasuringSurface Canvas(Font, &Extents);
             Font.setPointSize(
                 std::max(MIN_FONT_SIZE,
                          CalculateMaxSize(Canvas, Label->text(), Label->width(), Label->height())));
