@@ -121,11 +121,12 @@ void Draw(QPainter& P, const QSize& ASize, const TBreakResult& AResult, const QS
     QString Summary;
     switch (AResult.Verdict) {
     case TBreakVerdict::Set:
-        Summary = QStringLiteral("Set: %1. The decipherment scores %2σ over %3 letters; weakest "
+        Summary = QStringLiteral("Set: %1. The decipherment scores %2σ over %3; weakest "
                                  "impulse %4σ.")
                       .arg(StartListText(AResult.Start))
                       .arg(AResult.Sigma, 0, 'f', 1)
-                      .arg(AResult.LettersUsed)
+                      .arg(CountOf(AResult.LettersUsed, QStringLiteral("letter"),
+                                   QStringLiteral("letters")))
                       .arg(AResult.WeakestSigma, 0, 'f', 1);
         break;
     case TBreakVerdict::StretchUnread:
@@ -137,9 +138,10 @@ void Draw(QPainter& P, const QSize& ASize, const TBreakResult& AResult, const QS
     case TBreakVerdict::NoLetters:
     case TBreakVerdict::NothingStandsOut:
         Summary = QStringLiteral("No setting stands out: the best decipherment scores %1σ over "
-                                 "%2 letters; weakest impulse %3σ.")
+                                 "%2; weakest impulse %3σ.")
                       .arg(AResult.Sigma, 0, 'f', 1)
-                      .arg(AResult.LettersUsed)
+                      .arg(CountOf(AResult.LettersUsed, QStringLiteral("letter"),
+                                   QStringLiteral("letters")))
                       .arg(AResult.WeakestSigma, 0, 'f', 1);
         break;
     }

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int CODES = 32;
-constexpr quint8 NO_CODE = 0xFF;
+constexpr quint8 NO_CODE = TLorenzCodeMachine::NO_CODE;
 constexpr const char* COUNTS_RESOURCE = ":/skellmar/german-ngrams.txt";
 // How many counts of a first code its pairs' share falls back on the single codes' shares
 // with: enough that a pair seen once after a rare code does not decide it alone.
@@ -218,10 +218,7 @@ TLanguageStats TLanguageStats::FromCodes(const std::function<quint8(char16_t)>& 
 }
 
 TLanguageStats TLanguageStats::FromCodeTable(const TLorenzMachine& AMachine) {
-    return FromCodes([&](char16_t AUnit) {
-        const quint8 Code = AMachine.CodeOfUnit(AUnit);
-        return Code == TLorenzMachine::NO_UNIT_CODE ? NO_CODE : Code;
-    });
+    return FromCodes([&](char16_t AUnit) { return AMachine.CodeOfUnit(AUnit); });
 }
 
 TLanguageStats TLanguageStats::Window() {

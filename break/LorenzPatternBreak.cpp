@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -622,6 +623,171 @@ int OpenPins(TLorenzModel AModel, const TPinArray& APins,
     return Open;
 }
 
+// Why AKey cannot be broken at all: too short, or not five-bit codes.
+std::optional<QString> Unbreakable(const std::vector<quint8>& AKey) {
+    const qsizetype Length = qsizetype(AKey.size());
+    if (Length < TLorenzPatternBreaker::SHORTEST_KEY)
+        return QStringLiteral("a crib of %1 is too short to break the patterns; it needs at "
+                              "least %2")
+            .arg(CountOf(Length, QStringLiteral("character"), QStringLiteral("characters")))
+            .arg(TLorenzPatternBreaker::SHORTEST_KEY);
+    for (quint8 Code : AKey)
+        if (Code >= (1 << IMPULSES))
+            return QStringLiteral("the key holds a character that is no five-bit code");
+    return std::nullopt;
+}
+
+// The break of AKey before any pattern is read: which wheels are R and which I.
+TState FirstState(TLorenzModel AModel, const std::vector<quint8>& AKey) {
+    TState S;
+    S.Model = AModel;
+    S.Key = &AKey;
+    S.Length = int(std::min<qsizetype>(qsizetype(AKey.size()), 1 << 30));
+    const bool Skellmar = AModel == TLorenzModel::Skellmar;
+    S.Inclusive = Skellmar;
+    for (int j = 0; j < IMPULSES; ++j) {
+        S.RegularWheel[size_t(j)] = (Skellmar ? PSI1_INDEX : X1_INDEX) + j;
+        S.MotoredWheel[size_t(j)] = (Skellmar ? X1_INDEX : PSI1_INDEX) + j;
+    }
+    return S;
+}
+
+// Step 1 under the SZ42s: once X2 is known, so are the places where the limitation forced a
+// move, which can be no holds; the columns are read again without them. Under the SZ42B the
+// limitation reads Ψ1 through X1 too, so each pass can sharpen the next.
+TPatternStep RegularWithoutForcedMoves(TState& S, const TPatternStep& APeriods, double* AHolds,
+                                       std::vector<double>* AX1Votes) {
+    X2FromLimitation(S);
+    TPatternStep Step = APeriods;
+    for (int Pass = 0; Pass < LIMITATION_PASSES; ++Pass) {
+        const auto Before = S.Regular;
+        std::vector<quint8> CanHold(size_t(S.Length), 0);
+        for (int t = 1; t < S.Length; ++t)
+            CanHold[size_t(t)] = S.Limit(t - 1) != 0;
+        Step = RegularFromPeriods(S, &CanHold, AHolds, AX1Votes);
+        X2FromLimitation(S);
+        if (S.Regular == Before)
+            break;
+    }
+    return Step;
+}
+
+// Step 1 under the SZ42B: a stretch of X1 read complemented puts the limitation wrong all along
+// it, and the holds then read confirm the mistake. A stretch between two of X1's weakest
+// columns is complemented, and kept where it lets more characters read as holds.
+void ComplementWeakX1Stretch(TState& ABase, TPatternStep& APeriods, double AHolds,
+                             const std::vector<double>& AX1Votes) {
+    std::vector<int> Weak(AX1Votes.size());
+    for (size_t c = 0; c < Weak.size(); ++c)
+        Weak[c] = int(c);
+    std::sort(Weak.begin(), Weak.end(), [&](int a, int b) {
+        return std::abs(AX1Votes[size_t(a)]) < std::abs(AX1Votes[size_t(b)]);
+    });
+    Weak.resize(std::min(Weak.size(), size_t(WEAK_X1_COLUMNS)));
+    TState Best = ABase;
+    for (size_t i = 0; i < Weak.size(); ++i)
+        for (size_t k = i + 1; k < Weak.size(); ++k) {
+            TState Other = ABase;
+            for (int p = std::min(Weak[i], Weak[k]); p < std::max(Weak[i], Weak[k]); ++p)
+                Other.Regular[0][size_t(p)] ^= 1;
+            double OtherHolds = 0;
+            const TPatternStep Step =
+                RegularWithoutForcedMoves(Other, APeriods, &OtherHolds, nullptr);
+            if (OtherHolds > AHolds) {
+                AHolds = OtherHolds;
+                Best = Other;
+                APeriods = Step;
+            }
+        }
+    ABase = Best;
+}
+
+// Step 1: the R patterns from their periods, in ABase.
+TPatternStep RegularPatternsFromPeriods(TState& ABase) {
+    TPatternStep Periods = RegularFromPeriods(ABase);
+    if (!HasLimitation(ABase.Model))
+        return Periods;
+    double Holds = 0;
+    std::vector<double> X1Votes;
+    Periods = RegularWithoutForcedMoves(ABase, Periods, &Holds, &X1Votes);
+    if (ABase.Model == TLorenzModel::SZ42B)
+        ComplementWeakX1Stretch(ABase, Periods, Holds, X1Votes);
+    return Periods;
+}
+
+// What the rounds of steps 2 to 4 came to from one reading of the R patterns.
+struct TRounds {
+    qsizetype Wrong = 0; // key characters the machine from Pins and Start gets wrong
+    TPinArray Pins;
+    std::array<int, WHEEL_COUNT> Start{};
+    int Count = 0;
+    std::vector<TPatternStep> Steps;
+};
+
+// Steps 2 to 4 again and again from S, until the key comes right, a round brings it no
+// nearer, or MAX_ROUNDS have run.
+TRounds RoundsOfSteps2To4(TState S, const std::vector<quint8>& AKey, const TPatternStep& APeriods) {
+    const qsizetype Length = qsizetype(AKey.size());
+    TRounds Rounds;
+    Rounds.Steps = {APeriods};
+    Rounds.Wrong = Length;
+    qsizetype LastWrong = Length + 1;
+    while (Rounds.Count < TLorenzPatternBreaker::MAX_ROUNDS) {
+        ++Rounds.Count;
+        const TPatternStep Motors = MotorsFromMoves(S);
+        const TPatternStep Motored = MotoredFromCounts(S);
+        WriteWheels(S, Rounds.Pins, Rounds.Start);
+        Rounds.Wrong = Mismatches(
+            AKey, TLorenzPatternBreaker::KeyStream(S.Model, Rounds.Pins, Rounds.Start, Length));
+        if (Rounds.Wrong > 0 && Rounds.Wrong <= Length / TLorenzPatternBreaker::NEAR_MISS)
+            Rounds.Wrong = MotorsByTheKey(S, AKey, Rounds.Wrong, Rounds.Pins, Rounds.Start);
+        // A round that brings the key no nearer will not be followed by one that does.
+        const bool Stuck = Rounds.Wrong >= LastWrong;
+        LastWrong = Rounds.Wrong;
+        if (Rounds.Wrong == 0 || Stuck || Rounds.Count == TLorenzPatternBreaker::MAX_ROUNDS ||
+            !RegularFromMotored(S)) {
+            Rounds.Steps.push_back(Motors);
+            Rounds.Steps.push_back(Motored);
+            break;
+        }
+    }
+    return Rounds;
+}
+
+// The check by the cipher library's machine: the answer stands only when it gives AKey over
+// the whole crib and no answer one pin (or two neighbouring pins) away gives it as well.
+void CheckByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
+                       const std::vector<quint8>& AKey) {
+    const QString Model = ModelName(AModel);
+    const double Agree = 1 - double(AResult.Mismatches) / double(AResult.KeyLength);
+    AResult.Steps.push_back(
+        {QStringLiteral("check by the machine"),
+         QStringLiteral("the %1 machine from the pins and starts found gives %2 of the %3 "
+                        "characters of key, after %4")
+             .arg(Model, Percent(Agree))
+             .arg(AResult.KeyLength)
+             .arg(CountOf(AResult.Rounds, QStringLiteral("round"), QStringLiteral("rounds"))),
+         Agree});
+    if (AResult.Mismatches > 0) {
+        AResult.Reason = QStringLiteral("the crib does not fit: no %1 machine was found that gives "
+                                        "its key (the best found differs at %2 of %3 characters)")
+                             .arg(Model)
+                             .arg(AResult.Mismatches)
+                             .arg(AResult.KeyLength);
+        return;
+    }
+    QString Example;
+    if (const int Open = OpenPins(AModel, AResult.Pins, AResult.Start, AKey, &Example); Open > 0) {
+        AResult.Reason = QStringLiteral("the crib is too short to fix every pin: %1 its key as "
+                                        "well (for instance with %2 changed)")
+                             .arg(Open == 1 ? QStringLiteral("another answer gives")
+                                            : QStringLiteral("%1 other answers give").arg(Open))
+                             .arg(Example);
+        return;
+    }
+    AResult.Fits = true;
+}
+
 } // namespace
 
 TLorenzPatternBreaker::TLorenzPatternBreaker(TLorenzModel AModel) : FModel(AModel) {}
@@ -643,83 +809,12 @@ TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey
     Result.KeyLength = qsizetype(AKey.size());
     Result.Pins.fill(0, TLorenzWheel::PIN_COUNT);
     Result.Mismatches = Result.KeyLength;
-    const QString Model = ModelName(FModel);
-    if (Result.KeyLength < SHORTEST_KEY) {
-        Result.Reason = QStringLiteral("a crib of %1 is too short to break the patterns; it "
-                                       "needs at least %2")
-                            .arg(CountOf(Result.KeyLength, QStringLiteral("character"),
-                                         QStringLiteral("characters")))
-                            .arg(SHORTEST_KEY);
+    if (const std::optional<QString> Reason = Unbreakable(AKey)) {
+        Result.Reason = *Reason;
         return Result;
     }
-    for (quint8 Code : AKey)
-        if (Code >= (1 << IMPULSES)) {
-            Result.Reason = QStringLiteral("the key holds a character that is no five-bit code");
-            return Result;
-        }
-
-    TState Base;
-    Base.Model = FModel;
-    Base.Key = &AKey;
-    Base.Length = int(std::min<qsizetype>(Result.KeyLength, 1 << 30));
-    const bool Skellmar = FModel == TLorenzModel::Skellmar;
-    Base.Inclusive = Skellmar;
-    for (int j = 0; j < IMPULSES; ++j) {
-        Base.RegularWheel[size_t(j)] = (Skellmar ? PSI1_INDEX : X1_INDEX) + j;
-        Base.MotoredWheel[size_t(j)] = (Skellmar ? X1_INDEX : PSI1_INDEX) + j;
-    }
-    TPatternStep Periods = RegularFromPeriods(Base);
-    if (HasLimitation(FModel)) {
-        // Once X2 is known, so are the places where the limitation forced a move, which can be
-        // no holds; the columns are read again without them. Under the SZ42B the limitation
-        // reads Ψ1 through X1 too, so each pass can sharpen the next.
-        auto Passes = [&](TState& S, double* AHolds, std::vector<double>* AX1Votes) {
-            X2FromLimitation(S);
-            TPatternStep Step = Periods;
-            for (int Pass = 0; Pass < LIMITATION_PASSES; ++Pass) {
-                const auto Before = S.Regular;
-                std::vector<quint8> CanHold(size_t(S.Length), 0);
-                for (int t = 1; t < S.Length; ++t)
-                    CanHold[size_t(t)] = S.Limit(t - 1) != 0;
-                Step = RegularFromPeriods(S, &CanHold, AHolds, AX1Votes);
-                X2FromLimitation(S);
-                if (S.Regular == Before)
-                    break;
-            }
-            return Step;
-        };
-        double Holds = 0;
-        std::vector<double> X1Votes;
-        Periods = Passes(Base, &Holds, &X1Votes);
-        if (FModel == TLorenzModel::SZ42B) {
-            // A stretch of X1 read complemented puts the limitation wrong all along it, and the
-            // holds then read confirm the mistake. A stretch between two of X1's weakest
-            // columns is complemented, and kept where it lets more characters read as holds.
-            std::vector<int> Weak(X1Votes.size());
-            for (size_t c = 0; c < Weak.size(); ++c)
-                Weak[c] = int(c);
-            std::sort(Weak.begin(), Weak.end(), [&](int a, int b) {
-                return std::abs(X1Votes[size_t(a)]) < std::abs(X1Votes[size_t(b)]);
-            });
-            Weak.resize(std::min(Weak.size(), size_t(WEAK_X1_COLUMNS)));
-            TState Best = Base;
-            for (size_t i = 0; i < Weak.size(); ++i)
-                for (size_t k = i + 1; k < Weak.size(); ++k) {
-                    TState Other = Base;
-                    for (int p = std::min(Weak[i], Weak[k]); p < std::max(Weak[i], Weak[k]); ++p)
-                        Other.Regular[0][size_t(p)] ^= 1;
-                    double OtherHolds = 0;
-                    const TPatternStep Step = Passes(Other, &OtherHolds, nullptr);
-                    if (OtherHolds > Holds) {
-                        Holds = OtherHolds;
-                        Best = Other;
-                        Periods = Step;
-                    }
-                }
-            Base = Best;
-        }
-    }
-
+    TState Base = FirstState(FModel, AKey);
+    const TPatternStep Periods = RegularPatternsFromPeriods(Base);
     // Under the SZ42s X2 cannot be complemented freely: the limitation reads it.
     const int Ways = HasLimitation(FModel) ? 2 : 1;
     for (int Way = 0; Way < Ways; ++Way) {
@@ -727,70 +822,22 @@ TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey
         if (Way == 1)
             for (quint8& Pin : S.Regular[1])
                 Pin ^= 1;
-        std::vector<TPatternStep> Steps{Periods};
-        TPinArray Pins;
-        std::array<int, WHEEL_COUNT> Start{};
-        qsizetype Wrong = Result.KeyLength, LastWrong = Result.KeyLength + 1;
-        int Round = 0;
-        while (Round < MAX_ROUNDS) {
-            ++Round;
-            const TPatternStep Motors = MotorsFromMoves(S);
-            const TPatternStep Motored = MotoredFromCounts(S);
-            WriteWheels(S, Pins, Start);
-            Wrong = Mismatches(AKey, KeyStream(FModel, Pins, Start, Result.KeyLength));
-            if (Wrong > 0 && Wrong <= Result.KeyLength / NEAR_MISS)
-                Wrong = MotorsByTheKey(S, AKey, Wrong, Pins, Start);
-            // A round that brings the key no nearer will not be followed by one that does.
-            const bool Stuck = Wrong >= LastWrong;
-            LastWrong = Wrong;
-            if (Wrong == 0 || Stuck || Round == MAX_ROUNDS || !RegularFromMotored(S)) {
-                Steps.push_back(Motors);
-                Steps.push_back(Motored);
-                break;
-            }
-        }
-        if (Wrong < Result.Mismatches) {
-            Result.Mismatches = Wrong;
-            Result.Pins = Pins;
-            Result.Start = Start;
-            Result.Rounds = Round;
-            Result.Steps = Steps;
+        const TRounds Rounds = RoundsOfSteps2To4(S, AKey, Periods);
+        if (Rounds.Wrong < Result.Mismatches) {
+            Result.Mismatches = Rounds.Wrong;
+            Result.Pins = Rounds.Pins;
+            Result.Start = Rounds.Start;
+            Result.Rounds = Rounds.Count;
+            Result.Steps = Rounds.Steps;
             if (HasLimitation(FModel))
                 Result.Steps.push_back(
                     {QStringLiteral("X2 as the limitation reads it"),
                      Way == 0 ? QStringLiteral("as first read") : QStringLiteral("complemented"),
-                     1 - double(Wrong) / double(Result.KeyLength)});
+                     1 - double(Rounds.Wrong) / double(Result.KeyLength)});
         }
-        if (Wrong == 0)
+        if (Rounds.Wrong == 0)
             break;
     }
-
-    const double Agree = 1 - double(Result.Mismatches) / double(Result.KeyLength);
-    Result.Steps.push_back(
-        {QStringLiteral("check by the machine"),
-         QStringLiteral("the %1 machine from the pins and starts found gives %2 of the %3 "
-                        "characters of key, after %4")
-             .arg(Model, Percent(Agree))
-             .arg(Result.KeyLength)
-             .arg(CountOf(Result.Rounds, QStringLiteral("round"), QStringLiteral("rounds"))),
-         Agree});
-    if (Result.Mismatches > 0) {
-        Result.Reason = QStringLiteral("the crib does not fit: no %1 machine was found that gives "
-                                       "its key (the best found differs at %2 of %3 characters)")
-                            .arg(Model)
-                            .arg(Result.Mismatches)
-                            .arg(Result.KeyLength);
-        return Result;
-    }
-    QString Example;
-    if (const int Open = OpenPins(FModel, Result.Pins, Result.Start, AKey, &Example); Open > 0) {
-        Result.Reason = QStringLiteral("the crib is too short to fix every pin: %1 its key as "
-                                       "well (for instance with %2 changed)")
-                            .arg(Open == 1 ? QStringLiteral("another answer gives")
-                                           : QStringLiteral("%1 other answers give").arg(Open))
-                            .arg(Example);
-        return Result;
-    }
-    Result.Fits = true;
+    CheckByTheMachine(Result, FModel, AKey);
     return Result;
 }

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <random>
+#include <stdexcept>
 
 namespace {
 
@@ -255,9 +256,14 @@ TLorenzModel ParseModelName(const QString& AName) {
 }
 
 void CheckMachineSettings(const TLorenzMachineSettings& ASettings) {
-    if (ASettings.P5 && !HasLimitation(ASettings.Model))
+    // The model's own check, in the command line's words. The start positions it checks as well
+    // come from ParseStartList, which refuses any off their wheels: what is left is the P5.
+    try {
+        CheckModelSettings(ASettings);
+    } catch (const std::invalid_argument&) {
         throw EUsageError(QStringLiteral("--p5 needs --model sz42a or sz42b; %1 has no limitation")
                               .arg(ModelName(ASettings.Model)));
+    }
 }
 
 TWheelKey LoadWheelKey(const QString& AFileName) {

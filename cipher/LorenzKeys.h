@@ -14,7 +14,7 @@
 // EUsageError naming the models.
 TLorenzModel ParseModelName(const QString& AName);
 // Throws EUsageError when the settings cannot go together: P5 on a machine without a
-// limitation.
+// limitation. The start positions are ParseStartList's to check.
 void CheckMachineSettings(const TLorenzMachineSettings& ASettings);
 
 // A start list: 12 positions separated by commas in wheel order (Ψ1-Ψ5, M37, M61, X1-X5), or

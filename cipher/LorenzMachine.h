@@ -51,8 +51,8 @@ public:
 
     // The text path as five-bit codes (impulse j in bit j-1): the code of a UTF-16 unit as
     // EncryptDecrypt finds it (lower-cased, last row wins, a code digit of 2 to 9 counting as
-    // 0), or NO_UNIT_CODE when no row holds it; and the character of a code, 'n' for none.
-    static constexpr quint8 NO_UNIT_CODE = TLorenzCodeMachine::NO_CODE;
+    // 0), or TLorenzCodeMachine::NO_CODE when no row holds it; and the character of a code, 'n'
+    // for none.
     quint8 CodeOfUnit(char16_t AUnit) const;
     char16_t UnitOfCode(quint8 ACode) const;
 

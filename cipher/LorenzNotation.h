@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-// How five-bit codes (impulse j in bit j-1, NO_CODE for none) are written down.
+// How five-bit codes (impulse j in bit j-1, TLorenzCodeMachine::NO_CODE for none) are written
+// down.
 //   text       UTF-8 through the configuration's code table (TLorenzMachine::CodeOfUnit)
 //   bletchley  one character per code, as Bletchley Park wrote them: / 9 3 4 5 8 and A-Z
 //   ita2       readable text as a teleprinter sends it, with letter and figure shifts
@@ -24,7 +25,6 @@ QString NotationName(TNotation ANotation);
 QStringList NotationNames();
 
 namespace Ita2 {
-constexpr quint8 NO_CODE = 0xFF;
 constexpr quint8 NULL_CODE = 0;  // "/"
 constexpr quint8 SPACE = 0x04;   // "9", 00100
 constexpr quint8 CR = 0x08;      // "3", 00010

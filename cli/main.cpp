@@ -157,7 +157,7 @@ public:
     bool FindUncoded(const TLorenzMachine& AMachine, const std::vector<char16_t>& AUnits,
                      char16_t& AUnit) {
         for (char16_t Unit : AUnits) {
-            if (AMachine.CodeOfUnit(Unit) == TLorenzMachine::NO_UNIT_CODE) {
+            if (AMachine.CodeOfUnit(Unit) == TLorenzCodeMachine::NO_CODE) {
                 AUnit = Unit;
                 return true;
             }

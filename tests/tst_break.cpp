@@ -27,10 +27,8 @@ std::vector<quint8> WindowCodes(const QByteArray& AText) {
     const TLorenzMachine Machine(
         TLorenzMachine::LoadConfigDocument(QStringLiteral(SKELLMAR_CONFIG_FILE)));
     std::vector<quint8> Codes;
-    for (QChar Unit : QString::fromUtf8(AText)) {
-        const quint8 Code = Machine.CodeOfUnit(Unit.unicode());
-        Codes.push_back(Code == TLorenzMachine::NO_UNIT_CODE ? TLorenzCodeMachine::NO_CODE : Code);
-    }
+    for (QChar Unit : QString::fromUtf8(AText))
+        Codes.push_back(Machine.CodeOfUnit(Unit.unicode()));
     return Codes;
 }
 

@@ -646,9 +646,11 @@ void TLorenzSZ40Form::UpdateUIMessageRecieved(const QString& AMessage, TSimulati
 
 void TLorenzSZ40Form::ContentMemoChange(QObject* /*Sender*/) {
     const qsizetype N = FUi->ContentMemo->Length();
-    FUi->ContentStatusPanel0->setText(
-        RunActive() ? QStringLiteral("%1/%2 characters").arg(N).arg(FPreviousMessageLength)
-                    : QStringLiteral("%1 characters").arg(N));
+    // The noun agrees with the count it stands after: the run's whole length while it runs.
+    const QString Counted = CountOf(RunActive() ? FPreviousMessageLength : N,
+                                    QStringLiteral("character"), QStringLiteral("characters"));
+    FUi->ContentStatusPanel0->setText(RunActive() ? QStringLiteral("%1/%2").arg(N).arg(Counted)
+                                                  : Counted);
 }
 
 // The first click clears the sample text out of the user's way. Any other text is the user's
