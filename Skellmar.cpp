@@ -1,6 +1,7 @@
 // The program: the command line, the application object, the main window, the message loop.
 #include "ErrorHandlingApplication.h"
 #include "LorenzSZ40.h"
+#include "MachineOptions.h"
 #include "WindowOptions.h"
 
 #include <QLoggingCategory>
@@ -51,14 +52,13 @@ int main(int argc, char* argv[]) {
     try {
         Options = ParseWindowOptions(ArgumentsOf(argc, argv));
     } catch (const EUsageError& E) {
-        std::fprintf(stderr, "skellmar: %s\nTry 'skellmar --help'.\n",
-                     E.Message().toLocal8Bit().constData());
+        ReportUsageError(QStringLiteral("skellmar"), E.Message());
         ShowRefusal(argc, argv,
                     TErrorHandlingApplication::ErrorText(E) +
                         QStringLiteral("\n\nTry 'skellmar --help'."));
         return 2;
     } catch (const ESkellmarError& E) {
-        std::fprintf(stderr, "skellmar: %s\n", E.Message().toLocal8Bit().constData());
+        ReportError(QStringLiteral("skellmar"), E.Message());
         ShowRefusal(argc, argv, TErrorHandlingApplication::ErrorText(E));
         return 1;
     }
