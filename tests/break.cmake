@@ -7,7 +7,8 @@ skellmar_add_test(tst_language_stats SOURCES tst_language_stats.cpp LIBS skellma
 skellmar_add_test(tst_break_cli SOURCES tst_break_cli.cpp LIBS skellmar_cipher)
 target_compile_definitions(tst_break_cli PRIVATE
     SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>"
-    SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")
+    SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt"
+    SKELLMAR_HELDOUT_FILE="${PROJECT_SOURCE_DIR}/docs/examples/message.txt")
 add_dependencies(tst_break_cli skellmar-break)
 # A few messages of the evaluation through the real programs: any wrong answer fails it.
 add_test(NAME tst_break_eval

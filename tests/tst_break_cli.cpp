@@ -1,4 +1,5 @@
 #include "LorenzKeys.h"
+#include "LorenzMachine.h"
 #include "LorenzModel.h"
 #include "LorenzNotation.h"
 
@@ -93,6 +94,8 @@ private Q_SLOTS:
     void initTestCase();
     void setsAndDeciphers_data();
     void setsAndDeciphers();
+    void statisticsFollowThePlainText_data();
+    void statisticsFollowThePlainText();
     void drawsThePlot_data();
     void drawsThePlot();
     void refuses_data();
@@ -148,6 +151,65 @@ void TestBreakCli::setsAndDeciphers() {
     QCOMPARE(R.Out, StartListText(START).toUtf8() + "\n" + QByteArray::fromStdString(Expected));
     QVERIFY(R.Err.contains("run M37 M61"));
     QVERIFY(R.Err.contains("set: " + StartListText(START).toUtf8()));
+}
+
+// The plain text's statistics follow how it was written down, whatever notation the ciphertext
+// comes in: text typed through the code table and sent as Bletchley codes is read as typed
+// text, and teleprinter text sent through the code table as teleprinter text.
+void TestBreakCli::statisticsFollowThePlainText_data() {
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("typed text, bletchley ciphertext") << "bletchley"
+                                                      << "text";
+    QTest::newRow("teleprinter text, text ciphertext") << "text"
+                                                       << "ita2";
+}
+
+void TestBreakCli::statisticsFollowThePlainText() {
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    const TLorenzMachine Table(
+        TLorenzMachine::LoadConfigDocument(QStringLiteral(SKELLMAR_CONFIG_FILE)));
+    // A letter the statistics never saw: read with the statistics of the other way of writing,
+    // some stretch of it reads no better than random codes.
+    QFile File(QStringLiteral(SKELLMAR_HELDOUT_FILE));
+    QVERIFY(File.open(QIODevice::ReadOnly));
+    const QString Letter = QString::fromUtf8(File.readAll());
+    std::vector<quint8> Plain;
+    QByteArray Expected;
+    if (out == QLatin1String("text")) {
+        for (const QChar C : Letter.toLower()) {
+            const quint8 Code = Table.CodeOfUnit(C.unicode());
+            if (Code == TLorenzCodeMachine::NO_CODE)
+                continue;
+            Plain.push_back(Code);
+            Expected += QString(QChar(Table.UnitOfCode(Code))).toUtf8();
+        }
+    } else {
+        const QByteArray Bytes = Letter.toUtf8();
+        TIta2Reader Reader;
+        Reader.Feed(Bytes.constData(), size_t(Bytes.size()), Plain);
+        Reader.Finish();
+        std::string Text;
+        TIta2Writer Writer;
+        Writer.Feed(Plain.data(), Plain.size(), Text);
+        Writer.Finish(Text);
+        Expected = QByteArray::fromStdString(Text);
+    }
+    const std::vector<quint8> Cipher =
+        Encipher(ReadWheelFile(GenerateWheelFile(1944), FWheels), Plain);
+    QByteArray CipherText;
+    if (in == QLatin1String("text")) {
+        for (quint8 Code : Cipher)
+            CipherText += QString(QChar(Table.UnitOfCode(Code))).toUtf8();
+    } else {
+        CipherText = QByteArray::fromStdString(CodesToBletchley(Cipher));
+    }
+    const TRun R = Run({"--model", "sz40", "--wheels", FWheels, "--config", SKELLMAR_CONFIG_FILE,
+                        "--in", in, "--out", out},
+                       CipherText);
+    QVERIFY2(R.Exit == 0, R.Err.constData());
+    QCOMPARE(R.Out, StartListText(START).toUtf8() + "\n" + Expected);
 }
 
 // The picture is written in the format its name asks for, and also when nothing stands out,
