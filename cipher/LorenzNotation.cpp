@@ -154,6 +154,12 @@ QString TTextPlace::Text() const {
     return QStringLiteral("line %1, column %2").arg(FLine).arg(FColumn);
 }
 
+QString TUncodedScan::Refusal(const QString& ANotation) const {
+    return QStringLiteral("%1: %2 has no row in the configuration's code table, so it has no "
+                          "code to write in %3 notation")
+        .arg(FPlace.Text(), DescribeCharacter(FCharacter), ANotation);
+}
+
 bool TLeadingMark::Skip(const char*& AData, size_t& ASize, std::string& AHeld) {
     static constexpr char MARK[] = "\xEF\xBB\xBF";
     while (!FDone && ASize > 0) {

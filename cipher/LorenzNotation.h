@@ -2,6 +2,7 @@
 
 #include "LorenzErrors.h"
 
+#include <QChar>
 #include <QStringList>
 #include <QStringView>
 #include <array>
@@ -59,6 +60,37 @@ public:
 private:
     qint64 FLine = 1;
     qint64 FColumn = 1;
+};
+
+// The first character of a text without a code: the character whole (a surrogate pair joined)
+// and where it stands. AHasCode tells, for one UTF-16 code unit, whether it has a code.
+class TUncodedScan {
+public:
+    template <typename THasCode> bool Scan(const std::vector<char16_t>& AUnits, THasCode AHasCode) {
+        for (size_t k = 0; k < AUnits.size() && !FFound; ++k) {
+            const char16_t Unit = AUnits[k];
+            if (!AHasCode(Unit)) {
+                FFound = true;
+                const bool Pair = QChar::isHighSurrogate(Unit) && k + 1 < AUnits.size() &&
+                                  QChar::isLowSurrogate(AUnits[k + 1]);
+                FCharacter = Pair ? QChar::surrogateToUcs4(Unit, AUnits[k + 1]) : Unit;
+            } else if (Unit == u'\n') {
+                FPlace.NextLine();
+            } else if (!QChar::isLowSurrogate(Unit)) { // a pair's second half is no column
+                FPlace.NextColumn();
+            }
+        }
+        return FFound;
+    }
+    bool Found() const { return FFound; }
+    // "line 2, column 5: "ü" has no row in the configuration's code table, so it has no code
+    // to write in ANotation notation".
+    QString Refusal(const QString& ANotation) const;
+
+private:
+    TTextPlace FPlace;
+    bool FFound = false;
+    char32_t FCharacter = 0;
 };
 
 // A byte-order mark at the very start of the input, skipped whatever blocks cut it.

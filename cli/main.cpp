@@ -150,30 +150,6 @@ private:
     int FNumberWidth = 6;
 };
 
-// Where a text input's characters stand, for the error of one without a code.
-class TTextScan {
-public:
-    // The place of the first unit in AUnits without a code, if there is one.
-    bool FindUncoded(const TLorenzMachine& AMachine, const std::vector<char16_t>& AUnits,
-                     char16_t& AUnit) {
-        for (char16_t Unit : AUnits) {
-            if (AMachine.CodeOfUnit(Unit) == TLorenzCodeMachine::NO_CODE) {
-                AUnit = Unit;
-                return true;
-            }
-            if (Unit == u'\n')
-                FPlace.NextLine();
-            else if (Unit < 0xDC00 || Unit > 0xDFFF) // a pair's second half is no column
-                FPlace.NextColumn();
-        }
-        return false;
-    }
-    QString Place() const { return FPlace.Text(); }
-
-private:
-    TTextPlace FPlace;
-};
-
 // Text to be written in bletchley or ita2 must have a code for every character: the whole
 // input is checked before anything is written, then read again for the run.
 int CheckTextHasCodes(const TLorenzMachine& AMachine, const TOptions& AOptions,
@@ -181,7 +157,7 @@ int CheckTextHasCodes(const TLorenzMachine& AMachine, const TOptions& AOptions,
     std::vector<char> In(BLOCK);
     std::vector<char16_t> Units;
     TUtf8Decoder Decoder;
-    TTextScan Scan;
+    TUncodedScan Scan;
     for (;;) {
         const ssize_t n = AInput.Read(In.data(), In.size());
         if (n < 0)
@@ -190,12 +166,10 @@ int CheckTextHasCodes(const TLorenzMachine& AMachine, const TOptions& AOptions,
             break;
         Units.clear();
         const bool Valid = Decoder.Feed(In.data(), size_t(n), Units);
-        char16_t Unit;
-        if (Scan.FindUncoded(AMachine, Units, Unit))
-            return Fail(
-                QStringLiteral("%1: %2 has no row in the configuration's code table, "
-                               "so it has no code to write in %3 notation")
-                    .arg(Scan.Place(), DescribeCharacter(Unit), NotationName(AOptions.Out)));
+        if (Scan.Scan(Units, [&](char16_t AUnit) {
+                return AMachine.CodeOfUnit(AUnit) != TLorenzCodeMachine::NO_CODE;
+            }))
+            return Fail(Scan.Refusal(NotationName(AOptions.Out)));
         if (!Valid)
             break; // the run proper reports it, after the output before it
     }

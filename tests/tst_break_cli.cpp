@@ -301,6 +301,11 @@ void TestBreakCli::refuses_data() {
     QTest::newRow("text digit without a code, asked in ita2")
         << QStringList{"--config", CONFIG, "--out", "ita2"} << QByteArray("abcd7e") << 1
         << "line 1, column 5: \"7\" has no row";
+    QTest::newRow("text emoji without a code, asked in bletchley")
+        << QStringList{"--config", CONFIG, "--out", "bletchley"}
+        << QByteArray("ab c\xF0\x9F\x98\x80"
+                      "d")
+        << 1 << "line 1, column 5: \"\U0001F600\" has no row";
     QTest::newRow("plot into a folder that is not there")
         << QStringList{"--model",   "sz40",  "--wheels", "WHEELS", "--in",
                        "bletchley", "--out", "ita2",     "--plot", "/nonexistent/runs.png"}

@@ -790,6 +790,12 @@ void TestCli::inputErrorsNamePlace_data() {
     QTest::newRow("text to bletchley: no row for the line break")
         << Sz40 + QStringList{"--in", "text", "--out", "bletchley"} << QByteArray("abc\n")
         << "line 1, column 4: the control character U+000A has no row" << 0 << false;
+    // A character outside the first plane is named whole, not by half of its pair.
+    QTest::newRow("text to bletchley: no row for an emoji")
+        << Sz40 + QStringList{"--in", "text", "--out", "bletchley"}
+        << QByteArray("ab c\xF0\x9F\x98\x80"
+                      "d")
+        << "line 1, column 5: \"\U0001F600\" has no row" << 0 << false;
 }
 
 void TestCli::inputErrorsNamePlace() {
