@@ -13,16 +13,12 @@ constexpr auto FIRST_PIN = TLorenzWheel::LORENZ_WHEEL_START_POSITIONS;
 // The longest run of like pins the generated patterns allow, round the wheel.
 constexpr int LONGEST_RUN = 4;
 
-QString Quoted(QStringView AText) {
-    return QuotedText(AText);
-}
-
 int ParsePosition(QStringView AText, int AIndex) {
     bool Ok = false;
     const int Value = AText.trimmed().toInt(&Ok);
     if (!Ok)
         throw EUsageError(QStringLiteral("%1 is not a position (for wheel %2)")
-                              .arg(Quoted(AText.trimmed()), WheelName(AIndex)));
+                              .arg(QuotedText(AText.trimmed()), WheelName(AIndex)));
     if (Value < 1 || Value > SIZES[AIndex])
         throw EUsageError(QStringLiteral("position %1 of wheel %2 lies outside 1 to %3")
                               .arg(Value)
@@ -57,13 +53,13 @@ std::array<int, WHEEL_COUNT> ParseStartList(const QString& AList) {
             throw EUsageError(
                 QStringLiteral("%1 is not a NAME=N pair; a start list is either 12 positions "
                                "or NAME=N pairs, not both")
-                    .arg(Quoted(Item.trimmed())));
+                    .arg(QuotedText(Item.trimmed())));
         const QStringView Name = QStringView(Item).left(Equals).trimmed();
         const std::optional<int> Index = WheelIndexFromName(Name);
         if (!Index)
             throw EUsageError(QStringLiteral("%1 is not a wheel name (Ψ1-Ψ5 or psi1-psi5, "
                                              "M37, M61 or mu37, mu61, X1-X5 or chi1-chi5)")
-                                  .arg(Quoted(Name)));
+                                  .arg(QuotedText(Name)));
         if (Seen[*Index])
             throw EUsageError(
                 QStringLiteral("wheel %1 is named twice in the start list").arg(WheelName(*Index)));
@@ -120,7 +116,7 @@ TWheelKey ReadWheelKey(const QByteArray& AContent, const QString& AFileName) {
         }
         const std::optional<int> Index = WheelIndexFromName(Name);
         if (!Index)
-            Fail(LineNumber, QStringLiteral("%1 is not a wheel name").arg(Quoted(Name)));
+            Fail(LineNumber, QStringLiteral("%1 is not a wheel name").arg(QuotedText(Name)));
         const int w = *Index;
         if (LineOf[w])
             Fail(LineNumber, QStringLiteral("wheel %1 is given again (first on line %2)")
@@ -248,10 +244,13 @@ QByteArray GenerateWheelFile(quint64 ASeed) {
 
 TLorenzModel ParseModelName(const QString& AName) {
     const auto Model = ModelFromName(AName);
-    if (!Model)
-        throw EUsageError(
-            QStringLiteral("unknown model %1; the models are skellmar, sz40, sz42a and sz42b")
-                .arg(QuotedText(AName)));
+    if (!Model) {
+        const QStringList Names = ModelNames();
+        throw EUsageError(QStringLiteral("unknown model %1; the models are %2 and %3")
+                              .arg(QuotedText(AName),
+                                   Names.mid(0, Names.size() - 1).join(QStringLiteral(", ")),
+                                   Names.last()));
+    }
     return *Model;
 }
 

@@ -79,12 +79,6 @@ int UsageError(const QString& AMessage) {
     return ReportUsageError(PROGRAM, AMessage);
 }
 
-// The configuration read when no --config names one, asked only when a configuration is
-// needed; may throw an ESkellmarError naming what it looked for.
-QString DefaultConfigFile() {
-    return TLorenzMachine::FindConfigFile();
-}
-
 struct TOptions {
     TLorenzMachineSettings Settings;
     TNotation In = TNotation::Text;
@@ -429,7 +423,7 @@ int main(int argc, char** argv) {
             Options.In == TNotation::Text || (Options.Out == TNotation::Text && !Options.Trace);
         if (NeedsTable || Options.WheelsFile.isEmpty()) {
             if (Options.ConfigFile.isEmpty())
-                Options.ConfigFile = DefaultConfigFile();
+                Options.ConfigFile = TLorenzMachine::FindConfigFile();
             Machine = std::make_unique<TLorenzMachine>(
                 TLorenzMachine::LoadConfigDocument(Options.ConfigFile));
             if (Options.WheelsFile.isEmpty())

@@ -20,8 +20,6 @@ public:
     ssize_t Read(char* AData, size_t ASize);
     // Back to the first byte for the second reading; false on an error that Error() names.
     bool Rewind();
-    // Whether the input went past the memory bound into the temporary file.
-    bool Spooled() const { return FSpool >= 0; }
     const std::string& Error() const { return FError; }
 
 private:
