@@ -221,30 +221,6 @@ TLanguageStats TLanguageStats::FromCodeTable(const TLorenzMachine& AMachine) {
     return FromCodes([&](char16_t AUnit) { return AMachine.CodeOfUnit(AUnit); });
 }
 
-TLanguageStats TLanguageStats::Window() {
-    return FromCodes([](char16_t AUnit) -> quint8 {
-        // The shipped table gives the letters their teleprinter codes.
-        if (AUnit >= u'a' && AUnit <= u'z')
-            return *BletchleyCode(AUnit);
-        switch (AUnit) {
-        case u' ':
-            return Ita2::SPACE;
-        case u'/':
-            return Ita2::NULL_CODE;
-        case u',':
-            return Ita2::LF;
-        case u'.':
-            return Ita2::CR;
-        case u'+':
-            return Ita2::FIGURES;
-        case u'-':
-            return Ita2::LETTERS;
-        default:
-            return NO_CODE;
-        }
-    });
-}
-
 TLanguageStats TLanguageStats::Teleprinter() {
     return FromPairCounts(PairCounts(TeleprinterSending));
 }

@@ -29,8 +29,6 @@ struct TLanguageStats {
     // German prose typed through a configuration's code table (--in text): a character
     // without a row gives no code, as the machine lets it pass.
     static TLanguageStats FromCodeTable(const TLorenzMachine& AMachine);
-    // The same through the code table the window ships: the letters, the space and / , . + -.
-    static TLanguageStats Window();
     // Through any code of a character, NO_CODE (0xFF) for none.
     static TLanguageStats FromCodes(const std::function<quint8(char16_t)>& ACodeOf);
     // Frequencies from counts of pairs (index 32 × first + second), smoothed as above.

@@ -23,9 +23,13 @@ std::vector<quint8> TeleprinterCodes(const QByteArray& AText) {
     return Codes;
 }
 
+// The window's machine with the shipped configuration, for its code table.
+TLorenzMachine ShippedTable() {
+    return TLorenzMachine(TLorenzMachine::LoadConfigDocument(QStringLiteral(SKELLMAR_CONFIG_FILE)));
+}
+
 std::vector<quint8> WindowCodes(const QByteArray& AText) {
-    const TLorenzMachine Machine(
-        TLorenzMachine::LoadConfigDocument(QStringLiteral(SKELLMAR_CONFIG_FILE)));
+    const TLorenzMachine Machine = ShippedTable();
     std::vector<quint8> Codes;
     for (QChar Unit : QString::fromUtf8(AText))
         Codes.push_back(Machine.CodeOfUnit(Unit.unicode()));
@@ -116,8 +120,9 @@ void TestBreak::setsEveryWheel() {
     const auto Start = RandomStart(seed);
     const std::vector<quint8> Cipher = Encipher(Pins, Model, Start, Plain, p5);
 
-    TLorenzBreaker Breaker(Pins, Model,
-                           window ? TLanguageStats::Window() : TLanguageStats::Teleprinter(), p5);
+    TLorenzBreaker Breaker(
+        Pins, Model,
+        window ? TLanguageStats::FromCodeTable(ShippedTable()) : TLanguageStats::Teleprinter(), p5);
     const TBreakResult Result = Breaker.Break(Cipher.data(), qsizetype(Cipher.size()));
     QVERIFY2(Result.Found(), qPrintable(StartListText(Result.Start)));
     QCOMPARE(StartListText(Result.Start), StartListText(Start));

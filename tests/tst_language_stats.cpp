@@ -38,17 +38,19 @@ private Q_SLOTS:
 };
 
 // Every notation's statistics are shares that add up, a code's pairs add up to the code, and
-// nothing costs more than the smoothing allows; the window's table is the shipped file's.
+// nothing costs more than the smoothing allows.
 void TestLanguageStats::sharesAreBoundedAndWhole_data() {
     QTest::addColumn<bool>("teleprinter");
     QTest::newRow("teleprinter") << true;
-    QTest::newRow("window's table") << false;
+    QTest::newRow("the shipped code table") << false;
 }
 
 void TestLanguageStats::sharesAreBoundedAndWhole() {
     QFETCH(bool, teleprinter);
+    const TLorenzMachine Shipped(
+        TLorenzMachine::LoadConfigDocument(QStringLiteral(SKELLMAR_CONFIG_FILE)));
     const TLanguageStats Stats =
-        teleprinter ? TLanguageStats::Teleprinter() : TLanguageStats::Window();
+        teleprinter ? TLanguageStats::Teleprinter() : TLanguageStats::FromCodeTable(Shipped);
     double Codes = 0, Deltas = 0;
     for (int a = 0; a < 32; ++a) {
         double Row = 0;
@@ -64,15 +66,6 @@ void TestLanguageStats::sharesAreBoundedAndWhole() {
     }
     QVERIFY(qAbs(Codes - 1) < 1e-9);
     QVERIFY(qAbs(Deltas - 1) < 1e-9);
-
-    if (!teleprinter) {
-        const TLorenzMachine Shipped(
-            TLorenzMachine::LoadConfigDocument(QStringLiteral(SKELLMAR_CONFIG_FILE)));
-        const TLanguageStats FromFile = TLanguageStats::FromCodeTable(Shipped);
-        for (size_t i = 0; i < Stats.Pair.size(); ++i)
-            QVERIFY2(qAbs(FromFile.Pair[i] - Stats.Pair[i]) < 1e-12,
-                     qPrintable(QString::number(i)));
-    }
 }
 
 // A configuration's own table decides the codes: three rows give three codes their counts,
