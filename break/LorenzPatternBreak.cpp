@@ -841,3 +841,10 @@ TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey
     CheckByTheMachine(Result, FModel, AKey);
     return Result;
 }
+
+TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey,
+                                                 const std::vector<quint8>& AKnown) const {
+    // For now every bit is taken as trusted.
+    Q_UNUSED(AKnown);
+    return Break(AKey);
+}

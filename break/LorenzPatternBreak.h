@@ -69,6 +69,12 @@ public:
 
     // AKey holds five-bit codes (impulse j in bit j-1), from the message's first character.
     TPatternBreakResult Break(const std::vector<quint8>& AKey) const;
+    // A key with errors, as a depth's reading gives it: AKnown[i] has bit j-1 set where impulse
+    // j of AKey[i] is trusted (0x1F for a character read whole, 0 for one not read at all).
+    // The answer fits when the machine's key agrees with the trusted bits far beyond chance;
+    // Mismatches then counts the trusted bits it disagrees with.
+    TPatternBreakResult Break(const std::vector<quint8>& AKey,
+                              const std::vector<quint8>& AKnown) const;
 
     // The key of a machine from its start, for ACount characters.
     static std::vector<quint8> KeyStream(TLorenzModel AModel, const TPinArray& APins,
