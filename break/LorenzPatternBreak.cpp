@@ -39,6 +39,8 @@ constexpr int WIDE_BEAM = 128;
 constexpr int WIDE_BEAM_COUNTS = 6;
 // The cheapest ends of those beams that the machine's key decides between.
 constexpr int MOTOR_CANDIDATES = 24;
+// Pins a crib leaves open are chosen by the rules of the patterns at most this many times over.
+constexpr int MAX_RULED_CHOICES = 3;
 
 using TPattern = std::vector<quint8>;
 
@@ -586,13 +588,18 @@ qsizetype MotorsByTheKey(TState& S, const std::vector<quint8>& AKey, qsizetype A
     return TryMotors(S, AKey, APins, AStart);
 }
 
+// Another answer that gives the same key over the crib, and the pins it changes.
+struct TOpenAnswer {
+    TPinArray Pins;
+    QString Change; // e.g. "M61 pins 34 and 35"
+};
+
 // Other answers that give the same key over the crib: one pin changed, or two neighbouring
-// pins swapped. A crib too short to tell them apart leaves those pins open. Returns how many,
-// and in AExample the first.
-int OpenPins(TLorenzModel AModel, const TPinArray& APins,
-             const std::array<int, WHEEL_COUNT>& AStart, const std::vector<quint8>& AKey,
-             QString* AExample) {
-    int Open = 0;
+// pins swapped. A crib too short to tell them apart leaves those pins open.
+std::vector<TOpenAnswer> OpenAnswers(TLorenzModel AModel, const TPinArray& APins,
+                                     const std::array<int, WHEEL_COUNT>& AStart,
+                                     const std::vector<quint8>& AKey) {
+    std::vector<TOpenAnswer> Open;
     TPinArray Other = APins;
     auto Same = [&] {
         return TLorenzPatternBreaker::KeyStream(AModel, Other, AStart, qsizetype(AKey.size())) ==
@@ -606,21 +613,29 @@ int OpenPins(TLorenzModel AModel, const TPinArray& APins,
             // Pins are numbered from the wheel's start, as the machine reads them.
             const int Pin = (p - (AStart[size_t(w)] - 1) + Size) % Size + 1;
             Other[Here] ^= 1;
-            if (Same() && Open++ == 0)
-                *AExample = QStringLiteral("%1 pin %2").arg(WheelName(w)).arg(Pin);
+            if (Same())
+                Open.push_back({Other, QStringLiteral("%1 pin %2").arg(WheelName(w)).arg(Pin)});
             Other[Here] ^= 1;
             if (Other[Here] == Other[Next])
                 continue;
             std::swap(Other[Here], Other[Next]);
-            if (Same() && Open++ == 0)
-                *AExample = QStringLiteral("%1 pins %2 and %3")
-                                .arg(WheelName(w))
-                                .arg(Pin)
-                                .arg(Pin % Size + 1);
+            if (Same())
+                Open.push_back({Other, QStringLiteral("%1 pins %2 and %3")
+                                           .arg(WheelName(w))
+                                           .arg(Pin)
+                                           .arg(Pin % Size + 1)});
             std::swap(Other[Here], Other[Next]);
         }
     }
     return Open;
+}
+
+// Whether every wheel keeps the rules the German operators set their patterns by.
+bool KeepsPatternRules(const TPinArray& APins) {
+    for (int w = 0; w < WHEEL_COUNT; ++w)
+        if (!PatternKeepsRules(APins.mid(FIRST_PIN[size_t(w)], SIZES[size_t(w)])))
+            return false;
+    return true;
 }
 
 // Why AKey cannot be broken at all: too short, or not five-bit codes.
@@ -776,16 +791,47 @@ void CheckByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
                              .arg(AResult.KeyLength);
         return;
     }
-    QString Example;
-    if (const int Open = OpenPins(AModel, AResult.Pins, AResult.Start, AKey, &Example); Open > 0) {
-        AResult.Reason = QStringLiteral("the crib is too short to fix every pin: %1 its key as "
-                                        "well (for instance with %2 changed)")
-                             .arg(Open == 1 ? QStringLiteral("another answer gives")
-                                            : QStringLiteral("%1 other answers give").arg(Open))
-                             .arg(Example);
-        return;
+    // Pins the crib leaves open: the rules the patterns were set by can still choose, when
+    // exactly one of the answers keeps them. The one chosen is checked in its turn.
+    for (int Choice = 0; Choice <= MAX_RULED_CHOICES; ++Choice) {
+        const std::vector<TOpenAnswer> Open =
+            OpenAnswers(AModel, AResult.Pins, AResult.Start, AKey);
+        std::vector<const TOpenAnswer*> Keeping;
+        for (const TOpenAnswer& Other : Open)
+            if (KeepsPatternRules(Other.Pins))
+                Keeping.push_back(&Other);
+        const bool Keeps = KeepsPatternRules(AResult.Pins);
+        if (Open.empty() || (Keeps && Keeping.empty())) {
+            for (const TOpenAnswer& Other : Open)
+                AResult.Open << Other.Change;
+            if (!Open.empty())
+                AResult.Steps.push_back(
+                    {QStringLiteral("pins the crib leaves open"),
+                     QStringLiteral("%1 give the crib's key either way; the only way that keeps "
+                                    "the rules of the patterns (half crosses, no more than "
+                                    "four like pins in a row) is written")
+                         .arg(AResult.Open.join(QStringLiteral(", "))),
+                     1});
+            AResult.Fits = true;
+            return;
+        }
+        if (Keeps || Keeping.size() != 1 || Choice == MAX_RULED_CHOICES) {
+            const qsizetype Ways = qsizetype(Keeping.size()) + Keeps;
+            AResult.Reason =
+                QStringLiteral("the crib is too short to fix every pin: %1 its key as well (for "
+                               "instance with %2 changed)%3")
+                    .arg(Open.size() == 1
+                             ? QStringLiteral("another answer gives")
+                             : QStringLiteral("%1 other answers give").arg(Open.size()))
+                    .arg(Open.front().Change)
+                    .arg(Ways > 1 ? QStringLiteral(", and %1 of them keep the rules of the "
+                                                   "patterns")
+                                        .arg(Ways)
+                                  : QString());
+            return;
+        }
+        AResult.Pins = Keeping.front()->Pins;
     }
-    AResult.Fits = true;
 }
 
 } // namespace

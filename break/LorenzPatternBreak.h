@@ -3,6 +3,7 @@
 #include "LorenzModel.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <vector>
 
@@ -51,7 +52,10 @@ struct TPatternBreakResult {
     std::array<int, WHEEL_COUNT> Start{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     qsizetype KeyLength = 0;
     qsizetype Mismatches = 0; // key characters the best answer gets wrong
-    int Rounds = 0;           // rounds of steps 2 to 4
+    // Pins the crib leaves open that the rules of the patterns chose (e.g. "M61 pins 34 and
+    // 35"): another answer gives the same key over the crib but breaks those rules.
+    QStringList Open;
+    int Rounds = 0; // rounds of steps 2 to 4
     std::vector<TPatternStep> Steps;
 };
 

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void RefusesWhatDoesNotFit_data();
     void RefusesWhatDoesNotFit();
     void RefusesPinsTheCribLeavesOpen();
+    void ChoosesOpenPinsByThePatternRules();
     void BreaksWheelsFromTheCommandLine();
     void RefusesOnTheCommandLine_data();
     void RefusesOnTheCommandLine();
@@ -161,7 +163,8 @@ void TestPatternBreak::RefusesWhatDoesNotFit() {
 void TestPatternBreak::RefusesPinsTheCribLeavesOpen() {
     // In this SZ42A key two neighbouring M61 pins change M37's place only at characters where
     // the limitation forced a move or M37 reads alike: the 1,000-letter crib fits both ways,
-    // so neither may be claimed. Two thousand letters tell them apart.
+    // and both keep the rules of the patterns, so neither may be claimed. Two thousand letters
+    // tell them apart.
     const TKey Key = MakeKey(QStringLiteral("sz42a"), 2003);
     const TLorenzPatternBreaker Breaker(TLorenzModel::SZ42A);
     const TPatternBreakResult Short = Breaker.Break(Crib(Key, 1000));
@@ -172,6 +175,22 @@ void TestPatternBreak::RefusesPinsTheCribLeavesOpen() {
     const TPatternBreakResult Long = Breaker.Break(Crib(Key, 2000));
     QVERIFY2(Long.Fits, qPrintable(Long.Reason));
     QVERIFY(TLorenzPatternBreaker::KeyStream(Key.Model, Long.Pins, Long.Start, CHECKED_KEY) ==
+            Key.Stream);
+}
+
+void TestPatternBreak::ChoosesOpenPinsByThePatternRules() {
+    // Here too the 1,000-letter crib fits two neighbouring M61 pins either way, but one way
+    // puts five like pins in a row: the rules of the patterns choose the other, and say so.
+    const TKey Key = MakeKey(QStringLiteral("sz42a"), 2007);
+    const TPatternBreakResult Result =
+        TLorenzPatternBreaker(TLorenzModel::SZ42A).Break(Crib(Key, 1000));
+    QVERIFY2(Result.Fits, qPrintable(Result.Reason));
+    QCOMPARE(Result.Open.size(), 1);
+    QVERIFY2(Result.Open.front().startsWith("M61 pins"), qPrintable(Result.Open.front()));
+    QVERIFY(std::any_of(Result.Steps.begin(), Result.Steps.end(), [&](const TPatternStep& S) {
+        return S.Found.contains(Result.Open.front());
+    }));
+    QVERIFY(TLorenzPatternBreaker::KeyStream(Key.Model, Result.Pins, Result.Start, CHECKED_KEY) ==
             Key.Stream);
 }
 
