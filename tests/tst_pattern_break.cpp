@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <bit>
 #include <random>
 
 namespace {
@@ -45,6 +46,28 @@ std::string Bletchley(const std::vector<quint8>& ACodes) {
     return Text;
 }
 
+// A key as a depth's reading gives it: AWrong characters in runs of ten hold another code (the
+// reading swapped the texts there; still trusted), and of the characters after APartlyFrom
+// every other trusts only the bits in APartMask, the rest garbled.
+struct TReadKey {
+    std::vector<quint8> Key, Known;
+};
+
+TReadKey ReadKey(const std::vector<quint8>& AKey, int AWrong, int APartlyFrom, quint8 APartMask) {
+    TReadKey Read{AKey, std::vector<quint8>(AKey.size(), 0x1F)};
+    std::mt19937 Engine(11);
+    for (int Run = 0; Run < AWrong / 10; ++Run) {
+        const size_t Start = size_t(Engine() % (AKey.size() / 10)) * 10;
+        for (size_t t = Start; t < Start + 10; ++t)
+            Read.Key[t] ^= quint8(1 + Engine() % 31);
+    }
+    for (size_t t = size_t(APartlyFrom); t < AKey.size(); t += 2) {
+        Read.Known[t] = APartMask;
+        Read.Key[t] ^= quint8(Engine() % 32) & ~APartMask & 0x1F;
+    }
+    return Read;
+}
+
 struct TRun {
     int Exit = -1;
     QByteArray Out, Err;
@@ -75,6 +98,10 @@ private Q_SLOTS:
     void RefusesWhatDoesNotFit();
     void RefusesPinsTheCribLeavesOpen();
     void ChoosesOpenPinsByThePatternRules();
+    void BreaksAKeyReadWithFaults_data();
+    void BreaksAKeyReadWithFaults();
+    void RefusesAKeyReadThatDoesNotFit_data();
+    void RefusesAKeyReadThatDoesNotFit();
     void BreaksWheelsFromTheCommandLine();
     void RefusesOnTheCommandLine_data();
     void RefusesOnTheCommandLine();
@@ -192,6 +219,91 @@ void TestPatternBreak::ChoosesOpenPinsByThePatternRules() {
     }));
     QVERIFY(TLorenzPatternBreaker::KeyStream(Key.Model, Result.Pins, Result.Start, CHECKED_KEY) ==
             Key.Stream);
+}
+
+void TestPatternBreak::BreaksAKeyReadWithFaults_data() {
+    QTest::addColumn<QString>("Model");
+    QTest::addColumn<quint64>("Seed");
+    QTest::addColumn<int>("Wrong");      // characters wrong, in runs
+    QTest::addColumn<int>("PartlyFrom"); // from here on every other character partly trusted
+    QTest::addColumn<int>("PartMask");
+    // Runs of wrong characters look like moves of the I wheels and stray reads of every pin.
+    QTest::newRow("sz40, 8% wrong in runs") << "sz40" << quint64(21) << 320 << 4000 << 0;
+    // Bits not trusted are missing data, not votes; a mask without impulse 1 leaves X1's and
+    // Ψ1's columns only the other half of their reads.
+    QTest::newRow("sz40, half the characters without impulses 1 and 3")
+        << "sz40" << quint64(22) << 0 << 0 << 0b11010;
+    // Under the SZ42A the limitation reads X2: here every other character lacks it.
+    QTest::newRow("sz42a, 6% wrong, a quarter without impulse 2")
+        << "sz42a" << quint64(23) << 240 << 2000 << 0b11101;
+    QTest::newRow("skellmar, 6% wrong, half without impulse 5")
+        << "skellmar" << quint64(24) << 240 << 0 << 0b01111;
+}
+
+// A key read with errors and gaps, 4,000 characters as a depth gives: every pin right, and
+// Mismatches counts the trusted bits the answer disagrees with, a few percent of them.
+void TestPatternBreak::BreaksAKeyReadWithFaults() {
+    QFETCH(QString, Model);
+    QFETCH(quint64, Seed);
+    QFETCH(int, Wrong);
+    QFETCH(int, PartlyFrom);
+    QFETCH(int, PartMask);
+    const TKey Key = MakeKey(Model, Seed);
+    const TReadKey Read = ReadKey(Crib(Key, 4000), Wrong, PartlyFrom, quint8(PartMask));
+    const TPatternBreakResult Result = TLorenzPatternBreaker(Key.Model).Break(Read.Key, Read.Known);
+    QVERIFY2(Result.Fits, qPrintable(Result.Reason));
+    QVERIFY(TLorenzPatternBreaker::KeyStream(Key.Model, Result.Pins, Result.Start, CHECKED_KEY) ==
+            Key.Stream);
+    qsizetype Disagreeing = 0;
+    for (size_t t = 0; t < Read.Key.size(); ++t)
+        Disagreeing += std::popcount(unsigned((Read.Key[t] ^ Key.Stream[t]) & Read.Known[t]));
+    QCOMPARE(Result.Mismatches, Disagreeing);
+    QCOMPARE(Disagreeing > 0, Wrong > 0);
+}
+
+void TestPatternBreak::RefusesAKeyReadThatDoesNotFit_data() {
+    QTest::addColumn<QString>("KeyModel"); // empty: random codes
+    QTest::addColumn<QString>("BreakModel");
+    QTest::addColumn<int>("Wrong");
+    QTest::addColumn<int>("KnownLength");
+    QTest::addColumn<int>("PartMask"); // every character trusts these bits only
+    QTest::addColumn<QString>("Reason");
+    // A wrong machine agrees with about half of the trusted bits, far below a right one.
+    QTest::newRow("random codes") << ""
+                                  << "sz40" << 0 << 4000 << 0x1F << "does not fit";
+    QTest::newRow("sz42a key as sz40, 6% wrong") << "sz42a"
+                                                 << "sz40" << 240 << 4000 << 0x1F << "does not fit";
+    // What no break can start from.
+    QTest::newRow("trusted bits of another length")
+        << "sz40"
+        << "sz40" << 0 << 3999 << 0x1F << "its trusted bits cover 3999";
+    QTest::newRow("a mask of six bits") << "sz40"
+                                        << "sz40" << 0 << 4000 << 0x3F << "no five-bit code";
+    QTest::newRow("nothing trusted") << "sz40"
+                                     << "sz40" << 0 << 4000 << 0 << "trusts only 0 bits";
+}
+
+void TestPatternBreak::RefusesAKeyReadThatDoesNotFit() {
+    QFETCH(QString, KeyModel);
+    QFETCH(QString, BreakModel);
+    QFETCH(int, Wrong);
+    QFETCH(int, KnownLength);
+    QFETCH(int, PartMask);
+    QFETCH(QString, Reason);
+    std::vector<quint8> Key;
+    if (KeyModel.isEmpty()) {
+        std::mt19937 Engine(7);
+        for (int i = 0; i < 4000; ++i)
+            Key.push_back(quint8(Engine() % 32));
+    } else {
+        Key = Crib(MakeKey(KeyModel, 12), 4000);
+    }
+    TReadKey Read = ReadKey(Key, Wrong, 4000, 0);
+    Read.Known.assign(size_t(KnownLength), quint8(PartMask));
+    const TPatternBreakResult Result =
+        TLorenzPatternBreaker(*ModelFromName(BreakModel)).Break(Read.Key, Read.Known);
+    QVERIFY(!Result.Fits);
+    QVERIFY2(Result.Reason.contains(Reason), qPrintable(Result.Reason));
 }
 
 // The program: the key from ciphertext and crib, FILE with the patterns and start line, then the
