@@ -34,6 +34,14 @@
 // The answer stands only when the cipher library's machine, run from the pins and starts found,
 // gives K over the whole crib, and no answer one pin (or two neighbouring pins) away gives it as
 // well: under the SZ42s the limitation can hide two neighbouring M61 pins from a whole crib.
+// Where it does, the rules the German operators set patterns by (about half crosses, no more
+// than four like pins in a row) still choose when only one of the answers keeps them.
+//
+// A key read from a depth has faults: bits not read at all, and stretches where the reading
+// swapped the two texts. Untrusted bits are left out of every count above, and the motors weigh
+// a change of D at a hold as a misread rather than an impossibility. The answer then stands
+// when the machine's key agrees with the trusted bits far beyond chance: a wrong machine agrees
+// with about half of them, the right one with all but the reading's errors.
 //
 // Complementing both Xj and Ψj leaves the key unchanged, so each pair is written with R's first
 // pin a dot; under the SZ42s the limitation reads X2 (and Ψ1), and both ways of X2 are tried.
