@@ -3,9 +3,11 @@
 #include "LorenzPatternBreak.h"
 
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <bit>
 #include <random>
@@ -103,6 +105,8 @@ private Q_SLOTS:
     void RefusesAKeyReadThatDoesNotFit_data();
     void RefusesAKeyReadThatDoesNotFit();
     void BreaksWheelsFromTheCommandLine();
+    void DrawsTheRowsOfEachPeriod_data();
+    void DrawsTheRowsOfEachPeriod();
     void RefusesOnTheCommandLine_data();
     void RefusesOnTheCommandLine();
     void RefusesOptionsBeforeTheWork_data();
@@ -339,6 +343,62 @@ void TestPatternBreak::BreaksWheelsFromTheCommandLine() {
     QCOMPARE(QDir(Dir.path()).entryList(QDir::Files), QStringList{"found.txt"});
 }
 
+void TestPatternBreak::DrawsTheRowsOfEachPeriod_data() {
+    QTest::addColumn<QString>("Name");
+    QTest::addColumn<QString>("Model"); // the model broken; the key is sz40's
+    QTest::addColumn<int>("Exit");
+    QTest::newRow("PNG of a break") << "rows.png"
+                                    << "sz40" << 0;
+    QTest::newRow("SVG of a break") << "rows.SVG"
+                                    << "sz40" << 0;
+    // The best try is drawn too when the crib does not fit: it shows why.
+    QTest::newRow("PNG of a crib that does not fit") << "rows.png"
+                                                     << "sz42a" << 1;
+}
+
+// --plot with --break-wheels: a whole picture, PNG or SVG by the name, with a panel for each X
+// wheel; where the break stands the columns' holds are drawn in their own dark colour.
+void TestPatternBreak::DrawsTheRowsOfEachPeriod() {
+    QFETCH(QString, Name);
+    QFETCH(QString, Model);
+    QFETCH(int, Exit);
+    const TKey Key = MakeKey(QStringLiteral("sz40"), 1000);
+    std::vector<quint8> Plain(1000, 4);
+    std::vector<quint8> Cipher(Plain.size());
+    for (size_t i = 0; i < Plain.size(); ++i)
+        Cipher[i] = Plain[i] ^ Key.Stream[i];
+    const QTemporaryDir Dir;
+    const QString File = Dir.filePath(Name);
+    const TRun Run = RunBreak({"--model", Model, "--in", "bletchley", "--out", "bletchley",
+                               "--break-wheels", Dir.filePath("found.txt"), "--crib",
+                               QString::fromStdString(Bletchley(Plain)), "--plot", File},
+                              Bletchley(Cipher), Dir.path());
+    QVERIFY2(Run.Exit == Exit, Run.Err.constData());
+    QFile Picture(File);
+    QVERIFY(Picture.open(QIODevice::ReadOnly));
+    const QByteArray Bytes = Picture.readAll();
+    if (Name.endsWith(QLatin1String(".SVG"))) {
+        QXmlStreamReader Xml(Bytes);
+        QVERIFY(Xml.readNextStartElement());
+        QCOMPARE(Xml.name(), QLatin1String("svg"));
+        while (!Xml.atEnd())
+            Xml.readNext();
+        QVERIFY2(!Xml.hasError(), qPrintable(Xml.errorString()));
+        // The panel's title (Δ may be drawn apart, in another font).
+        QVERIFY(Bytes.contains("K1 in rows of 41"));
+        return;
+    }
+    const QImage Image = QImage::fromData(Bytes, "PNG");
+    QVERIFY(!Image.isNull());
+    QVERIFY(Image.width() > 5 * 23 * 8 && Image.height() > 200);
+    // The dark of a hold, found wherever ΔK = ΔR on all five impulses.
+    bool HoldDrawn = false;
+    for (int y = 0; y < Image.height() && !HoldDrawn; ++y)
+        for (int x = 0; x < Image.width() && !HoldDrawn; ++x)
+            HoldDrawn = Image.pixelColor(x, y) == QColor(20, 45, 130);
+    QVERIFY(HoldDrawn);
+}
+
 void TestPatternBreak::RefusesOnTheCommandLine_data() {
     QTest::addColumn<QString>("Model");
     QTest::addColumn<int>("CribLength"); // letters of the true plain text
@@ -381,15 +441,18 @@ void TestPatternBreak::RefusesOptionsBeforeTheWork_data() {
     QTest::addColumn<QStringList>("Arguments");
     QTest::addColumn<int>("Exit");
     QTest::addColumn<QString>("Message");
-    const QString Taken = QStringLiteral("it takes neither --wheels, --plot nor --p5");
+    const QString Taken = QStringLiteral("it takes neither --wheels nor --p5");
     QTest::newRow("crib alone") << QStringList{"--crib", "AB"} << 2
                                 << "--break-wheels and --crib go together";
     QTest::newRow("with --wheels")
         << QStringList{"--break-wheels", "found.txt", "--crib", "AB", "--wheels", "found.txt"} << 2
         << Taken;
-    QTest::newRow("with --plot") << QStringList{"--break-wheels", "found.txt", "--crib", "AB",
-                                                "--plot",         "runs.png"}
-                                 << 2 << Taken;
+    QTest::newRow("plot of another kind")
+        << QStringList{"--break-wheels", "found.txt", "--crib", "AB", "--plot", "rows.jpg"} << 2
+        << "--plot needs a file name ending in .png or .svg";
+    QTest::newRow("plot into a folder that is not there")
+        << QStringList{"--break-wheels", "found.txt", "--crib", "AB", "--plot", "missing/rows.png"}
+        << 1 << "cannot write the plot \"missing/rows.png\"";
     QTest::newRow("no file name") << QStringList{"--break-wheels", "", "--crib", "AB"} << 2
                                   << "--break-wheels needs a file name";
     QTest::newRow("a place that cannot be written")
