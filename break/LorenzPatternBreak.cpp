@@ -44,6 +44,25 @@ constexpr int MAX_RULED_CHOICES = 3;
 
 using TPattern = std::vector<quint8>;
 
+// The break's progress, passed on only as it rises.
+class TProgress {
+public:
+    explicit TProgress(const std::function<void(double)>& AReport) : FReport(AReport) {}
+    void operator()(double AShare) {
+        if (FReport && AShare > FShown) {
+            FShown = AShare;
+            FReport(AShare);
+        }
+    }
+
+private:
+    const std::function<void(double)>& FReport;
+    double FShown = 0;
+};
+// Shares of the work: step 1, then the rounds, then the check of the pins left open.
+constexpr double PROGRESS_PERIODS = 0.2;
+constexpr double PROGRESS_ROUNDS = 0.5;
+
 constexpr int ALL_BITS = (1 << IMPULSES) - 1;
 
 // A key read from a depth is wrong wherever the reading swapped the two texts. The motors'
@@ -131,6 +150,12 @@ TPatternStep RegularFromPeriods(TState& S, const std::vector<quint8>* ACanHold =
     std::array<std::vector<double>, IMPULSES> Vote;
     std::array<TPattern, IMPULSES> Delta;
     double Prior = 0.5;
+    // The odds of a hold's ΔK with Wrong of its Bits seen against ΔR, and of a move's.
+    std::array<std::array<double, IMPULSES + 1>, IMPULSES + 1> HoldOdds{};
+    for (int Bits = 0; Bits <= IMPULSES; ++Bits)
+        for (int Wrong = 0; Wrong <= Bits; ++Wrong)
+            HoldOdds[size_t(Bits)][size_t(Wrong)] =
+                std::pow(HOLD_ERROR, Wrong) * std::pow(1 - HOLD_ERROR, Bits - Wrong);
     for (int Round = 0; Round < HOLD_ROUNDS; ++Round) {
         for (int j = 0; j < IMPULSES; ++j) {
             Vote[size_t(j)].assign(size_t(S.RegularSize(j)), 0.0);
@@ -158,8 +183,7 @@ TPatternStep RegularFromPeriods(TState& S, const std::vector<quint8>* ACanHold =
             const int Seen = S.Trust(t) & S.Trust(t - 1);
             const int Bits = std::popcount(unsigned(Seen));
             const int Wrong = std::popcount(unsigned((S.K(t) ^ S.K(t - 1) ^ DeltaR) & Seen));
-            const double H =
-                Prior * std::pow(HOLD_ERROR, Wrong) * std::pow(1 - HOLD_ERROR, Bits - Wrong);
+            const double H = Prior * HoldOdds[size_t(Bits)][size_t(Wrong)];
             const double M = (1 - Prior) / (1 << Bits);
             Hold[size_t(t)] = H / (H + M);
             Sum += Hold[size_t(t)];
@@ -646,6 +670,31 @@ qsizetype MotorsByTheKey(TState& S, const std::vector<quint8>& AKey, qsizetype A
     return TryMotors(S, AKey, APins, AStart);
 }
 
+// The mismatches of the machine from APins with the key, counted only until they pass ALimit:
+// most answers near the right one part from its key within a few hundred characters.
+qsizetype MismatchesUpTo(TLorenzModel AModel, const TPinArray& APins,
+                         const std::array<int, WHEEL_COUNT>& AStart,
+                         const std::vector<quint8>& AKey, const std::vector<quint8>* AKnown,
+                         qsizetype ALimit) {
+    constexpr size_t BLOCK = 256;
+    TLorenzMachineSettings Settings;
+    Settings.Model = AModel;
+    Settings.Start = AStart;
+    TLorenzCodeMachine Machine(APins, Settings);
+    std::array<quint8, BLOCK> Block;
+    qsizetype Count = 0;
+    for (size_t From = 0; From < AKey.size() && Count <= ALimit; From += BLOCK) {
+        const size_t Length = std::min(BLOCK, AKey.size() - From);
+        Block.fill(0);
+        Machine.Process(Block.data(), Block.data(), qsizetype(Length));
+        for (size_t i = 0; i < Length; ++i)
+            Count +=
+                AKnown ? std::popcount(unsigned((AKey[From + i] ^ Block[i]) & (*AKnown)[From + i]))
+                       : AKey[From + i] != Block[i];
+    }
+    return Count;
+}
+
 // Another answer that gives the same key over the crib, and the pins it changes.
 struct TOpenAnswer {
     TPinArray Pins;
@@ -655,23 +704,23 @@ struct TOpenAnswer {
 // Other answers that give the key as well as APins does (AWrong mismatches): one pin changed,
 // or two neighbouring pins swapped. A crib too short to tell them apart leaves those pins open.
 // An answer that gives it better is put in ABetter, when given, and the search stops there.
-std::vector<TOpenAnswer> OpenAnswers(TLorenzModel AModel, const TPinArray& APins,
-                                     const std::array<int, WHEEL_COUNT>& AStart,
-                                     const std::vector<quint8>& AKey,
-                                     const std::vector<quint8>* AKnown, qsizetype AWrong,
-                                     TOpenAnswer* ABetter = nullptr) {
+std::vector<TOpenAnswer>
+OpenAnswers(TLorenzModel AModel, const TPinArray& APins, const std::array<int, WHEEL_COUNT>& AStart,
+            const std::vector<quint8>& AKey, const std::vector<quint8>* AKnown, qsizetype AWrong,
+            TOpenAnswer* ABetter = nullptr, TProgress* AProgress = nullptr) {
     std::vector<TOpenAnswer> Open;
     TPinArray Other = APins;
     bool Better = false;
     auto Same = [&] {
-        const qsizetype Wrong = Mismatches(
-            AKey, AKnown,
-            TLorenzPatternBreaker::KeyStream(AModel, Other, AStart, qsizetype(AKey.size())));
+        const qsizetype Wrong = MismatchesUpTo(AModel, Other, AStart, AKey, AKnown, AWrong);
         Better = ABetter && Wrong < AWrong;
         return Wrong <= AWrong;
     };
     for (int w = 0; w < WHEEL_COUNT; ++w) {
         const int Size = SIZES[size_t(w)];
+        if (AProgress)
+            (*AProgress)(PROGRESS_PERIODS + PROGRESS_ROUNDS +
+                         (1 - PROGRESS_PERIODS - PROGRESS_ROUNDS) * w / WHEEL_COUNT);
         for (int p = 0; p < Size; ++p) {
             const qsizetype Here = FIRST_PIN[size_t(w)] + p;
             const qsizetype Next = FIRST_PIN[size_t(w)] + (p + 1) % Size;
@@ -842,13 +891,16 @@ qsizetype TrustedBits(const TState& S) {
 
 // Steps 2 to 4 again and again from S, until the key comes right, a round brings it no
 // nearer, or MAX_ROUNDS have run.
-TRounds RoundsOfSteps2To4(TState S, const std::vector<quint8>& AKey, const TPatternStep& APeriods) {
+// AProgress rises from AFrom by ASpan over MAX_ROUNDS.
+TRounds RoundsOfSteps2To4(TState S, const std::vector<quint8>& AKey, const TPatternStep& APeriods,
+                          TProgress& AProgress, double AFrom, double ASpan) {
     const qsizetype Length = qsizetype(AKey.size());
     TRounds Rounds;
     Rounds.Steps = {APeriods};
     Rounds.Wrong = std::numeric_limits<qsizetype>::max();
     qsizetype LastWrong = Rounds.Wrong;
     while (Rounds.Count < TLorenzPatternBreaker::MAX_ROUNDS) {
+        AProgress(AFrom + ASpan * Rounds.Count / TLorenzPatternBreaker::MAX_ROUNDS);
         ++Rounds.Count;
         const TPatternStep Motors = MotorsFromMoves(S);
         const TPatternStep Motored = MotoredFromCounts(S);
@@ -879,10 +931,11 @@ TRounds RoundsOfSteps2To4(TState S, const std::vector<quint8>& AKey, const TPatt
 // answers keeps them; the one chosen is checked in its turn. AWhat names the key's source.
 void ChooseOpenPins(TPatternBreakResult& AResult, TLorenzModel AModel,
                     const std::vector<quint8>& AKey, const std::vector<quint8>* AKnown,
-                    const QString& AWhat) {
+                    const QString& AWhat, TProgress& AProgress) {
     for (int Choice = 0; Choice <= MAX_RULED_CHOICES; ++Choice) {
         const std::vector<TOpenAnswer> Open =
-            OpenAnswers(AModel, AResult.Pins, AResult.Start, AKey, AKnown, AResult.Mismatches);
+            OpenAnswers(AModel, AResult.Pins, AResult.Start, AKey, AKnown, AResult.Mismatches,
+                        nullptr, Choice == 0 ? &AProgress : nullptr);
         std::vector<const TOpenAnswer*> Keeping;
         for (const TOpenAnswer& Other : Open)
             if (KeepsPatternRules(Other.Pins))
@@ -925,7 +978,7 @@ void ChooseOpenPins(TPatternBreakResult& AResult, TLorenzModel AModel,
 // The check by the cipher library's machine: the answer stands only when it gives AKey over
 // the whole crib and no answer one pin (or two neighbouring pins) away gives it as well.
 void CheckByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
-                       const std::vector<quint8>& AKey) {
+                       const std::vector<quint8>& AKey, TProgress& AProgress) {
     const QString Model = ModelName(AModel);
     const double Agree = 1 - double(AResult.Mismatches) / double(AResult.KeyLength);
     AResult.Steps.push_back(
@@ -944,7 +997,7 @@ void CheckByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
                              .arg(AResult.KeyLength);
         return;
     }
-    ChooseOpenPins(AResult, AModel, AKey, nullptr, QStringLiteral("the crib"));
+    ChooseOpenPins(AResult, AModel, AKey, nullptr, QStringLiteral("the crib"), AProgress);
 }
 
 // The check of a key with errors: the machine's key, once single pins that agree better are
@@ -952,7 +1005,7 @@ void CheckByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
 // half of them, and a reading's errors cost a right one only a few percent).
 void CheckReadKeyByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
                               const std::vector<quint8>& AKey, const std::vector<quint8>& AKnown,
-                              qsizetype ATrusted) {
+                              qsizetype ATrusted, TProgress& AProgress) {
     const QString Model = ModelName(AModel);
     if (double(AResult.Mismatches) <= (1 - LIKELY_AGREEMENT) * double(ATrusted))
         for (int Pin = 0; Pin < BETTER_PINS; ++Pin) {
@@ -985,12 +1038,14 @@ void CheckReadKeyByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
                 .arg(Percent(FITTING_AGREEMENT));
         return;
     }
-    ChooseOpenPins(AResult, AModel, AKey, &AKnown, QStringLiteral("the key read"));
+    ChooseOpenPins(AResult, AModel, AKey, &AKnown, QStringLiteral("the key read"), AProgress);
 }
 
 // The break itself, for an exact key (AKnown null) or one read with errors.
 TPatternBreakResult BreakKey(TLorenzModel AModel, const std::vector<quint8>& AKey,
-                             const std::vector<quint8>* AKnown) {
+                             const std::vector<quint8>* AKnown,
+                             const std::function<void(double)>& AReport) {
+    TProgress Progress(AReport);
     TPatternBreakResult Result;
     Result.KeyLength = qsizetype(AKey.size());
     Result.Pins.fill(0, TLorenzWheel::PIN_COUNT);
@@ -1004,6 +1059,7 @@ TPatternBreakResult BreakKey(TLorenzModel AModel, const std::vector<quint8>& AKe
     const qsizetype Trusted = TrustedBits(Base);
     Result.Mismatches = AKnown ? Trusted : Result.KeyLength;
     const TPatternStep Periods = RegularPatternsFromPeriods(Base);
+    Progress(PROGRESS_PERIODS);
     // Under the SZ42s X2 cannot be complemented freely: the limitation reads it.
     const int Ways = HasLimitation(AModel) ? 2 : 1;
     for (int Way = 0; Way < Ways; ++Way) {
@@ -1011,7 +1067,9 @@ TPatternBreakResult BreakKey(TLorenzModel AModel, const std::vector<quint8>& AKe
         if (Way == 1)
             for (quint8& Pin : S.Regular[1])
                 Pin ^= 1;
-        const TRounds Rounds = RoundsOfSteps2To4(S, AKey, Periods);
+        const TRounds Rounds = RoundsOfSteps2To4(S, AKey, Periods, Progress,
+                                                 PROGRESS_PERIODS + PROGRESS_ROUNDS * Way / Ways,
+                                                 PROGRESS_ROUNDS / Ways);
         if (Rounds.Wrong < Result.Mismatches) {
             Result.Mismatches = Rounds.Wrong;
             Result.Pins = Rounds.Pins;
@@ -1027,16 +1085,22 @@ TPatternBreakResult BreakKey(TLorenzModel AModel, const std::vector<quint8>& AKe
         if (Rounds.Wrong == 0)
             break;
     }
+    Progress(PROGRESS_PERIODS + PROGRESS_ROUNDS);
     if (AKnown)
-        CheckReadKeyByTheMachine(Result, AModel, AKey, *AKnown, Trusted);
+        CheckReadKeyByTheMachine(Result, AModel, AKey, *AKnown, Trusted, Progress);
     else
-        CheckByTheMachine(Result, AModel, AKey);
+        CheckByTheMachine(Result, AModel, AKey, Progress);
+    Progress(1);
     return Result;
 }
 
 } // namespace
 
 TLorenzPatternBreaker::TLorenzPatternBreaker(TLorenzModel AModel) : FModel(AModel) {}
+
+void TLorenzPatternBreaker::SetProgress(std::function<void(double)> AProgress) {
+    FProgress = std::move(AProgress);
+}
 
 std::vector<quint8> TLorenzPatternBreaker::KeyStream(TLorenzModel AModel, const TPinArray& APins,
                                                      const std::array<int, WHEEL_COUNT>& AStart,
@@ -1051,10 +1115,10 @@ std::vector<quint8> TLorenzPatternBreaker::KeyStream(TLorenzModel AModel, const 
 }
 
 TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey) const {
-    return BreakKey(FModel, AKey, nullptr);
+    return BreakKey(FModel, AKey, nullptr, FProgress);
 }
 
 TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey,
                                                  const std::vector<quint8>& AKnown) const {
-    return BreakKey(FModel, AKey, &AKnown);
+    return BreakKey(FModel, AKey, &AKnown, FProgress);
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <vector>
 
 // skellmar-break --break-wheels: every pin of the twelve wheels and their start positions, from
@@ -79,6 +80,9 @@ public:
 
     explicit TLorenzPatternBreaker(TLorenzModel AModel);
 
+    // Called now and then during a break with the share of the work done (0 to 1, rising).
+    void SetProgress(std::function<void(double)> AProgress);
+
     // AKey holds five-bit codes (impulse j in bit j-1), from the message's first character.
     TPatternBreakResult Break(const std::vector<quint8>& AKey) const;
     // A key with errors, as a depth's reading gives it: AKnown[i] has bit j-1 set where impulse
@@ -95,4 +99,5 @@ public:
 
 private:
     TLorenzModel FModel;
+    std::function<void(double)> FProgress;
 };
