@@ -99,6 +99,7 @@ private Q_SLOTS:
     void RefusesWhatDoesNotFit_data();
     void RefusesWhatDoesNotFit();
     void RefusesPinsTheCribLeavesOpen();
+    void ReportsItsProgress();
     void ChoosesOpenPinsByThePatternRules();
     void BreaksAKeyReadWithFaults_data();
     void BreaksAKeyReadWithFaults();
@@ -207,6 +208,20 @@ void TestPatternBreak::RefusesPinsTheCribLeavesOpen() {
     QVERIFY2(Long.Fits, qPrintable(Long.Reason));
     QVERIFY(TLorenzPatternBreaker::KeyStream(Key.Model, Long.Pins, Long.Start, CHECKED_KEY) ==
             Key.Stream);
+}
+
+// Shares of the work done, rising to the whole; the program shows them on a terminal only.
+void TestPatternBreak::ReportsItsProgress() {
+    const TKey Key = MakeKey(QStringLiteral("sz42a"), 2001);
+    TLorenzPatternBreaker Breaker(TLorenzModel::SZ42A);
+    std::vector<double> Shares;
+    Breaker.SetProgress([&](double AShare) { Shares.push_back(AShare); });
+    QVERIFY(Breaker.Break(Crib(Key, 1000)).Fits);
+    QVERIFY(Shares.size() > 2);
+    QVERIFY(Shares.front() > 0);
+    QVERIFY(std::is_sorted(Shares.begin(), Shares.end()));
+    QVERIFY(std::adjacent_find(Shares.begin(), Shares.end()) == Shares.end());
+    QCOMPARE(Shares.back(), 1.0);
 }
 
 void TestPatternBreak::ChoosesOpenPinsByThePatternRules() {
@@ -329,6 +344,7 @@ void TestPatternBreak::BreaksWheelsFromTheCommandLine() {
                                "--break-wheels", File, "--crib", QString::fromStdString(Crib)},
                               Bletchley(Cipher));
     QVERIFY2(Run.Exit == 0, Run.Err.constData());
+    QVERIFY2(!Run.Err.contains('\r'), "progress shown where standard error is no terminal");
     const QList<QByteArray> Lines = Run.Out.split('\n');
     QCOMPARE(Lines.size(), 3); // start list, decipherment, nothing after its line break
     QCOMPARE(Lines[1] + '\n', QByteArray::fromStdString(Bletchley(Plain)));
