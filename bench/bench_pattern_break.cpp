@@ -155,6 +155,7 @@ int main(int argc, char* argv[]) {
         int Broken = 0, Refused = 0, Wrong = 0;
         double Total = 0, Slowest = 0, Cpu = 0;
         double LeastBroken = 1, MostOther = 0;
+        int RightAnswers = 0;
         for (int k = 0; k < Keys; ++k) {
             const TKey Key = MakeKey(Row.FirstSeed + quint64(k));
             const qsizetype Checked = std::max(CHECKED_KEY, Row.Message);
@@ -182,6 +183,7 @@ int main(int argc, char* argv[]) {
                     Agreement(Crib, Known,
                               TLorenzPatternBreaker::KeyStream(Row.Model, Result.Pins, Result.Start,
                                                                Row.Crib));
+                RightAnswers += Right;
                 if (Right)
                     LeastBroken = std::min(LeastBroken, Agrees);
                 else
@@ -203,9 +205,14 @@ int main(int argc, char* argv[]) {
         }
         std::printf("| %s | %d/%d | %d | %d | %.3f s | %.3f s | %.3f s |", Row.Name, Broken, Keys,
                     Refused, Wrong, Keys ? Total / Keys : 0.0, Slowest, Keys ? Cpu / Keys : 0.0);
-        if (Row.Fault != TFault::None)
-            std::printf(" agreement: right answers from %.1f %%, others up to %.1f %%",
-                        100 * LeastBroken, 100 * MostOther);
+        if (Row.Fault != TFault::None) {
+            std::printf(" agreement:");
+            if (RightAnswers > 0)
+                std::printf(" right answers from %.1f %%", 100 * LeastBroken);
+            if (RightAnswers < Keys)
+                std::printf("%s others up to %.1f %%", RightAnswers > 0 ? "," : "",
+                            100 * MostOther);
+        }
         std::printf("\n");
         std::fflush(stdout);
     }

@@ -73,8 +73,11 @@ constexpr double TRANSITION_ERROR = 0.12;
 constexpr int COST_SCALE = 10;
 // A key with errors: the machine's key fits when it agrees with this share of the trusted bits
 // or more (a wrong machine agrees with about half); from LIKELY_AGREEMENT on, single pins that
-// agree better are taken, up to BETTER_PINS of them.
-constexpr double FITTING_AGREEMENT = 0.8;
+// agree better are taken, up to BETTER_PINS of them. Measured on keys read with 5-10 % of the
+// characters wrong: right answers agree with 94.8 % or more, wrong ones with up to 78.4 %
+// (motors partly wrong, from a key of 1,500), or 91.5 % for one pin off that the check of open
+// pins refused. Each character wrong costs about half its five bits.
+constexpr double FITTING_AGREEMENT = 0.85;
 constexpr double LIKELY_AGREEMENT = 0.7;
 constexpr int BETTER_PINS = 20;
 
