@@ -106,6 +106,7 @@ private Q_SLOTS:
     void RefusesAKeyReadThatDoesNotFit_data();
     void RefusesAKeyReadThatDoesNotFit();
     void BreaksWheelsFromTheCommandLine();
+    void BreaksTheExampleOfTheReadme();
     void DrawsTheRowsOfEachPeriod_data();
     void DrawsTheRowsOfEachPeriod();
     void RefusesOnTheCommandLine_data();
@@ -357,6 +358,29 @@ void TestPatternBreak::BreaksWheelsFromTheCommandLine() {
     QVERIFY(TLorenzPatternBreaker::KeyStream(Key.Model, Found.Pins, Start, CHECKED_KEY) ==
             Key.Stream);
     QCOMPARE(QDir(Dir.path()).entryList(QDir::Files), QStringList{"found.txt"});
+}
+
+// The README's example as it stands in docs/examples: the crib of the letter's first 1,016
+// characters breaks the key, and the letter comes out whole, as the key it was sent on gives it.
+void TestPatternBreak::BreaksTheExampleOfTheReadme() {
+    const QDir Examples(QStringLiteral(SKELLMAR_EXAMPLES_DIR));
+    QFile Crib(Examples.filePath(QStringLiteral("crib.txt")));
+    QFile Cipher(Examples.filePath(QStringLiteral("cipher.txt")));
+    QVERIFY(Crib.open(QIODevice::ReadOnly) && Cipher.open(QIODevice::ReadOnly));
+    const QTemporaryDir Dir;
+    const QString Found = Dir.filePath(QStringLiteral("found.txt"));
+    const TRun Run = RunBreak({"--model", "sz40", "--break-wheels", Found, "--crib",
+                               QString::fromUtf8(Crib.readAll()).trimmed(), "--in", "bletchley",
+                               "--out", "ita2"},
+                              Cipher.readAll().toStdString());
+    QVERIFY2(Run.Exit == 0, Run.Err.constData());
+    const TWheelKey Month = LoadWheelKey(Examples.filePath(QStringLiteral("month.txt")));
+    const TWheelKey Broken = LoadWheelKey(Found);
+    QVERIFY(Month.Start && Broken.Start);
+    QVERIFY(TLorenzPatternBreaker::KeyStream(TLorenzModel::SZ40, Broken.Pins, *Broken.Start,
+                                             CHECKED_KEY) ==
+            TLorenzPatternBreaker::KeyStream(TLorenzModel::SZ40, Month.Pins, *Month.Start,
+                                             CHECKED_KEY));
 }
 
 void TestPatternBreak::DrawsTheRowsOfEachPeriod_data() {
