@@ -768,8 +768,9 @@ std::optional<QString> Unbreakable(const std::vector<quint8>& AKey,
                                    const std::vector<quint8>* AKnown) {
     const qsizetype Length = qsizetype(AKey.size());
     if (Length < TLorenzPatternBreaker::SHORTEST_KEY)
-        return QStringLiteral("a crib of %1 is too short to break the patterns; it needs at "
-                              "least %2")
+        return QStringLiteral("%1 of %2 is too short to break the patterns; it needs at "
+                              "least %3")
+            .arg(AKnown ? QStringLiteral("a key read") : QStringLiteral("a crib"))
             .arg(CountOf(Length, QStringLiteral("character"), QStringLiteral("characters")))
             .arg(TLorenzPatternBreaker::SHORTEST_KEY);
     for (quint8 Code : AKey)
