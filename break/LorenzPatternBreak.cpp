@@ -80,6 +80,12 @@ constexpr int COST_SCALE = 10;
 constexpr double FITTING_AGREEMENT = 0.85;
 constexpr double LIKELY_AGREEMENT = 0.7;
 constexpr int BETTER_PINS = 20;
+// A key read with faults settles a pin only when changing it (or swapping it with its
+// neighbour) costs this many more mismatched trusted bits: else a pin read a few times, one or
+// two of them wrong, is claimed wrong. Measured on keys of 1,200 with 15 % of the characters
+// wrong and half the rest partly trusted: 5 wrong answers of 60 at no margin, 1 of 150 at 2,
+// none of 150 at 3 or 4; keys of 4,000 lose nothing.
+constexpr qsizetype SETTLED_PIN_MARGIN = 4;
 
 // The state of one break: the key, the patterns as read from the first character on (pin 0 is
 // the one read for the first character), and where the I wheels stand for each character.
@@ -704,20 +710,22 @@ struct TOpenAnswer {
     QString Change; // e.g. "M61 pins 34 and 35"
 };
 
-// Other answers that give the key as well as APins does (AWrong mismatches): one pin changed,
-// or two neighbouring pins swapped. A crib too short to tell them apart leaves those pins open.
-// An answer that gives it better is put in ABetter, when given, and the search stops there.
+// Other answers that give the key as well as APins does (AWrong mismatches), or within
+// AMargin of it: one pin changed, or two neighbouring pins swapped. A crib too short to tell
+// them apart leaves those pins open. An answer that gives it better is put in ABetter, when
+// given, and the search stops there.
 std::vector<TOpenAnswer>
 OpenAnswers(TLorenzModel AModel, const TPinArray& APins, const std::array<int, WHEEL_COUNT>& AStart,
             const std::vector<quint8>& AKey, const std::vector<quint8>* AKnown, qsizetype AWrong,
-            TOpenAnswer* ABetter = nullptr, TProgress* AProgress = nullptr) {
+            qsizetype AMargin, TOpenAnswer* ABetter = nullptr, TProgress* AProgress = nullptr) {
     std::vector<TOpenAnswer> Open;
     TPinArray Other = APins;
     bool Better = false;
     auto Same = [&] {
-        const qsizetype Wrong = MismatchesUpTo(AModel, Other, AStart, AKey, AKnown, AWrong);
+        const qsizetype Wrong =
+            MismatchesUpTo(AModel, Other, AStart, AKey, AKnown, AWrong + AMargin);
         Better = ABetter && Wrong < AWrong;
-        return Wrong <= AWrong;
+        return Wrong <= AWrong + AMargin;
     };
     for (int w = 0; w < WHEEL_COUNT; ++w) {
         const int Size = SIZES[size_t(w)];
@@ -937,9 +945,9 @@ void ChooseOpenPins(TPatternBreakResult& AResult, TLorenzModel AModel,
                     const std::vector<quint8>& AKey, const std::vector<quint8>* AKnown,
                     const QString& AWhat, TProgress& AProgress) {
     for (int Choice = 0; Choice <= MAX_RULED_CHOICES; ++Choice) {
-        const std::vector<TOpenAnswer> Open =
-            OpenAnswers(AModel, AResult.Pins, AResult.Start, AKey, AKnown, AResult.Mismatches,
-                        nullptr, Choice == 0 ? &AProgress : nullptr);
+        const std::vector<TOpenAnswer> Open = OpenAnswers(
+            AModel, AResult.Pins, AResult.Start, AKey, AKnown, AResult.Mismatches,
+            AKnown ? SETTLED_PIN_MARGIN : 0, nullptr, Choice == 0 ? &AProgress : nullptr);
         std::vector<const TOpenAnswer*> Keeping;
         for (const TOpenAnswer& Other : Open)
             if (KeepsPatternRules(Other.Pins))
@@ -1014,7 +1022,7 @@ void CheckReadKeyByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
     if (double(AResult.Mismatches) <= (1 - LIKELY_AGREEMENT) * double(ATrusted))
         for (int Pin = 0; Pin < BETTER_PINS; ++Pin) {
             TOpenAnswer Better;
-            OpenAnswers(AModel, AResult.Pins, AResult.Start, AKey, &AKnown, AResult.Mismatches,
+            OpenAnswers(AModel, AResult.Pins, AResult.Start, AKey, &AKnown, AResult.Mismatches, 0,
                         &Better);
             if (Better.Pins.isEmpty())
                 break;

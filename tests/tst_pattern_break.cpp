@@ -105,6 +105,7 @@ private Q_SLOTS:
     void BreaksAKeyReadWithFaults();
     void RefusesAKeyReadThatDoesNotFit_data();
     void RefusesAKeyReadThatDoesNotFit();
+    void RefusesPinsAKeyReadLeavesUnsettled();
     void BreaksWheelsFromTheCommandLine();
     void BreaksTheExampleOfTheReadme();
     void DrawsTheRowsOfEachPeriod_data();
@@ -324,6 +325,18 @@ void TestPatternBreak::RefusesAKeyReadThatDoesNotFit() {
         TLorenzPatternBreaker(*ModelFromName(BreakModel)).Break(Read.Key, Read.Known);
     QVERIFY(!Result.Fits);
     QVERIFY2(Result.Reason.contains(Reason), qPrintable(Result.Reason));
+}
+
+// 1,200 characters, 15 % wrong and every other one with only impulses 2 and 4: some pins are
+// read so few times that a wrong read or two outweighs them. The machine from the likeliest
+// pins then agrees with the key read as well as any answer near it, yet is not the true one;
+// only a pin that the faults could not have turned is claimed.
+void TestPatternBreak::RefusesPinsAKeyReadLeavesUnsettled() {
+    const TKey Key = MakeKey(QStringLiteral("sz40"), 111);
+    const TReadKey Read = ReadKey(Crib(Key, 1200), 180, 0, 0b01010);
+    const TPatternBreakResult Result = TLorenzPatternBreaker(Key.Model).Break(Read.Key, Read.Known);
+    QVERIFY2(!Result.Fits, "a wrong answer claimed");
+    QVERIFY2(Result.Reason.contains("too short to fix every pin"), qPrintable(Result.Reason));
 }
 
 // The program: the key from ciphertext and crib, FILE with the patterns and start line, then the
