@@ -41,6 +41,15 @@ constexpr int WIDE_BEAM_COUNTS = 6;
 constexpr int MOTOR_CANDIDATES = 24;
 // Pins a crib leaves open are chosen by the rules of the patterns at most this many times over.
 constexpr int MAX_RULED_CHOICES = 3;
+// The decipherment beyond the crib chooses between open pins only when one way reads this many
+// nats likelier as language than every other (odds of e^20). The wrong way moves the I wheels
+// once more or less at the first place where the pins differ, and garbles the text from there
+// on: on a letter of 2,900 characters with a crib of 1,000 the right way reads 5,600 nats
+// likelier.
+constexpr double TEXT_MARGIN = 20;
+// And only when the way chosen reads as language at all: its pairs beyond the crib this many
+// nats a character above random codes (German prose as a teleprinter sends it reads about 1).
+constexpr double LANGUAGE_LEAD = 0.3;
 
 using TPattern = std::vector<quint8>;
 
@@ -969,6 +978,15 @@ void ChooseOpenPins(TPatternBreakResult& AResult, TLorenzModel AModel,
         }
         if (Keeps || Keeping.size() != 1 || Choice == MAX_RULED_CHOICES) {
             const qsizetype Ways = qsizetype(Keeping.size()) + Keeps;
+            AResult.OpenWays.clear();
+            if (Keeps || Keeping.empty())
+                AResult.OpenWays.push_back(AResult.Pins);
+            for (const TOpenAnswer& Other : Open)
+                if (Keeping.empty() || KeepsPatternRules(Other.Pins))
+                    AResult.OpenWays.push_back(Other.Pins);
+            AResult.Open.clear();
+            for (const TOpenAnswer& Other : Open)
+                AResult.Open << Other.Change;
             AResult.Reason =
                 QStringLiteral("%1 is too short to fix every pin: %2 its key as well (for "
                                "instance with %3 changed)%4")
@@ -1112,6 +1130,64 @@ TLorenzPatternBreaker::TLorenzPatternBreaker(TLorenzModel AModel) : FModel(AMode
 
 void TLorenzPatternBreaker::SetProgress(std::function<void(double)> AProgress) {
     FProgress = std::move(AProgress);
+}
+
+bool TLorenzPatternBreaker::SettleOpenPinsByTheText(TPatternBreakResult& AResult,
+                                                    TLorenzModel AModel,
+                                                    const std::vector<quint8>& ACipher,
+                                                    qsizetype ACribLength,
+                                                    const TLanguageStats& AStats) {
+    const qsizetype Length = qsizetype(ACipher.size());
+    if (AResult.Fits || AResult.OpenWays.size() < 2 || Length <= ACribLength)
+        return false;
+    constexpr int CODES = 1 << IMPULSES;
+    // The plain text beyond the crib, scored as pairs of codes; a character without a code
+    // passes through and breaks the pairs.
+    std::vector<double> Scores;
+    std::vector<std::vector<quint8>> Plains;
+    qsizetype Pairs = 0;
+    for (const TPinArray& Way : AResult.OpenWays) {
+        const std::vector<quint8> Key = KeyStream(AModel, Way, AResult.Start, Length);
+        std::vector<quint8> Plain(size_t(Length), 0);
+        double Score = 0;
+        for (qsizetype t = 0; t < Length; ++t) {
+            const quint8 Z = ACipher[size_t(t)];
+            Plain[size_t(t)] = Z == TLorenzCodeMachine::NO_CODE ? Z : quint8(Z ^ Key[size_t(t)]);
+            if (t <= ACribLength || Z == TLorenzCodeMachine::NO_CODE ||
+                ACipher[size_t(t - 1)] == TLorenzCodeMachine::NO_CODE)
+                continue;
+            const int b = Plain[size_t(t - 1)], c = Plain[size_t(t)];
+            Score += std::log(AStats.Pair[size_t(b * CODES + c)] / AStats.Code[size_t(b)] * CODES);
+            Pairs += Scores.empty();
+        }
+        Scores.push_back(Score);
+        Plains.push_back(std::move(Plain));
+    }
+    const size_t Best = size_t(std::max_element(Scores.begin(), Scores.end()) - Scores.begin());
+    double Margin = std::numeric_limits<double>::infinity();
+    qsizetype Differing = 0;
+    for (size_t w = 0; w < Scores.size(); ++w) {
+        if (w == Best)
+            continue;
+        Margin = std::min(Margin, Scores[Best] - Scores[w]);
+        for (qsizetype t = ACribLength; t < Length; ++t)
+            Differing += Plains[w][size_t(t)] != Plains[Best][size_t(t)];
+    }
+    if (Margin < TEXT_MARGIN || Scores[Best] < LANGUAGE_LEAD * double(Pairs))
+        return false;
+    AResult.Pins = AResult.OpenWays[Best];
+    AResult.OpenWays.clear();
+    AResult.Reason.clear();
+    AResult.Fits = true;
+    AResult.Steps.push_back(
+        {QStringLiteral("pins the crib leaves open"),
+         QStringLiteral("%1 give the crib's key either way; beyond the crib the way written "
+                        "reads %2 nats likelier as language, over %3 where the ways differ")
+             .arg(AResult.Open.join(QStringLiteral(", ")))
+             .arg(Margin, 0, 'f', 1)
+             .arg(CountOf(Differing, QStringLiteral("character"), QStringLiteral("characters"))),
+         1});
+    return true;
 }
 
 std::vector<quint8> TLorenzPatternBreaker::KeyStream(TLorenzModel AModel, const TPinArray& APins,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LanguageStats.h"
 #include "LorenzModel.h"
 
 #include <QString>
@@ -64,6 +65,9 @@ struct TPatternBreakResult {
     // Pins the crib leaves open that the rules of the patterns chose (e.g. "M61 pins 34 and
     // 35"): another answer gives the same key over the crib but breaks those rules.
     QStringList Open;
+    // When the crib leaves pins open that the rules cannot choose: the answers that give its
+    // key (those that keep the rules, or all when none does). The rest of the message can.
+    std::vector<TPinArray> OpenWays;
     int Rounds = 0; // rounds of steps 2 to 4
     std::vector<TPatternStep> Steps;
 };
@@ -91,6 +95,13 @@ public:
     // Mismatches then counts the trusted bits it disagrees with.
     TPatternBreakResult Break(const std::vector<quint8>& AKey,
                               const std::vector<quint8>& AKnown) const;
+
+    // Where the crib left pins open (AResult.OpenWays), the way whose decipherment of the
+    // message beyond the crib (ACipher from ACribLength on) reads as language far likelier than
+    // every other's, by AStats: then AResult fits with it, a step saying why. Returns whether.
+    static bool SettleOpenPinsByTheText(TPatternBreakResult& AResult, TLorenzModel AModel,
+                                        const std::vector<quint8>& ACipher, qsizetype ACribLength,
+                                        const TLanguageStats& AStats);
 
     // The key of a machine from its start, for ACount characters.
     static std::vector<quint8> KeyStream(TLorenzModel AModel, const TPinArray& APins,

@@ -3,6 +3,7 @@
 #include "LorenzPatternBreak.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -101,6 +102,7 @@ private Q_SLOTS:
     void RefusesPinsTheCribLeavesOpen();
     void ReportsItsProgress();
     void ChoosesOpenPinsByThePatternRules();
+    void SettlesOpenPinsByTheTextBeyondTheCrib();
     void BreaksAKeyReadWithFaults_data();
     void BreaksAKeyReadWithFaults();
     void RefusesAKeyReadThatDoesNotFit_data();
@@ -224,6 +226,51 @@ void TestPatternBreak::ReportsItsProgress() {
     QVERIFY(std::is_sorted(Shares.begin(), Shares.end()));
     QVERIFY(std::adjacent_find(Shares.begin(), Shares.end()) == Shares.end());
     QCOMPARE(Shares.back(), 1.0);
+}
+
+// Where both ways of the open pins keep the rules, the message beyond the crib can still choose:
+// the wrong way sends the Ψ wheels off by one from the first place where they differ, and the
+// rest of the letter is garbled. Only language decides, and only by far.
+void TestPatternBreak::SettlesOpenPinsByTheTextBeyondTheCrib() {
+    QFile Letter(QDir(QStringLiteral(SKELLMAR_EXAMPLES_DIR)).filePath("message.txt"));
+    QVERIFY(Letter.open(QIODevice::ReadOnly));
+    const QByteArray Text = Letter.readAll();
+    std::vector<quint8> Plain;
+    TIta2Reader Reader;
+    Reader.Feed(Text.constData(), size_t(Text.size()), Plain);
+    Reader.Finish();
+    QVERIFY(Plain.size() > 2500);
+    std::mt19937 Engine(3);
+    std::vector<quint8> Random(Plain.size());
+    for (quint8& Code : Random)
+        Code = quint8(Engine() % 32);
+
+    const TKey Key = MakeKey(QStringLiteral("sz42a"), 2000);
+    const TPatternBreakResult Open =
+        TLorenzPatternBreaker(TLorenzModel::SZ42A).Break(Crib(Key, 1000));
+    QVERIFY(!Open.Fits);
+    QCOMPARE(Open.OpenWays.size(), size_t(2));
+    const TLanguageStats Stats = TLanguageStats::Teleprinter();
+    // The break settled by the text beyond the crib, or left as it was.
+    auto Settle = [&](const std::vector<quint8>& APlain, size_t ALength) {
+        std::vector<quint8> Cipher(ALength);
+        for (size_t t = 0; t < ALength; ++t)
+            Cipher[t] = APlain[t] ^ Key.Stream[t];
+        TPatternBreakResult Result = Open;
+        if (TLorenzPatternBreaker::SettleOpenPinsByTheText(Result, TLorenzModel::SZ42A, Cipher,
+                                                           1000, Stats) != Result.Fits)
+            Result.Reason = QStringLiteral("settled, yet not fitting");
+        return Result;
+    };
+    // Nothing beyond the crib, or nothing there that reads as language: still open.
+    QVERIFY(!Settle(Plain, 1000).Fits);
+    QVERIFY(!Settle(Random, Random.size()).Fits);
+    // The letter beyond the crib: the true pins, and a step that says why.
+    const TPatternBreakResult Result = Settle(Plain, Plain.size());
+    QVERIFY2(Result.Fits, qPrintable(Result.Reason));
+    QVERIFY(Result.Steps.back().Found.contains("likelier as language"));
+    QVERIFY(TLorenzPatternBreaker::KeyStream(Key.Model, Result.Pins, Result.Start, CHECKED_KEY) ==
+            Key.Stream);
 }
 
 void TestPatternBreak::ChoosesOpenPinsByThePatternRules() {
