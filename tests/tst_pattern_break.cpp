@@ -110,6 +110,7 @@ private Q_SLOTS:
     void RefusesPinsAKeyReadLeavesUnsettled();
     void BreaksWheelsFromTheCommandLine();
     void BreaksTheExampleOfTheReadme();
+    void SettlesOpenPinsOnTheCommandLine();
     void DrawsTheRowsOfEachPeriod_data();
     void DrawsTheRowsOfEachPeriod();
     void RefusesOnTheCommandLine_data();
@@ -441,6 +442,33 @@ void TestPatternBreak::BreaksTheExampleOfTheReadme() {
                                              CHECKED_KEY) ==
             TLorenzPatternBreaker::KeyStream(TLorenzModel::SZ40, Month.Pins, *Month.Start,
                                              CHECKED_KEY));
+}
+
+// The program reads the message beyond a crib that leaves pins open: the SZ42A key whose
+// 1,000-letter crib fits two ways is broken from the letter sent on it, and says why.
+void TestPatternBreak::SettlesOpenPinsOnTheCommandLine() {
+    QFile Letter(QDir(QStringLiteral(SKELLMAR_EXAMPLES_DIR)).filePath("message.txt"));
+    QVERIFY(Letter.open(QIODevice::ReadOnly));
+    const QByteArray Text = Letter.readAll();
+    std::vector<quint8> Plain;
+    TIta2Reader Reader;
+    Reader.Feed(Text.constData(), size_t(Text.size()), Plain);
+    Reader.Finish();
+    const TKey Key = MakeKey(QStringLiteral("sz42a"), 2000);
+    std::vector<quint8> Cipher(Plain.size());
+    for (size_t i = 0; i < Plain.size(); ++i)
+        Cipher[i] = Plain[i] ^ Key.Stream[i];
+    const QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("found.txt"));
+    const TRun Run = RunBreak(
+        {"--model", "sz42a", "--in", "bletchley", "--out", "bletchley", "--break-wheels", File,
+         "--crib", QString::fromStdString(Bletchley({Plain.begin(), Plain.begin() + 1000}))},
+        Bletchley(Cipher));
+    QVERIFY2(Run.Exit == 0, Run.Err.constData());
+    QVERIFY2(Run.Err.contains("likelier as language"), Run.Err.constData());
+    const TWheelKey Found = LoadWheelKey(File);
+    QVERIFY(TLorenzPatternBreaker::KeyStream(Key.Model, Found.Pins, *Found.Start, CHECKED_KEY) ==
+            Key.Stream);
 }
 
 void TestPatternBreak::DrawsTheRowsOfEachPeriod_data() {
