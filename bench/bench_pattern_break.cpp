@@ -13,9 +13,11 @@
 // machine's agreement with the trusted bits fell: the least of the broken, the most of the rest.
 
 #include "LorenzKeys.h"
+#include "LorenzNotation.h"
 #include "LorenzPatternBreak.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 #include <algorithm>
 #include <bit>
@@ -45,6 +47,9 @@ struct TRow {
     qsizetype Message;
     quint64 FirstSeed; // each row its own keys
     TFault Fault = TFault::None;
+    // The message is held-out German prose as a teleprinter sends it, and the pins a crib
+    // leaves open are settled by the message beyond it, as the program does.
+    bool Text = false;
 };
 
 constexpr TRow ROWS[] = {
@@ -57,6 +62,10 @@ constexpr TRow ROWS[] = {
     {"sz40 crib 500", TLorenzModel::SZ40, 500, 500, 6000},
     {"sz40 first 1000 of 8000", TLorenzModel::SZ40, 1000, 8000, 7000},
     {"sz42a first 1000 of 8000", TLorenzModel::SZ42A, 1000, 8000, 8000},
+    {"sz42a first 1000 of 3000 of prose", TLorenzModel::SZ42A, 1000, 3000, 2000, TFault::None,
+     true},
+    {"sz42b first 1000 of 3000 of prose", TLorenzModel::SZ42B, 1000, 3000, 3000, TFault::None,
+     true},
     {"sz40 read 4000, runs wrong", TLorenzModel::SZ40, 4000, 4000, 9000, TFault::WrongRuns},
     {"sz40 read 4000, bits untrusted", TLorenzModel::SZ40, 4000, 4000, 10000,
      TFault::PartlyTrusted},
@@ -131,6 +140,21 @@ double Agreement(const std::vector<quint8>& AKey, const std::vector<quint8>& AKn
     return Trusted ? 1 - double(Wrong) / double(Trusted) : 0;
 }
 
+// The held-out prose (never counted into the statistics) as teleprinter codes, whole.
+std::vector<quint8> HeldOutProse() {
+    std::vector<quint8> Codes;
+    for (const char* Name : {"german-heldout.txt", "german-heldout-kinds.txt"}) {
+        QFile File(QStringLiteral(SKELLMAR_BENCH_DATA "/") + QLatin1String(Name));
+        if (!File.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray Text = File.readAll();
+        TIta2Reader Reader;
+        Reader.Feed(Text.constData(), size_t(Text.size()), Codes);
+        Reader.Finish();
+    }
+    return Codes;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -146,6 +170,8 @@ int main(int argc, char* argv[]) {
             Only = Args[i + 1];
     }
 
+    const std::vector<quint8> Prose = HeldOutProse();
+    const TLanguageStats Teleprinter = TLanguageStats::Teleprinter();
     // Wall-clock times depend on what else the machine runs; the processor time is the break's.
     std::printf("| row | broken | refused | wrong | mean time per break | slowest | mean CPU |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
@@ -168,8 +194,17 @@ int main(int argc, char* argv[]) {
             const auto Began = std::chrono::steady_clock::now();
             const std::clock_t BeganCpu = std::clock();
             const TLorenzPatternBreaker Breaker(Row.Model);
-            const TPatternBreakResult Result =
+            TPatternBreakResult Result =
                 Row.Fault == TFault::None ? Breaker.Break(Crib) : Breaker.Break(Crib, Known);
+            if (Row.Text && !Result.OpenWays.empty() && Prose.size() > size_t(Row.Message)) {
+                // The message: a stretch of the prose of its own for each key.
+                const size_t From = size_t(k) * 997 % (Prose.size() - size_t(Row.Message));
+                std::vector<quint8> Cipher(size_t(Row.Message));
+                for (size_t t = 0; t < Cipher.size(); ++t)
+                    Cipher[t] = Prose[From + t] ^ True[t];
+                TLorenzPatternBreaker::SettleOpenPinsByTheText(Result, Row.Model, Cipher, Row.Crib,
+                                                               Teleprinter);
+            }
             const double Seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - Began).count();
             Total += Seconds;
