@@ -6,12 +6,21 @@
 // "Broken": the pins and starts found give the true key over the message and far beyond it, so
 // every pin that matters is right. "Refused": the breaker said the crib does not fit. "Wrong": it
 // claimed an answer that gives another key somewhere: the outcome that must not happen.
+//
+// The rows of a key read from a depth give the breaker a key with faults, as a reading makes
+// them: characters wrong in runs (the reading swapped the two texts there), or characters with
+// only some bits trusted (the rest garbled). For these the table also gives where the
+// machine's agreement with the trusted bits fell: the least of the broken, the most of the rest.
 
 #include "LorenzKeys.h"
+#include "LorenzNotation.h"
 #include "LorenzPatternBreak.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
+#include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -23,12 +32,24 @@ namespace {
 // Far enough beyond any crib that every pin of every wheel is read many times.
 constexpr qsizetype CHECKED_KEY = 30000;
 
+// What is wrong with the key the breaker is given.
+enum class TFault {
+    None,
+    WrongRuns,     // 5-10 % of characters wrong, in runs of 2 to 30
+    PartlyTrusted, // 40-60 % of characters with only some bits trusted, the rest garbled
+    Both,          // both at once
+};
+
 struct TRow {
     const char* Name;
     TLorenzModel Model;
     qsizetype Crib;
     qsizetype Message;
     quint64 FirstSeed; // each row its own keys
+    TFault Fault = TFault::None;
+    // The message is held-out German prose as a teleprinter sends it, and the pins a crib
+    // leaves open are settled by the message beyond it, as the program does.
+    bool Text = false;
 };
 
 constexpr TRow ROWS[] = {
@@ -41,6 +62,23 @@ constexpr TRow ROWS[] = {
     {"sz40 crib 500", TLorenzModel::SZ40, 500, 500, 6000},
     {"sz40 first 1000 of 8000", TLorenzModel::SZ40, 1000, 8000, 7000},
     {"sz42a first 1000 of 8000", TLorenzModel::SZ42A, 1000, 8000, 8000},
+    {"sz42a first 1000 of 3000 of prose", TLorenzModel::SZ42A, 1000, 3000, 2000, TFault::None,
+     true},
+    {"sz42b first 1000 of 3000 of prose", TLorenzModel::SZ42B, 1000, 3000, 3000, TFault::None,
+     true},
+    {"sz40 read 4000, runs wrong", TLorenzModel::SZ40, 4000, 4000, 9000, TFault::WrongRuns},
+    {"sz40 read 4000, bits untrusted", TLorenzModel::SZ40, 4000, 4000, 10000,
+     TFault::PartlyTrusted},
+    {"sz40 read 4000, both", TLorenzModel::SZ40, 4000, 4000, 11000, TFault::Both},
+    {"sz42a read 4000, runs wrong", TLorenzModel::SZ42A, 4000, 4000, 12000, TFault::WrongRuns},
+    {"sz42a read 4000, bits untrusted", TLorenzModel::SZ42A, 4000, 4000, 13000,
+     TFault::PartlyTrusted},
+    {"sz42a read 4000, both", TLorenzModel::SZ42A, 4000, 4000, 14000, TFault::Both},
+    {"sz42b read 4000, both", TLorenzModel::SZ42B, 4000, 4000, 15000, TFault::Both},
+    {"skellmar read 4000, both", TLorenzModel::Skellmar, 4000, 4000, 16000, TFault::Both},
+    // Shorter keys, where breaks begin to fail: where the wrong ones fall.
+    {"sz40 read 1500, both", TLorenzModel::SZ40, 1500, 1500, 17000, TFault::Both},
+    {"sz42a read 1500, both", TLorenzModel::SZ42A, 1500, 1500, 18000, TFault::Both},
 };
 
 struct TKey {
@@ -58,6 +96,65 @@ TKey MakeKey(quint64 ASeed) {
     return Key;
 }
 
+// The key as a reading gives it: AKey garbled as AFault says, and the bits trusted.
+void Garble(TFault AFault, quint64 ASeed, std::vector<quint8>& AKey, std::vector<quint8>& AKnown) {
+    std::mt19937_64 Engine(ASeed * 104729 + 3);
+    auto Share = [&](double ALow, double AHigh) {
+        return ALow + (AHigh - ALow) * double(Engine() % 1000) / 1000;
+    };
+    const size_t N = AKey.size();
+    AKnown.assign(N, 0x1F);
+    if (AFault == TFault::WrongRuns || AFault == TFault::Both) {
+        // A swapped reading puts P1 + P2 into the key: about a random code.
+        const size_t Wrong = size_t(Share(0.05, 0.10) * double(N));
+        std::vector<quint8> Hit(N, 0);
+        size_t Count = 0;
+        while (Count < Wrong) {
+            const size_t Start = size_t(Engine() % N);
+            const size_t Run = 2 + size_t(Engine() % 29);
+            for (size_t t = Start; t < std::min(N, Start + Run) && Count < Wrong; ++t)
+                if (!Hit[t]) {
+                    Hit[t] = 1;
+                    ++Count;
+                    AKey[t] ^= quint8(1 + Engine() % 31);
+                }
+        }
+    }
+    if (AFault == TFault::PartlyTrusted || AFault == TFault::Both) {
+        const double Partly = Share(0.40, 0.60);
+        for (size_t t = 0; t < N; ++t)
+            if (double(Engine() % 1000) / 1000 < Partly) {
+                AKnown[t] = quint8(Engine() % 31); // never all five
+                AKey[t] ^= quint8(Engine() % 32) & ~AKnown[t] & 0x1F;
+            }
+    }
+}
+
+double Agreement(const std::vector<quint8>& AKey, const std::vector<quint8>& AKnown,
+                 const std::vector<quint8>& AOther) {
+    qsizetype Trusted = 0, Wrong = 0;
+    for (size_t t = 0; t < AKey.size(); ++t) {
+        Trusted += std::popcount(unsigned(AKnown[t]));
+        Wrong += std::popcount(unsigned((AKey[t] ^ AOther[t]) & AKnown[t]));
+    }
+    return Trusted ? 1 - double(Wrong) / double(Trusted) : 0;
+}
+
+// The held-out prose (never counted into the statistics) as teleprinter codes, whole.
+std::vector<quint8> HeldOutProse() {
+    std::vector<quint8> Codes;
+    for (const char* Name : {"german-heldout.txt", "german-heldout-kinds.txt"}) {
+        QFile File(QStringLiteral(SKELLMAR_BENCH_DATA "/") + QLatin1String(Name));
+        if (!File.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray Text = File.readAll();
+        TIta2Reader Reader;
+        Reader.Feed(Text.constData(), size_t(Text.size()), Codes);
+        Reader.Finish();
+    }
+    return Codes;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -73,6 +170,8 @@ int main(int argc, char* argv[]) {
             Only = Args[i + 1];
     }
 
+    const std::vector<quint8> Prose = HeldOutProse();
+    const TLanguageStats Teleprinter = TLanguageStats::Teleprinter();
     // Wall-clock times depend on what else the machine runs; the processor time is the break's.
     std::printf("| row | broken | refused | wrong | mean time per break | slowest | mean CPU |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
@@ -81,26 +180,54 @@ int main(int argc, char* argv[]) {
             continue;
         int Broken = 0, Refused = 0, Wrong = 0;
         double Total = 0, Slowest = 0, Cpu = 0;
+        double LeastBroken = 1, MostOther = 0;
+        int RightAnswers = 0;
         for (int k = 0; k < Keys; ++k) {
             const TKey Key = MakeKey(Row.FirstSeed + quint64(k));
             const qsizetype Checked = std::max(CHECKED_KEY, Row.Message);
             const std::vector<quint8> True =
                 TLorenzPatternBreaker::KeyStream(Row.Model, Key.Pins, Key.Start, Checked);
-            const std::vector<quint8> Crib(True.begin(), True.begin() + Row.Crib);
+            std::vector<quint8> Crib(True.begin(), True.begin() + Row.Crib);
+            std::vector<quint8> Known;
+            if (Row.Fault != TFault::None)
+                Garble(Row.Fault, Row.FirstSeed + quint64(k), Crib, Known);
             const auto Began = std::chrono::steady_clock::now();
             const std::clock_t BeganCpu = std::clock();
-            const TPatternBreakResult Result = TLorenzPatternBreaker(Row.Model).Break(Crib);
+            const TLorenzPatternBreaker Breaker(Row.Model);
+            TPatternBreakResult Result =
+                Row.Fault == TFault::None ? Breaker.Break(Crib) : Breaker.Break(Crib, Known);
+            if (Row.Text && !Result.OpenWays.empty() && Prose.size() > size_t(Row.Message)) {
+                // The message: a stretch of the prose of its own for each key.
+                const size_t From = size_t(k) * 997 % (Prose.size() - size_t(Row.Message));
+                std::vector<quint8> Cipher(size_t(Row.Message));
+                for (size_t t = 0; t < Cipher.size(); ++t)
+                    Cipher[t] = Prose[From + t] ^ True[t];
+                TLorenzPatternBreaker::SettleOpenPinsByTheText(Result, Row.Model, Cipher, Row.Crib,
+                                                               Teleprinter);
+            }
             const double Seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - Began).count();
             Total += Seconds;
             Cpu += double(std::clock() - BeganCpu) / CLOCKS_PER_SEC;
             Slowest = std::max(Slowest, Seconds);
             const char* Outcome = "broken";
+            const bool Right = TLorenzPatternBreaker::KeyStream(Row.Model, Result.Pins,
+                                                                Result.Start, Checked) == True;
+            if (Row.Fault != TFault::None) {
+                const double Agrees =
+                    Agreement(Crib, Known,
+                              TLorenzPatternBreaker::KeyStream(Row.Model, Result.Pins, Result.Start,
+                                                               Row.Crib));
+                RightAnswers += Right;
+                if (Right)
+                    LeastBroken = std::min(LeastBroken, Agrees);
+                else
+                    MostOther = std::max(MostOther, Agrees);
+            }
             if (!Result.Fits) {
                 ++Refused;
                 Outcome = "refused";
-            } else if (TLorenzPatternBreaker::KeyStream(Row.Model, Result.Pins, Result.Start,
-                                                        Checked) == True) {
+            } else if (Right) {
                 ++Broken;
             } else {
                 ++Wrong;
@@ -111,8 +238,17 @@ int main(int argc, char* argv[]) {
                              static_cast<unsigned long long>(Row.FirstSeed + quint64(k)), Outcome,
                              qPrintable(Result.Reason));
         }
-        std::printf("| %s | %d/%d | %d | %d | %.3f s | %.3f s | %.3f s |\n", Row.Name, Broken, Keys,
+        std::printf("| %s | %d/%d | %d | %d | %.3f s | %.3f s | %.3f s |", Row.Name, Broken, Keys,
                     Refused, Wrong, Keys ? Total / Keys : 0.0, Slowest, Keys ? Cpu / Keys : 0.0);
+        if (Row.Fault != TFault::None) {
+            std::printf(" agreement:");
+            if (RightAnswers > 0)
+                std::printf(" right answers from %.1f %%", 100 * LeastBroken);
+            if (RightAnswers < Keys)
+                std::printf("%s others up to %.1f %%", RightAnswers > 0 ? "," : "",
+                            100 * MostOther);
+        }
+        std::printf("\n");
         std::fflush(stdout);
     }
     return 0;

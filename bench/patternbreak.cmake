@@ -2,3 +2,5 @@
 # table, since each break is a whole experiment rather than a loop to time.
 add_executable(bench_pattern_break ${CMAKE_CURRENT_LIST_DIR}/bench_pattern_break.cpp)
 target_link_libraries(bench_pattern_break PRIVATE skellmar_break)
+target_compile_definitions(bench_pattern_break PRIVATE
+    SKELLMAR_BENCH_DATA="${CMAKE_CURRENT_LIST_DIR}/data")

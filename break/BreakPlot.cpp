@@ -201,17 +201,16 @@ std::optional<TPlotFormat> PlotFormatOf(const QString& AFileName) {
     return std::nullopt;
 }
 
-QByteArray DrawBreakPlot(const TBreakResult& AResult, const QString& ATitle, TPlotFormat AFormat) {
-    const int Rows = std::max<int>(1, int(AResult.Runs.size() + COLUMNS - 1) / COLUMNS);
-    const QSize Size(COLUMNS * PANEL_WIDTH, HEADER + Rows * PANEL_HEIGHT + 6);
+QByteArray RenderPicture(const QSize& ASize, const QString& ATitle, TPlotFormat AFormat,
+                         const std::function<void(QPainter&)>& ADraw) {
     QByteArray Bytes;
     QBuffer Buffer(&Bytes);
     Buffer.open(QIODevice::WriteOnly);
     if (AFormat == TPlotFormat::Png) {
-        QImage Image(Size, QImage::Format_RGB32);
+        QImage Image(ASize, QImage::Format_RGB32);
         {
             QPainter P(&Image);
-            Draw(P, Size, AResult, ATitle);
+            ADraw(P);
         }
         QImageWriter Writer(&Buffer, "png");
         if (!Writer.write(Image))
@@ -220,11 +219,18 @@ QByteArray DrawBreakPlot(const TBreakResult& AResult, const QString& ATitle, TPl
     } else {
         QSvgGenerator Svg;
         Svg.setOutputDevice(&Buffer);
-        Svg.setSize(Size);
-        Svg.setViewBox(QRect(QPoint(0, 0), Size));
+        Svg.setSize(ASize);
+        Svg.setViewBox(QRect(QPoint(0, 0), ASize));
         Svg.setTitle(ATitle);
         QPainter P(&Svg);
-        Draw(P, Size, AResult, ATitle);
+        ADraw(P);
     }
     return Bytes;
+}
+
+QByteArray DrawBreakPlot(const TBreakResult& AResult, const QString& ATitle, TPlotFormat AFormat) {
+    const int Rows = std::max<int>(1, int(AResult.Runs.size() + COLUMNS - 1) / COLUMNS);
+    const QSize Size(COLUMNS * PANEL_WIDTH, HEADER + Rows * PANEL_HEIGHT + 6);
+    return RenderPicture(Size, ATitle, AFormat,
+                         [&](QPainter& P) { Draw(P, Size, AResult, ATitle); });
 }

@@ -3,8 +3,12 @@
 #include "LorenzBreak.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
+#include <functional>
 #include <optional>
+
+class QPainter;
 
 // The evidence of a break as a picture: for every run, each setting's score in σ, the random
 // mean, the 2.5σ line and the chosen setting, marked and labelled.
@@ -20,3 +24,7 @@ std::optional<TPlotFormat> PlotFormatOf(const QString& AFileName);
 // The picture's bytes. Needs a QGuiApplication for the fonts. Throws ESkellmarError naming
 // the cause when the picture cannot be made.
 QByteArray DrawBreakPlot(const TBreakResult& AResult, const QString& ATitle, TPlotFormat AFormat);
+// A picture of ASize drawn by ADraw, as PNG or SVG bytes. Throws ESkellmarError when it cannot
+// be made.
+QByteArray RenderPicture(const QSize& ASize, const QString& ATitle, TPlotFormat AFormat,
+                         const std::function<void(QPainter&)>& ADraw);

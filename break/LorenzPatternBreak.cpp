@@ -39,14 +39,71 @@ constexpr int WIDE_BEAM = 128;
 constexpr int WIDE_BEAM_COUNTS = 6;
 // The cheapest ends of those beams that the machine's key decides between.
 constexpr int MOTOR_CANDIDATES = 24;
+// Pins a crib leaves open are chosen by the rules of the patterns at most this many times over.
+constexpr int MAX_RULED_CHOICES = 3;
+// The decipherment beyond the crib chooses between open pins only when one way reads this many
+// nats likelier as language than every other (odds of e^20). The wrong way moves the I wheels
+// once more or less at the first place where the pins differ, and garbles the text from there
+// on: on a letter of 2,900 characters with a crib of 1,000 the right way reads 5,600 nats
+// likelier.
+constexpr double TEXT_MARGIN = 20;
+// And only when the way chosen reads as language at all: its pairs beyond the crib this many
+// nats a character above random codes (German prose as a teleprinter sends it reads about 1).
+constexpr double LANGUAGE_LEAD = 0.3;
 
 using TPattern = std::vector<quint8>;
+
+// The break's progress, passed on only as it rises.
+class TProgress {
+public:
+    explicit TProgress(const std::function<void(double)>& AReport) : FReport(AReport) {}
+    void operator()(double AShare) {
+        if (FReport && AShare > FShown) {
+            FShown = AShare;
+            FReport(AShare);
+        }
+    }
+
+private:
+    const std::function<void(double)>& FReport;
+    double FShown = 0;
+};
+// Shares of the work: step 1, then the rounds, then the check of the pins left open.
+constexpr double PROGRESS_PERIODS = 0.2;
+constexpr double PROGRESS_ROUNDS = 0.5;
+
+constexpr int ALL_BITS = (1 << IMPULSES) - 1;
+
+// A key read from a depth is wrong wherever the reading swapped the two texts. The motors'
+// evidence then weighs each character by its likelihood: a change of D at a hold is a misread
+// (about one transition in TRANSITION_ERROR), no change at a move has odds 2^-k on k trusted
+// bits. Costs in tenths of a nat.
+constexpr double TRANSITION_ERROR = 0.12;
+constexpr int COST_SCALE = 10;
+// A key with errors: the machine's key fits when it agrees with this share of the trusted bits
+// or more (a wrong machine agrees with about half); from LIKELY_AGREEMENT on, single pins that
+// agree better are taken, up to BETTER_PINS of them. Measured on keys read with 5-10 % of the
+// characters wrong: right answers agree with 94.8 % or more, wrong ones with up to 78.4 %
+// (motors partly wrong, from a key of 1,500), or 91.5 % for one pin off that the check of open
+// pins refused. Each character wrong costs about half its five bits.
+constexpr double FITTING_AGREEMENT = 0.85;
+constexpr double LIKELY_AGREEMENT = 0.7;
+constexpr int BETTER_PINS = 20;
+// A key read with faults settles a pin only when changing it (or swapping it with its
+// neighbour) costs this many more mismatched trusted bits: else a pin read a few times, one or
+// two of them wrong, is claimed wrong. Measured on keys of 1,200 with 15 % of the characters
+// wrong and half the rest partly trusted: 5 wrong answers of 60 at no margin, 1 of 150 at 2,
+// none of 150 at 3 or 4; keys of 4,000 lose nothing.
+constexpr qsizetype SETTLED_PIN_MARGIN = 4;
 
 // The state of one break: the key, the patterns as read from the first character on (pin 0 is
 // the one read for the first character), and where the I wheels stand for each character.
 struct TState {
     TLorenzModel Model;
     const std::vector<quint8>* Key = nullptr;
+    // The trusted bits of each key character, as a depth's reading gives them; none given, every
+    // bit is trusted and the key is taken as exact.
+    const std::vector<quint8>* Known = nullptr;
     int Length = 0;
     bool Inclusive = false; // the window's M37 steps before the motor is read
     std::array<int, IMPULSES> RegularWheel{}, MotoredWheel{};
@@ -56,6 +113,8 @@ struct TState {
     std::vector<int> Count;    // how often they have moved before each character
 
     int K(int t) const { return (*Key)[size_t(t)]; }
+    bool Tolerant() const { return Known != nullptr; }
+    int Trust(int t) const { return Known ? (*Known)[size_t(t)] : ALL_BITS; }
     int RegularSize(int j) const { return SIZES[size_t(RegularWheel[size_t(j)])]; }
     int MotoredSize(int j) const { return SIZES[size_t(MotoredWheel[size_t(j)])]; }
     int RegularCode(int t) const {
@@ -83,6 +142,8 @@ struct TState {
             // Before the first character Ψ1 read the pin before its start, once that is known.
             if (t == 0 && Motored[0].empty())
                 return -1;
+            if (t > 0 && !(Trust(t - 1) & 1))
+                return -1;
             Psi1Back = t == 0 ? Motored[0].back() : Dechi(t - 1) & 1;
         }
         return Limitation(Model, false, X2Back, Psi1Back, 0);
@@ -107,10 +168,18 @@ TPatternStep RegularFromPeriods(TState& S, const std::vector<quint8>* ACanHold =
     std::array<std::vector<double>, IMPULSES> Vote;
     std::array<TPattern, IMPULSES> Delta;
     double Prior = 0.5;
+    // The odds of a hold's ΔK with Wrong of its Bits seen against ΔR, and of a move's.
+    std::array<std::array<double, IMPULSES + 1>, IMPULSES + 1> HoldOdds{};
+    for (int Bits = 0; Bits <= IMPULSES; ++Bits)
+        for (int Wrong = 0; Wrong <= Bits; ++Wrong)
+            HoldOdds[size_t(Bits)][size_t(Wrong)] =
+                std::pow(HOLD_ERROR, Wrong) * std::pow(1 - HOLD_ERROR, Bits - Wrong);
     for (int Round = 0; Round < HOLD_ROUNDS; ++Round) {
         for (int j = 0; j < IMPULSES; ++j) {
             Vote[size_t(j)].assign(size_t(S.RegularSize(j)), 0.0);
             for (int t = 1; t < N; ++t) {
+                if (!((S.Trust(t) & S.Trust(t - 1)) >> j & 1))
+                    continue;
                 const int Bit = ((S.K(t) ^ S.K(t - 1)) >> j) & 1;
                 Vote[size_t(j)][size_t(t % S.RegularSize(j))] +=
                     Bit ? Hold[size_t(t)] : -Hold[size_t(t)];
@@ -129,10 +198,11 @@ TPatternStep RegularFromPeriods(TState& S, const std::vector<quint8>* ACanHold =
             int DeltaR = 0;
             for (int j = 0; j < IMPULSES; ++j)
                 DeltaR |= Delta[size_t(j)][size_t(t % S.RegularSize(j))] << j;
-            const int Wrong = std::popcount(unsigned((S.K(t) ^ S.K(t - 1)) ^ DeltaR));
-            const double H =
-                Prior * std::pow(HOLD_ERROR, Wrong) * std::pow(1 - HOLD_ERROR, IMPULSES - Wrong);
-            const double M = (1 - Prior) / (1 << IMPULSES);
+            const int Seen = S.Trust(t) & S.Trust(t - 1);
+            const int Bits = std::popcount(unsigned(Seen));
+            const int Wrong = std::popcount(unsigned((S.K(t) ^ S.K(t - 1) ^ DeltaR) & Seen));
+            const double H = Prior * HoldOdds[size_t(Bits)][size_t(Wrong)];
+            const double M = (1 - Prior) / (1 << Bits);
             Hold[size_t(t)] = H / (H + M);
             Sum += Hold[size_t(t)];
         }
@@ -195,6 +265,10 @@ void X2FromLimitation(TState& S) {
     const double ChangeFree[2] = {std::log(1 - SEEN / 2), std::log(SEEN / 2)};
     std::vector<double> Score(size_t(Size), 0.0);
     for (int t = 2; t < S.Length; ++t) {
+        // Only characters whose other four impulses are trusted on both sides tell it.
+        if ((S.Trust(t) & S.Trust(t - 1) & OTHERS) != OTHERS ||
+            (S.Model == TLorenzModel::SZ42B && !(S.Trust(t - 2) & 1)))
+            continue;
         const int Changed = ((S.Dechi(t) ^ S.Dechi(t - 1)) & OTHERS) != 0;
         const int Psi1Back = S.Model == TLorenzModel::SZ42B ? S.Dechi(t - 2) & 1 : 0;
         double Likelihood[2];
@@ -221,7 +295,19 @@ TMotorEvidence MotorEvidence(const TState& S) {
     E.CostHold.assign(size_t(N), 0);
     E.CostMove.assign(size_t(N), 0);
     E.Tells.assign(size_t(N), 0);
+    const int HoldAtChange = int(std::lround(-COST_SCALE * std::log(TRANSITION_ERROR)));
     for (int t = 0; t + 1 < N; ++t) {
+        if (S.Tolerant()) {
+            const int Seen = S.Trust(t) & S.Trust(t + 1);
+            const int Changed = std::popcount(unsigned((S.Dechi(t + 1) ^ S.Dechi(t)) & Seen));
+            E.CostHold[size_t(t)] = Changed > 0 ? HoldAtChange : 0;
+            E.CostMove[size_t(t)] =
+                Changed == 0
+                    ? int(std::lround(COST_SCALE * std::log(2.0) * std::popcount(unsigned(Seen))))
+                    : 0;
+            E.Tells[size_t(t)] = S.Limit(t) == 1;
+            continue;
+        }
         const int Changed = std::popcount(unsigned(S.Dechi(t + 1) ^ S.Dechi(t)));
         E.CostHold[size_t(t)] = Changed >= 2   ? COST_HOLD_AT_CHANGE
                                 : Changed == 1 ? COST_HOLD_AT_ONE_CHANGE
@@ -383,8 +469,9 @@ void MovesFromMotors(TState& S) {
         const int Basic = S.M37[size_t(APlace)];
         const int L = S.Limit(t);
         // Where the limitation is not known, D says whether the wheels moved.
-        S.Moves[size_t(t)] =
-            quint8(L < 0 ? Basic || S.Dechi(t + 1) != S.Dechi(t) : TotalMotor(S.Model, Basic, L));
+        const int Seen = S.Trust(t) & S.Trust(t + 1);
+        S.Moves[size_t(t)] = quint8(L < 0 ? Basic || ((S.Dechi(t + 1) ^ S.Dechi(t)) & Seen) != 0
+                                          : TotalMotor(S.Model, Basic, L));
     });
     for (int t = 1; t < N; ++t)
         S.Count[size_t(t)] = S.Count[size_t(t - 1)] + S.Moves[size_t(t - 1)];
@@ -392,7 +479,7 @@ void MovesFromMotors(TState& S) {
 
 TPatternStep MotoredFromCounts(TState& S);
 void WriteWheels(const TState& S, TPinArray& APins, std::array<int, WHEEL_COUNT>& AStart);
-qsizetype Mismatches(const std::vector<quint8>& AKey, const std::vector<quint8>& AOther);
+qsizetype Mismatches(const TState& S, const std::vector<quint8>& AOther);
 
 // Steps 3 and the machine's check for the state's motors: the key characters it gets wrong.
 qsizetype TryMotors(TState& S, const std::vector<quint8>& AKey, TPinArray& APins,
@@ -401,7 +488,7 @@ qsizetype TryMotors(TState& S, const std::vector<quint8>& AKey, TPinArray& APins
     MotoredFromCounts(S);
     WriteWheels(S, APins, AStart);
     return Mismatches(
-        AKey, TLorenzPatternBreaker::KeyStream(S.Model, APins, AStart, qsizetype(AKey.size())));
+        S, TLorenzPatternBreaker::KeyStream(S.Model, APins, AStart, qsizetype(AKey.size())));
 }
 
 // Step 2.
@@ -485,6 +572,8 @@ TPatternStep MotoredFromCounts(TState& S) {
         const int Size = S.MotoredSize(j);
         std::vector<int> Crosses(size_t(Size), 0), Reads(size_t(Size), 0);
         for (int t = 0; t < S.Length; ++t) {
+            if (!(S.Trust(t) >> j & 1))
+                continue;
             const int p = S.Count[size_t(t)] % Size;
             ++Reads[size_t(p)];
             Crosses[size_t(p)] += (S.Dechi(t) >> j) & 1;
@@ -517,6 +606,8 @@ bool RegularFromMotored(TState& S) {
         const int Size = S.RegularSize(j);
         std::vector<int> Crosses(size_t(Size), 0), Reads(size_t(Size), 0);
         for (int t = 0; t < S.Length; ++t) {
+            if (!(S.Trust(t) >> j & 1))
+                continue;
             const int Bit = ((S.K(t) ^ S.MotoredCode(S.Count[size_t(t)])) >> j) & 1;
             ++Reads[size_t(t % Size)];
             Crosses[size_t(t % Size)] += Bit;
@@ -549,11 +640,22 @@ void WriteWheels(const TState& S, TPinArray& APins, std::array<int, WHEEL_COUNT>
         AStart[M37_INDEX] = AStart[M61_INDEX] = 2;
 }
 
-qsizetype Mismatches(const std::vector<quint8>& AKey, const std::vector<quint8>& AOther) {
+// Key characters a machine's key gets wrong; for a key with errors, trusted bits.
+qsizetype Mismatches(const std::vector<quint8>& AKey, const std::vector<quint8>* AKnown,
+                     const std::vector<quint8>& AOther) {
     qsizetype Count = 0;
+    if (!AKnown) {
+        for (size_t i = 0; i < AKey.size(); ++i)
+            Count += AKey[i] != AOther[i];
+        return Count;
+    }
     for (size_t i = 0; i < AKey.size(); ++i)
-        Count += AKey[i] != AOther[i];
+        Count += std::popcount(unsigned((AKey[i] ^ AOther[i]) & (*AKnown)[i]));
     return Count;
+}
+
+qsizetype Mismatches(const TState& S, const std::vector<quint8>& AOther) {
+    return Mismatches(*S.Key, S.Known, AOther);
 }
 
 // When the motors' evidence leaves them a few pins wrong (a move that changed nothing in D
@@ -586,54 +688,129 @@ qsizetype MotorsByTheKey(TState& S, const std::vector<quint8>& AKey, qsizetype A
     return TryMotors(S, AKey, APins, AStart);
 }
 
-// Other answers that give the same key over the crib: one pin changed, or two neighbouring
-// pins swapped. A crib too short to tell them apart leaves those pins open. Returns how many,
-// and in AExample the first.
-int OpenPins(TLorenzModel AModel, const TPinArray& APins,
-             const std::array<int, WHEEL_COUNT>& AStart, const std::vector<quint8>& AKey,
-             QString* AExample) {
-    int Open = 0;
+// The mismatches of the machine from APins with the key, counted only until they pass ALimit:
+// most answers near the right one part from its key within a few hundred characters.
+qsizetype MismatchesUpTo(TLorenzModel AModel, const TPinArray& APins,
+                         const std::array<int, WHEEL_COUNT>& AStart,
+                         const std::vector<quint8>& AKey, const std::vector<quint8>* AKnown,
+                         qsizetype ALimit) {
+    constexpr size_t BLOCK = 256;
+    TLorenzMachineSettings Settings;
+    Settings.Model = AModel;
+    Settings.Start = AStart;
+    TLorenzCodeMachine Machine(APins, Settings);
+    std::array<quint8, BLOCK> Block;
+    qsizetype Count = 0;
+    for (size_t From = 0; From < AKey.size() && Count <= ALimit; From += BLOCK) {
+        const size_t Length = std::min(BLOCK, AKey.size() - From);
+        Block.fill(0);
+        Machine.Process(Block.data(), Block.data(), qsizetype(Length));
+        for (size_t i = 0; i < Length; ++i)
+            Count +=
+                AKnown ? std::popcount(unsigned((AKey[From + i] ^ Block[i]) & (*AKnown)[From + i]))
+                       : AKey[From + i] != Block[i];
+    }
+    return Count;
+}
+
+// Another answer that gives the same key over the crib, and the pins it changes.
+struct TOpenAnswer {
+    TPinArray Pins;
+    QString Change; // e.g. "M61 pins 34 and 35"
+};
+
+// Other answers that give the key as well as APins does (AWrong mismatches), or within
+// AMargin of it: one pin changed, or two neighbouring pins swapped. A crib too short to tell
+// them apart leaves those pins open. An answer that gives it better is put in ABetter, when
+// given, and the search stops there.
+std::vector<TOpenAnswer>
+OpenAnswers(TLorenzModel AModel, const TPinArray& APins, const std::array<int, WHEEL_COUNT>& AStart,
+            const std::vector<quint8>& AKey, const std::vector<quint8>* AKnown, qsizetype AWrong,
+            qsizetype AMargin, TOpenAnswer* ABetter = nullptr, TProgress* AProgress = nullptr) {
+    std::vector<TOpenAnswer> Open;
     TPinArray Other = APins;
+    bool Better = false;
     auto Same = [&] {
-        return TLorenzPatternBreaker::KeyStream(AModel, Other, AStart, qsizetype(AKey.size())) ==
-               AKey;
+        const qsizetype Wrong =
+            MismatchesUpTo(AModel, Other, AStart, AKey, AKnown, AWrong + AMargin);
+        Better = ABetter && Wrong < AWrong;
+        return Wrong <= AWrong + AMargin;
     };
     for (int w = 0; w < WHEEL_COUNT; ++w) {
         const int Size = SIZES[size_t(w)];
+        if (AProgress)
+            (*AProgress)(PROGRESS_PERIODS + PROGRESS_ROUNDS +
+                         (1 - PROGRESS_PERIODS - PROGRESS_ROUNDS) * w / WHEEL_COUNT);
         for (int p = 0; p < Size; ++p) {
             const qsizetype Here = FIRST_PIN[size_t(w)] + p;
             const qsizetype Next = FIRST_PIN[size_t(w)] + (p + 1) % Size;
             // Pins are numbered from the wheel's start, as the machine reads them.
             const int Pin = (p - (AStart[size_t(w)] - 1) + Size) % Size + 1;
             Other[Here] ^= 1;
-            if (Same() && Open++ == 0)
-                *AExample = QStringLiteral("%1 pin %2").arg(WheelName(w)).arg(Pin);
+            if (Same())
+                Open.push_back({Other, QStringLiteral("%1 pin %2").arg(WheelName(w)).arg(Pin)});
+            if (Better) {
+                *ABetter = Open.back();
+                return Open;
+            }
             Other[Here] ^= 1;
             if (Other[Here] == Other[Next])
                 continue;
             std::swap(Other[Here], Other[Next]);
-            if (Same() && Open++ == 0)
-                *AExample = QStringLiteral("%1 pins %2 and %3")
-                                .arg(WheelName(w))
-                                .arg(Pin)
-                                .arg(Pin % Size + 1);
+            if (Same())
+                Open.push_back({Other, QStringLiteral("%1 pins %2 and %3")
+                                           .arg(WheelName(w))
+                                           .arg(Pin)
+                                           .arg(Pin % Size + 1)});
+            if (Better) {
+                *ABetter = Open.back();
+                return Open;
+            }
             std::swap(Other[Here], Other[Next]);
         }
     }
     return Open;
 }
 
-// Why AKey cannot be broken at all: too short, or not five-bit codes.
-std::optional<QString> Unbreakable(const std::vector<quint8>& AKey) {
+// Whether every wheel keeps the rules the German operators set their patterns by.
+bool KeepsPatternRules(const TPinArray& APins) {
+    for (int w = 0; w < WHEEL_COUNT; ++w)
+        if (!PatternKeepsRules(APins.mid(FIRST_PIN[size_t(w)], SIZES[size_t(w)])))
+            return false;
+    return true;
+}
+
+// Why AKey cannot be broken at all: too short, not five-bit codes, or too little of it trusted.
+std::optional<QString> Unbreakable(const std::vector<quint8>& AKey,
+                                   const std::vector<quint8>* AKnown) {
     const qsizetype Length = qsizetype(AKey.size());
     if (Length < TLorenzPatternBreaker::SHORTEST_KEY)
-        return QStringLiteral("a crib of %1 is too short to break the patterns; it needs at "
-                              "least %2")
+        return QStringLiteral("%1 of %2 is too short to break the patterns; it needs at "
+                              "least %3")
+            .arg(AKnown ? QStringLiteral("a key read") : QStringLiteral("a crib"))
             .arg(CountOf(Length, QStringLiteral("character"), QStringLiteral("characters")))
             .arg(TLorenzPatternBreaker::SHORTEST_KEY);
     for (quint8 Code : AKey)
-        if (Code >= (1 << IMPULSES))
+        if (Code > ALL_BITS)
             return QStringLiteral("the key holds a character that is no five-bit code");
+    if (!AKnown)
+        return std::nullopt;
+    if (AKnown->size() != AKey.size())
+        return QStringLiteral("the key read has %1 but its trusted bits cover %2")
+            .arg(CountOf(Length, QStringLiteral("character"), QStringLiteral("characters")))
+            .arg(AKnown->size());
+    qsizetype Trusted = 0;
+    for (quint8 Mask : *AKnown) {
+        if (Mask > ALL_BITS)
+            return QStringLiteral("the key read's trusted bits hold a mask that is no five-bit "
+                                  "code");
+        Trusted += std::popcount(unsigned(Mask));
+    }
+    if (Trusted < TLorenzPatternBreaker::SHORTEST_KEY * IMPULSES)
+        return QStringLiteral("the key read trusts only %1, too few to break the patterns; it "
+                              "needs at least %2")
+            .arg(CountOf(Trusted, QStringLiteral("bit"), QStringLiteral("bits")))
+            .arg(TLorenzPatternBreaker::SHORTEST_KEY * IMPULSES);
     return std::nullopt;
 }
 
@@ -724,22 +901,38 @@ struct TRounds {
     std::vector<TPatternStep> Steps;
 };
 
+qsizetype TrustedBits(const TState& S) {
+    if (!S.Known)
+        return qsizetype(S.Length) * IMPULSES;
+    qsizetype Bits = 0;
+    for (quint8 Mask : *S.Known)
+        Bits += std::popcount(unsigned(Mask));
+    return Bits;
+}
+
 // Steps 2 to 4 again and again from S, until the key comes right, a round brings it no
 // nearer, or MAX_ROUNDS have run.
-TRounds RoundsOfSteps2To4(TState S, const std::vector<quint8>& AKey, const TPatternStep& APeriods) {
+// AProgress rises from AFrom by ASpan over MAX_ROUNDS.
+TRounds RoundsOfSteps2To4(TState S, const std::vector<quint8>& AKey, const TPatternStep& APeriods,
+                          TProgress& AProgress, double AFrom, double ASpan) {
     const qsizetype Length = qsizetype(AKey.size());
     TRounds Rounds;
     Rounds.Steps = {APeriods};
-    Rounds.Wrong = Length;
-    qsizetype LastWrong = Length + 1;
+    Rounds.Wrong = std::numeric_limits<qsizetype>::max();
+    qsizetype LastWrong = Rounds.Wrong;
     while (Rounds.Count < TLorenzPatternBreaker::MAX_ROUNDS) {
+        AProgress(AFrom + ASpan * Rounds.Count / TLorenzPatternBreaker::MAX_ROUNDS);
         ++Rounds.Count;
         const TPatternStep Motors = MotorsFromMoves(S);
         const TPatternStep Motored = MotoredFromCounts(S);
         WriteWheels(S, Rounds.Pins, Rounds.Start);
         Rounds.Wrong = Mismatches(
-            AKey, TLorenzPatternBreaker::KeyStream(S.Model, Rounds.Pins, Rounds.Start, Length));
-        if (Rounds.Wrong > 0 && Rounds.Wrong <= Length / TLorenzPatternBreaker::NEAR_MISS)
+            S, TLorenzPatternBreaker::KeyStream(S.Model, Rounds.Pins, Rounds.Start, Length));
+        // A key with errors counts trusted bits, about half of them wrong in a wrong character.
+        const qsizetype Near = S.Tolerant()
+                                   ? TrustedBits(S) / (2 * TLorenzPatternBreaker::NEAR_MISS)
+                                   : Length / TLorenzPatternBreaker::NEAR_MISS;
+        if (Rounds.Wrong > 0 && Rounds.Wrong <= Near)
             Rounds.Wrong = MotorsByTheKey(S, AKey, Rounds.Wrong, Rounds.Pins, Rounds.Start);
         // A round that brings the key no nearer will not be followed by one that does.
         const bool Stuck = Rounds.Wrong >= LastWrong;
@@ -754,10 +947,68 @@ TRounds RoundsOfSteps2To4(TState S, const std::vector<quint8>& AKey, const TPatt
     return Rounds;
 }
 
+// Pins the key leaves open: other answers one pin (or two neighbouring pins) away that give
+// it as well. The rules the patterns were set by can still choose, when exactly one of the
+// answers keeps them; the one chosen is checked in its turn. AWhat names the key's source.
+void ChooseOpenPins(TPatternBreakResult& AResult, TLorenzModel AModel,
+                    const std::vector<quint8>& AKey, const std::vector<quint8>* AKnown,
+                    const QString& AWhat, TProgress& AProgress) {
+    for (int Choice = 0; Choice <= MAX_RULED_CHOICES; ++Choice) {
+        const std::vector<TOpenAnswer> Open = OpenAnswers(
+            AModel, AResult.Pins, AResult.Start, AKey, AKnown, AResult.Mismatches,
+            AKnown ? SETTLED_PIN_MARGIN : 0, nullptr, Choice == 0 ? &AProgress : nullptr);
+        std::vector<const TOpenAnswer*> Keeping;
+        for (const TOpenAnswer& Other : Open)
+            if (KeepsPatternRules(Other.Pins))
+                Keeping.push_back(&Other);
+        const bool Keeps = KeepsPatternRules(AResult.Pins);
+        if (Open.empty() || (Keeps && Keeping.empty())) {
+            for (const TOpenAnswer& Other : Open)
+                AResult.Open << Other.Change;
+            if (!Open.empty())
+                AResult.Steps.push_back(
+                    {QStringLiteral("pins %1 leaves open").arg(AWhat),
+                     QStringLiteral("%1 give %2's key either way; the only way that keeps "
+                                    "the rules of the patterns (half crosses, no more than "
+                                    "four like pins in a row) is written")
+                         .arg(AResult.Open.join(QStringLiteral(", ")), AWhat),
+                     1});
+            AResult.Fits = true;
+            return;
+        }
+        if (Keeps || Keeping.size() != 1 || Choice == MAX_RULED_CHOICES) {
+            const qsizetype Ways = qsizetype(Keeping.size()) + Keeps;
+            AResult.OpenWays.clear();
+            if (Keeps || Keeping.empty())
+                AResult.OpenWays.push_back(AResult.Pins);
+            for (const TOpenAnswer& Other : Open)
+                if (Keeping.empty() || KeepsPatternRules(Other.Pins))
+                    AResult.OpenWays.push_back(Other.Pins);
+            AResult.Open.clear();
+            for (const TOpenAnswer& Other : Open)
+                AResult.Open << Other.Change;
+            AResult.Reason =
+                QStringLiteral("%1 is too short to fix every pin: %2 its key as well (for "
+                               "instance with %3 changed)%4")
+                    .arg(AWhat)
+                    .arg(Open.size() == 1
+                             ? QStringLiteral("another answer gives")
+                             : QStringLiteral("%1 other answers give").arg(Open.size()))
+                    .arg(Open.front().Change)
+                    .arg(Ways > 1 ? QStringLiteral(", and %1 of them keep the rules of the "
+                                                   "patterns")
+                                        .arg(Ways)
+                                  : QString());
+            return;
+        }
+        AResult.Pins = Keeping.front()->Pins;
+    }
+}
+
 // The check by the cipher library's machine: the answer stands only when it gives AKey over
 // the whole crib and no answer one pin (or two neighbouring pins) away gives it as well.
 void CheckByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
-                       const std::vector<quint8>& AKey) {
+                       const std::vector<quint8>& AKey, TProgress& AProgress) {
     const QString Model = ModelName(AModel);
     const double Agree = 1 - double(AResult.Mismatches) / double(AResult.KeyLength);
     AResult.Steps.push_back(
@@ -776,21 +1027,168 @@ void CheckByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
                              .arg(AResult.KeyLength);
         return;
     }
-    QString Example;
-    if (const int Open = OpenPins(AModel, AResult.Pins, AResult.Start, AKey, &Example); Open > 0) {
-        AResult.Reason = QStringLiteral("the crib is too short to fix every pin: %1 its key as "
-                                        "well (for instance with %2 changed)")
-                             .arg(Open == 1 ? QStringLiteral("another answer gives")
-                                            : QStringLiteral("%1 other answers give").arg(Open))
-                             .arg(Example);
+    ChooseOpenPins(AResult, AModel, AKey, nullptr, QStringLiteral("the crib"), AProgress);
+}
+
+// The check of a key with errors: the machine's key, once single pins that agree better are
+// taken, must agree with the trusted bits far beyond chance (a wrong machine agrees with about
+// half of them, and a reading's errors cost a right one only a few percent).
+void CheckReadKeyByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
+                              const std::vector<quint8>& AKey, const std::vector<quint8>& AKnown,
+                              qsizetype ATrusted, TProgress& AProgress) {
+    const QString Model = ModelName(AModel);
+    if (double(AResult.Mismatches) <= (1 - LIKELY_AGREEMENT) * double(ATrusted))
+        for (int Pin = 0; Pin < BETTER_PINS; ++Pin) {
+            TOpenAnswer Better;
+            OpenAnswers(AModel, AResult.Pins, AResult.Start, AKey, &AKnown, AResult.Mismatches, 0,
+                        &Better);
+            if (Better.Pins.isEmpty())
+                break;
+            AResult.Pins = Better.Pins;
+            AResult.Mismatches =
+                Mismatches(AKey, &AKnown,
+                           TLorenzPatternBreaker::KeyStream(AModel, AResult.Pins, AResult.Start,
+                                                            AResult.KeyLength));
+        }
+    const double Agree = 1 - double(AResult.Mismatches) / double(std::max<qsizetype>(1, ATrusted));
+    AResult.Steps.push_back(
+        {QStringLiteral("check by the machine"),
+         QStringLiteral("the %1 machine from the pins and starts found agrees with %2 of the %3 "
+                        "trusted bits of the key read (a wrong one with about half), after %4")
+             .arg(Model, Percent(Agree))
+             .arg(ATrusted)
+             .arg(CountOf(AResult.Rounds, QStringLiteral("round"), QStringLiteral("rounds"))),
+         Agree});
+    if (Agree < FITTING_AGREEMENT) {
+        AResult.Reason =
+            QStringLiteral("the key read does not fit: the best %1 machine found agrees with "
+                           "%2 of its %3 trusted bits, where a right one agrees with %4 or more")
+                .arg(Model, Percent(Agree))
+                .arg(ATrusted)
+                .arg(Percent(FITTING_AGREEMENT));
         return;
     }
-    AResult.Fits = true;
+    ChooseOpenPins(AResult, AModel, AKey, &AKnown, QStringLiteral("the key read"), AProgress);
+}
+
+// The break itself, for an exact key (AKnown null) or one read with errors.
+TPatternBreakResult BreakKey(TLorenzModel AModel, const std::vector<quint8>& AKey,
+                             const std::vector<quint8>* AKnown,
+                             const std::function<void(double)>& AReport) {
+    TProgress Progress(AReport);
+    TPatternBreakResult Result;
+    Result.KeyLength = qsizetype(AKey.size());
+    Result.Pins.fill(0, TLorenzWheel::PIN_COUNT);
+    if (const std::optional<QString> Reason = Unbreakable(AKey, AKnown)) {
+        Result.Reason = *Reason;
+        Result.Mismatches = Result.KeyLength;
+        return Result;
+    }
+    TState Base = FirstState(AModel, AKey);
+    Base.Known = AKnown;
+    const qsizetype Trusted = TrustedBits(Base);
+    Result.Mismatches = AKnown ? Trusted : Result.KeyLength;
+    const TPatternStep Periods = RegularPatternsFromPeriods(Base);
+    Progress(PROGRESS_PERIODS);
+    // Under the SZ42s X2 cannot be complemented freely: the limitation reads it.
+    const int Ways = HasLimitation(AModel) ? 2 : 1;
+    for (int Way = 0; Way < Ways; ++Way) {
+        TState S = Base;
+        if (Way == 1)
+            for (quint8& Pin : S.Regular[1])
+                Pin ^= 1;
+        const TRounds Rounds = RoundsOfSteps2To4(S, AKey, Periods, Progress,
+                                                 PROGRESS_PERIODS + PROGRESS_ROUNDS * Way / Ways,
+                                                 PROGRESS_ROUNDS / Ways);
+        if (Rounds.Wrong < Result.Mismatches) {
+            Result.Mismatches = Rounds.Wrong;
+            Result.Pins = Rounds.Pins;
+            Result.Start = Rounds.Start;
+            Result.Rounds = Rounds.Count;
+            Result.Steps = Rounds.Steps;
+            if (HasLimitation(AModel))
+                Result.Steps.push_back(
+                    {QStringLiteral("X2 as the limitation reads it"),
+                     Way == 0 ? QStringLiteral("as first read") : QStringLiteral("complemented"),
+                     1 - double(Rounds.Wrong) / double(AKnown ? Trusted : Result.KeyLength)});
+        }
+        if (Rounds.Wrong == 0)
+            break;
+    }
+    Progress(PROGRESS_PERIODS + PROGRESS_ROUNDS);
+    if (AKnown)
+        CheckReadKeyByTheMachine(Result, AModel, AKey, *AKnown, Trusted, Progress);
+    else
+        CheckByTheMachine(Result, AModel, AKey, Progress);
+    Progress(1);
+    return Result;
 }
 
 } // namespace
 
 TLorenzPatternBreaker::TLorenzPatternBreaker(TLorenzModel AModel) : FModel(AModel) {}
+
+void TLorenzPatternBreaker::SetProgress(std::function<void(double)> AProgress) {
+    FProgress = std::move(AProgress);
+}
+
+bool TLorenzPatternBreaker::SettleOpenPinsByTheText(TPatternBreakResult& AResult,
+                                                    TLorenzModel AModel,
+                                                    const std::vector<quint8>& ACipher,
+                                                    qsizetype ACribLength,
+                                                    const TLanguageStats& AStats) {
+    const qsizetype Length = qsizetype(ACipher.size());
+    if (AResult.Fits || AResult.OpenWays.size() < 2 || Length <= ACribLength)
+        return false;
+    constexpr int CODES = 1 << IMPULSES;
+    // The plain text beyond the crib, scored as pairs of codes; a character without a code
+    // passes through and breaks the pairs.
+    std::vector<double> Scores;
+    std::vector<std::vector<quint8>> Plains;
+    qsizetype Pairs = 0;
+    for (const TPinArray& Way : AResult.OpenWays) {
+        const std::vector<quint8> Key = KeyStream(AModel, Way, AResult.Start, Length);
+        std::vector<quint8> Plain(size_t(Length), 0);
+        double Score = 0;
+        for (qsizetype t = 0; t < Length; ++t) {
+            const quint8 Z = ACipher[size_t(t)];
+            Plain[size_t(t)] = Z == TLorenzCodeMachine::NO_CODE ? Z : quint8(Z ^ Key[size_t(t)]);
+            if (t <= ACribLength || Z == TLorenzCodeMachine::NO_CODE ||
+                ACipher[size_t(t - 1)] == TLorenzCodeMachine::NO_CODE)
+                continue;
+            const int b = Plain[size_t(t - 1)], c = Plain[size_t(t)];
+            Score += std::log(AStats.Pair[size_t(b * CODES + c)] / AStats.Code[size_t(b)] * CODES);
+            Pairs += Scores.empty();
+        }
+        Scores.push_back(Score);
+        Plains.push_back(std::move(Plain));
+    }
+    const size_t Best = size_t(std::max_element(Scores.begin(), Scores.end()) - Scores.begin());
+    double Margin = std::numeric_limits<double>::infinity();
+    qsizetype Differing = 0;
+    for (size_t w = 0; w < Scores.size(); ++w) {
+        if (w == Best)
+            continue;
+        Margin = std::min(Margin, Scores[Best] - Scores[w]);
+        for (qsizetype t = ACribLength; t < Length; ++t)
+            Differing += Plains[w][size_t(t)] != Plains[Best][size_t(t)];
+    }
+    if (Margin < TEXT_MARGIN || Scores[Best] < LANGUAGE_LEAD * double(Pairs))
+        return false;
+    AResult.Pins = AResult.OpenWays[Best];
+    AResult.OpenWays.clear();
+    AResult.Reason.clear();
+    AResult.Fits = true;
+    AResult.Steps.push_back(
+        {QStringLiteral("pins the crib leaves open"),
+         QStringLiteral("%1 give the crib's key either way; beyond the crib the way written "
+                        "reads %2 nats likelier as language, over %3 where the ways differ")
+             .arg(AResult.Open.join(QStringLiteral(", ")))
+             .arg(Margin, 0, 'f', 1)
+             .arg(CountOf(Differing, QStringLiteral("character"), QStringLiteral("characters"))),
+         1});
+    return true;
+}
 
 std::vector<quint8> TLorenzPatternBreaker::KeyStream(TLorenzModel AModel, const TPinArray& APins,
                                                      const std::array<int, WHEEL_COUNT>& AStart,
@@ -805,46 +1203,10 @@ std::vector<quint8> TLorenzPatternBreaker::KeyStream(TLorenzModel AModel, const 
 }
 
 TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey) const {
-    TPatternBreakResult Result;
-    Result.KeyLength = qsizetype(AKey.size());
-    Result.Pins.fill(0, TLorenzWheel::PIN_COUNT);
-    Result.Mismatches = Result.KeyLength;
-    if (const std::optional<QString> Reason = Unbreakable(AKey)) {
-        Result.Reason = *Reason;
-        return Result;
-    }
-    TState Base = FirstState(FModel, AKey);
-    const TPatternStep Periods = RegularPatternsFromPeriods(Base);
-    // Under the SZ42s X2 cannot be complemented freely: the limitation reads it.
-    const int Ways = HasLimitation(FModel) ? 2 : 1;
-    for (int Way = 0; Way < Ways; ++Way) {
-        TState S = Base;
-        if (Way == 1)
-            for (quint8& Pin : S.Regular[1])
-                Pin ^= 1;
-        const TRounds Rounds = RoundsOfSteps2To4(S, AKey, Periods);
-        if (Rounds.Wrong < Result.Mismatches) {
-            Result.Mismatches = Rounds.Wrong;
-            Result.Pins = Rounds.Pins;
-            Result.Start = Rounds.Start;
-            Result.Rounds = Rounds.Count;
-            Result.Steps = Rounds.Steps;
-            if (HasLimitation(FModel))
-                Result.Steps.push_back(
-                    {QStringLiteral("X2 as the limitation reads it"),
-                     Way == 0 ? QStringLiteral("as first read") : QStringLiteral("complemented"),
-                     1 - double(Rounds.Wrong) / double(Result.KeyLength)});
-        }
-        if (Rounds.Wrong == 0)
-            break;
-    }
-    CheckByTheMachine(Result, FModel, AKey);
-    return Result;
+    return BreakKey(FModel, AKey, nullptr, FProgress);
 }
 
 TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey,
                                                  const std::vector<quint8>& AKnown) const {
-    // For now every bit is taken as trusted.
-    Q_UNUSED(AKnown);
-    return Break(AKey);
+    return BreakKey(FModel, AKey, &AKnown, FProgress);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "LanguageStats.h"
 #include "LorenzModel.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <functional>
 #include <vector>
 
 // skellmar-break --break-wheels: every pin of the twelve wheels and their start positions, from
@@ -33,6 +36,14 @@
 // The answer stands only when the cipher library's machine, run from the pins and starts found,
 // gives K over the whole crib, and no answer one pin (or two neighbouring pins) away gives it as
 // well: under the SZ42s the limitation can hide two neighbouring M61 pins from a whole crib.
+// Where it does, the rules the German operators set patterns by (about half crosses, no more
+// than four like pins in a row) still choose when only one of the answers keeps them.
+//
+// A key read from a depth has faults: bits not read at all, and stretches where the reading
+// swapped the two texts. Untrusted bits are left out of every count above, and the motors weigh
+// a change of D at a hold as a misread rather than an impossibility. The answer then stands
+// when the machine's key agrees with the trusted bits far beyond chance: a wrong machine agrees
+// with about half of them, the right one with all but the reading's errors.
 //
 // Complementing both Xj and Ψj leaves the key unchanged, so each pair is written with R's first
 // pin a dot; under the SZ42s the limitation reads X2 (and Ψ1), and both ways of X2 are tried.
@@ -51,7 +62,13 @@ struct TPatternBreakResult {
     std::array<int, WHEEL_COUNT> Start{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     qsizetype KeyLength = 0;
     qsizetype Mismatches = 0; // key characters the best answer gets wrong
-    int Rounds = 0;           // rounds of steps 2 to 4
+    // Pins the crib leaves open that the rules of the patterns chose (e.g. "M61 pins 34 and
+    // 35"): another answer gives the same key over the crib but breaks those rules.
+    QStringList Open;
+    // When the crib leaves pins open that the rules cannot choose: the answers that give its
+    // key (those that keep the rules, or all when none does). The rest of the message can.
+    std::vector<TPinArray> OpenWays;
+    int Rounds = 0; // rounds of steps 2 to 4
     std::vector<TPatternStep> Steps;
 };
 
@@ -67,6 +84,9 @@ public:
 
     explicit TLorenzPatternBreaker(TLorenzModel AModel);
 
+    // Called now and then during a break with the share of the work done (0 to 1, rising).
+    void SetProgress(std::function<void(double)> AProgress);
+
     // AKey holds five-bit codes (impulse j in bit j-1), from the message's first character.
     TPatternBreakResult Break(const std::vector<quint8>& AKey) const;
     // A key with errors, as a depth's reading gives it: AKnown[i] has bit j-1 set where impulse
@@ -76,6 +96,13 @@ public:
     TPatternBreakResult Break(const std::vector<quint8>& AKey,
                               const std::vector<quint8>& AKnown) const;
 
+    // Where the crib left pins open (AResult.OpenWays), the way whose decipherment of the
+    // message beyond the crib (ACipher from ACribLength on) reads as language far likelier than
+    // every other's, by AStats: then AResult fits with it, a step saying why. Returns whether.
+    static bool SettleOpenPinsByTheText(TPatternBreakResult& AResult, TLorenzModel AModel,
+                                        const std::vector<quint8>& ACipher, qsizetype ACribLength,
+                                        const TLanguageStats& AStats);
+
     // The key of a machine from its start, for ACount characters.
     static std::vector<quint8> KeyStream(TLorenzModel AModel, const TPinArray& APins,
                                          const std::array<int, WHEEL_COUNT>& AStart,
@@ -83,4 +110,5 @@ public:
 
 private:
     TLorenzModel FModel;
+    std::function<void(double)> FProgress;
 };

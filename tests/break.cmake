@@ -21,7 +21,9 @@ if(SKELLMAR_SANITIZE)
         "${SKELLMAR_SANITIZER_OPTIONS}")
 endif()
 # Breaking the wheel patterns from the key of a crib.
-skellmar_add_test(tst_pattern_break SOURCES tst_pattern_break.cpp LIBS skellmar_break)
+# Qt6::Gui only reads back the plot.
+skellmar_add_test(tst_pattern_break SOURCES tst_pattern_break.cpp LIBS skellmar_break Qt6::Gui)
 target_compile_definitions(tst_pattern_break PRIVATE
-    SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>")
+    SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>"
+    SKELLMAR_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/docs/examples")
 add_dependencies(tst_pattern_break skellmar-break)
