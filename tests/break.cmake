@@ -25,3 +25,10 @@ skellmar_add_test(tst_pattern_break SOURCES tst_pattern_break.cpp LIBS skellmar_
 target_compile_definitions(tst_pattern_break PRIVATE
     SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>")
 add_dependencies(tst_pattern_break skellmar-break)
+# The motor and I patterns from the de-chi, given the R patterns, and the break from the
+# ciphertext alone on the command line.
+skellmar_add_test(tst_dechi SOURCES tst_dechi.cpp LIBS skellmar_break)
+target_compile_definitions(tst_dechi PRIVATE
+    SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>"
+    SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")
+add_dependencies(tst_dechi skellmar-break)
