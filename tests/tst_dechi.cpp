@@ -209,7 +209,7 @@ void TestDechi::RefusesOnTheCommandLine_data() {
         << QStringList{"--break-wheels", "found.txt", "--also", "other.txt"} << 1
         << "needs about 10,000";
     QTest::newRow("--also without --break-wheels")
-        << QStringList{"--also", "other.txt"} << 2 << "go with --break-wheels";
+        << QStringList{"--also", "other.txt"} << 2 << "--also goes with --break-wheels";
     QTest::newRow("--also with --crib")
         << QStringList{"--break-wheels", "found.txt", "--crib", "AB", "--also", "other.txt"} << 2
         << "without --crib";
