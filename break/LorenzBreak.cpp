@@ -105,6 +105,90 @@ private:
     QElapsedTimer FTimer;
 };
 
+// Each letter of a decipherment scored by the pairs of codes against random codes, and the
+// stretch of STRETCH letters that reads worst, over a text fed in blocks.
+class TStretchScan {
+public:
+    explicit TStretchScan(const TLanguageStats& AStats) {
+        for (int c = 0; c < CODES; ++c) {
+            FAlone[size_t(c)] = std::log(AStats.Code[size_t(c)] * CODES);
+            for (int b = 0; b < CODES; ++b)
+                FAfterLetter[size_t(b * CODES + c)] =
+                    std::log(AStats.Pair[size_t(b * CODES + c)] / AStats.Code[size_t(b)] * CODES);
+        }
+    }
+
+    void Feed(const quint8* APlain, qsizetype ACount) {
+        for (qsizetype k = 0; k < ACount; ++k, ++FAt) {
+            if (APlain[k] == NO_CODE) {
+                FBefore = -1;
+                continue;
+            }
+            const int c = APlain[k] & ALL_IMPULSES;
+            const double Score =
+                FBefore >= 0 ? FAfterLetter[size_t(FBefore * CODES + c)] : FAlone[size_t(c)];
+            FBefore = c;
+            const size_t Slot = size_t(FLetters % TLorenzBreaker::STRETCH);
+            FSum += Score - FWindow[Slot];
+            FWindow[Slot] = Score;
+            FWhere[Slot] = FAt;
+            ++FLetters;
+            if (FLetters >= TLorenzBreaker::STRETCH && FSum < FWorst) {
+                FWorst = FSum;
+                FWorstFrom = FWhere[size_t(FLetters % TLorenzBreaker::STRETCH)];
+                FWorstTo = FAt + 1;
+            }
+        }
+    }
+
+    // The worst stretch's nats a letter, where it starts and where it ends.
+    void Finish(double& ANats, qsizetype& AFrom, qsizetype& ATo) const {
+        if (FLetters < TLorenzBreaker::STRETCH) {
+            // A text shorter than a stretch is one stretch.
+            ANats = FLetters > 0 ? FSum / double(FLetters) : 0;
+            AFrom = 0;
+            ATo = FAt;
+            return;
+        }
+        ANats = FWorst / double(TLorenzBreaker::STRETCH);
+        AFrom = FWorstFrom;
+        ATo = FWorstTo;
+    }
+
+private:
+    // What each letter scores, after a letter (by the pair) and after none (by itself).
+    std::array<double, CODES * CODES> FAfterLetter{};
+    TTable FAlone{};
+    // A running sum over the last STRETCH letters, and where each of them stood.
+    std::array<double, TLorenzBreaker::STRETCH> FWindow{};
+    std::array<qsizetype, TLorenzBreaker::STRETCH> FWhere{};
+    qsizetype FLetters = 0, FAt = 0;
+    double FSum = 0;
+    double FWorst = std::numeric_limits<double>::infinity();
+    qsizetype FWorstFrom = 0, FWorstTo = 0;
+    int FBefore = -1; // the code of the character before, -1 for none
+};
+
+// How much better each impulse's bit fits the other four than a coin would, in σ.
+std::array<double, IMPULSES> ImpulseFit(const quint8* APlain, const std::vector<qsizetype>& AValid,
+                                        const TLanguageStats& AStats) {
+    std::array<double, IMPULSES> Result{};
+    for (int j = 0; j < IMPULSES; ++j) {
+        double Gain = 0, Mean = 0, Var = 0;
+        for (qsizetype i : AValid) {
+            const int d = APlain[i] & ALL_IMPULSES;
+            const double Here = AStats.Code[size_t(d)];
+            const double There = AStats.Code[size_t(d ^ (1 << j))];
+            const double q = Here / (Here + There);
+            Gain += std::log(2 * q);
+            Mean += 0.5 * (std::log(2 * q) + std::log(2 * (1 - q)));
+            Var += 0.25 * std::pow(std::log(q / (1 - q)), 2);
+        }
+        Result[size_t(j)] = Var > 0 ? (Gain - Mean) / std::sqrt(Var) : 0;
+    }
+    return Result;
+}
+
 } // namespace
 
 // One break: the ciphertext, what is known of the setting so far, and one function per step.
@@ -798,19 +882,7 @@ void TLorenzBreaker::TState::Check() {
     FResult.Sigma = (Sum - n * MeanU) / std::sqrt(n * VarU);
     FReadsLikeLanguage = Sum / n >= LANGUAGE_SHARE * Kl;
     // Each impulse on its own: how much better its bit fits the other four than a coin would.
-    for (int j = 0; j < IMPULSES; ++j) {
-        double Gain = 0, Mean = 0, Var = 0;
-        for (qsizetype i : FValid) {
-            const int d = Plain[i] & ALL_IMPULSES;
-            const double Here = Stats.Code[size_t(d)];
-            const double There = Stats.Code[size_t(d ^ (1 << j))];
-            const double q = Here / (Here + There);
-            Gain += std::log(2 * q);
-            Mean += 0.5 * (std::log(2 * q) + std::log(2 * (1 - q)));
-            Var += 0.25 * std::pow(std::log(q / (1 - q)), 2);
-        }
-        FResult.ImpulseSigma[size_t(j)] = Var > 0 ? (Gain - Mean) / std::sqrt(Var) : 0;
-    }
+    FResult.ImpulseSigma = ImpulseFit(Plain, FValid, Stats);
     FResult.WeakestSigma =
         *std::min_element(FResult.ImpulseSigma.begin(), FResult.ImpulseSigma.end());
 }
@@ -878,64 +950,18 @@ void TLorenzBreaker::TState::ChooseOpening() {
 }
 
 // Every stretch of the whole decipherment must read as language, not only the whole: a setting
-// right from some character on leaves the text before it garbage, which the whole hides. Each
-// letter is scored by the pairs of codes against random codes; the stretch of STRETCH letters
-// that reads worst is kept.
+// right from some character on leaves the text before it garbage, which the whole hides.
 void TLorenzBreaker::TState::CheckStretches() {
-    const TLanguageStats& Stats = FBreaker.FStats;
-    // What each letter scores, after a letter (by the pair) and after none (by itself).
-    std::array<double, CODES * CODES> AfterLetter{};
-    TTable Alone{};
-    for (int c = 0; c < CODES; ++c) {
-        Alone[size_t(c)] = std::log(Stats.Code[size_t(c)] * CODES);
-        for (int b = 0; b < CODES; ++b)
-            AfterLetter[size_t(b * CODES + c)] =
-                std::log(Stats.Pair[size_t(b * CODES + c)] / Stats.Code[size_t(b)] * CODES);
-    }
-    // A running sum over the last STRETCH letters, and where each of them stood.
-    std::array<double, STRETCH> Window{};
-    std::array<qsizetype, STRETCH> Where{};
-    qsizetype Letters = 0;
-    double Sum = 0;
-    double Worst = std::numeric_limits<double>::infinity();
-    qsizetype WorstFrom = 0, WorstTo = 0;
+    TStretchScan Scan(FBreaker.FStats);
     FMachine.SetStart(FStart);
     std::vector<quint8> Plain;
-    int Before = -1; // the code of the character before, -1 for none
     for (qsizetype From = 0; From < FCount; From += MAX_CHARACTERS) {
         const qsizetype Count = std::min(MAX_CHARACTERS, FCount - From);
         Plain.assign(FZ + From, FZ + From + Count);
         FMachine.Process(Plain.data(), Plain.data(), Count);
-        for (qsizetype k = 0; k < Count; ++k) {
-            if (Plain[size_t(k)] == NO_CODE) {
-                Before = -1;
-                continue;
-            }
-            const int c = Plain[size_t(k)] & ALL_IMPULSES;
-            const double Score =
-                Before >= 0 ? AfterLetter[size_t(Before * CODES + c)] : Alone[size_t(c)];
-            Before = c;
-            const size_t Slot = size_t(Letters % STRETCH);
-            Sum += Score - Window[Slot];
-            Window[Slot] = Score;
-            Where[Slot] = From + k;
-            ++Letters;
-            if (Letters >= STRETCH && Sum < Worst) {
-                Worst = Sum;
-                WorstFrom = Where[size_t(Letters % STRETCH)];
-                WorstTo = From + k + 1;
-            }
-        }
+        Scan.Feed(Plain.data(), Count);
     }
-    if (Letters < STRETCH) {
-        // A text shorter than a stretch is one stretch.
-        Worst = Sum;
-        WorstFrom = 0;
-        WorstTo = FCount;
-    }
-    FResult.WeakestStretch = Letters > 0 ? Worst / double(std::min(Letters, STRETCH)) : 0;
-    FResult.WeakestStretchFrom = WorstFrom;
-    FResult.WeakestStretchTo = WorstTo;
+    Scan.Finish(FResult.WeakestStretch, FResult.WeakestStretchFrom, FResult.WeakestStretchTo);
 }
 
 // ---- the breaker ----
@@ -967,4 +993,21 @@ TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
                                    const TProgress& AProgress) {
     TState State(*this, ACipher, ACount, AProgress);
     return State.Break();
+}
+
+TPlainReading TLorenzBreaker::ReadPlain(const quint8* APlain, qsizetype ACount,
+                                        const TLanguageStats& AStats) {
+    TPlainReading Reading;
+    std::vector<qsizetype> Valid;
+    for (qsizetype i = 0; i < ACount; ++i)
+        if (APlain[i] != NO_CODE)
+            Valid.push_back(i);
+    Reading.Letters = qsizetype(Valid.size());
+    Reading.ImpulseSigma = ImpulseFit(APlain, Valid, AStats);
+    Reading.WeakestSigma =
+        *std::min_element(Reading.ImpulseSigma.begin(), Reading.ImpulseSigma.end());
+    TStretchScan Scan(AStats);
+    Scan.Feed(APlain, ACount);
+    Scan.Finish(Reading.WeakestStretch, Reading.WeakestStretchFrom, Reading.WeakestStretchTo);
+    return Reading;
 }

@@ -103,6 +103,16 @@ struct TBreakResult {
     std::vector<TBreakAlternative> Alternatives;
 };
 
+// How a decipherment made elsewhere reads, by the checks a setting must pass.
+struct TPlainReading {
+    qsizetype Letters = 0;
+    std::array<double, IMPULSES> ImpulseSigma{};
+    double WeakestSigma = 0;
+    qsizetype WeakestStretchFrom = 0, WeakestStretchTo = 0;
+    double WeakestStretch = 0;
+    bool Reads() const;
+};
+
 class TLorenzBreaker {
 public:
     // Fraction done, 0 to 1.
@@ -147,6 +157,11 @@ public:
     // ACipher holds five-bit codes, TLorenzCodeMachine::NO_CODE for a character without one.
     TBreakResult Break(const quint8* ACipher, qsizetype ACount, const TProgress& AProgress = {});
 
+    // The checks of step 4 on a whole decipherment: each impulse against the others, and every
+    // stretch as language.
+    static TPlainReading ReadPlain(const quint8* APlain, qsizetype ACount,
+                                   const TLanguageStats& AStats);
+
     // The machine that deciphers with a setting found (under P5 it takes the plain text from
     // its output).
     TLorenzMachineSettings Settings(const std::array<int, WHEEL_COUNT>& AStart) const;
@@ -161,3 +176,8 @@ private:
     std::array<int, IMPULSES> FRegular{}; // wheel indices, impulse order
     std::array<int, IMPULSES> FMotored{};
 };
+
+inline bool TPlainReading::Reads() const {
+    return WeakestSigma >= TLorenzBreaker::IMPULSE_SIGMA &&
+           WeakestStretch >= TLorenzBreaker::STRETCH_NATS;
+}

@@ -3,6 +3,7 @@
 #include "LorenzInput.h"
 #include "LorenzKeys.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <tuple>
 
@@ -172,8 +173,13 @@ TCommandLine::TCommandLine(const TProgramInfo& AProgram, const QStringList& AArg
     }
     // A repeated option is most likely a slip: say so rather than pick one.
     const QStringList Names = Given();
+    auto Repeatable = [this](const QString& AName) {
+        return std::any_of(FProgram.Own.begin(), FProgram.Own.end(), [&](const TOptionEntry& AOwn) {
+            return AOwn.Name == AName && AOwn.Repeatable;
+        });
+    };
     for (const QString& Name : Names)
-        if (Names.count(Name) > 1)
+        if (Names.count(Name) > 1 && !Repeatable(Name))
             throw EUsageError(QStringLiteral("--%1 is given more than once").arg(Name));
     ReadShared();
 }

@@ -36,9 +36,10 @@ enum TSharedOption : unsigned {
 
 // One option as the parser takes it and the help lists it.
 struct TOptionEntry {
-    QString Name;      // "trace"; the long form, after "--"
-    QString ValueName; // "FILE"; empty for a switch
-    QString Help;      // one sentence or two, wrapped when printed
+    QString Name;            // "trace"; the long form, after "--"
+    QString ValueName;       // "FILE"; empty for a switch
+    QString Help;            // one sentence or two, wrapped when printed
+    bool Repeatable = false; // may be given more than once, each time with its own value
 };
 
 // What a program says about itself, and the options it takes.
@@ -83,6 +84,7 @@ public:
     // A program's own options, by name.
     bool IsSet(const QString& AName) const { return FParser.isSet(AName); }
     QString Value(const QString& AName) const { return FParser.value(AName); }
+    QStringList Values(const QString& AName) const { return FParser.values(AName); }
     // The options given, in order, by their long names.
     QStringList Given() const;
 

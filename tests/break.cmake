@@ -27,3 +27,10 @@ target_compile_definitions(tst_pattern_break PRIVATE
     SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>"
     SKELLMAR_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/docs/examples")
 add_dependencies(tst_pattern_break skellmar-break)
+# The motor and I patterns from the de-chi, given the R patterns, and the break from the
+# ciphertext alone on the command line.
+skellmar_add_test(tst_dechi SOURCES tst_dechi.cpp LIBS skellmar_break)
+target_compile_definitions(tst_dechi PRIVATE
+    SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>"
+    SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")
+add_dependencies(tst_dechi skellmar-break)

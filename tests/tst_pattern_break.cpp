@@ -571,7 +571,7 @@ void TestPatternBreak::RefusesOptionsBeforeTheWork_data() {
     QTest::addColumn<QString>("Message");
     const QString Taken = QStringLiteral("it takes neither --wheels nor --p5");
     QTest::newRow("crib alone") << QStringList{"--crib", "AB"} << 2
-                                << "--break-wheels and --crib go together";
+                                << "--crib goes with --break-wheels";
     QTest::newRow("with --wheels")
         << QStringList{"--break-wheels", "found.txt", "--crib", "AB", "--wheels", "found.txt"} << 2
         << Taken;

@@ -1,0 +1,196 @@
+// The ciphertext-only break's evaluation: for each row, keys from --generate-wheels patterns and
+// random start positions, held-out prose sent as a teleprinter sends it, and the answer judged
+// against the true machine.
+//
+//   bench_cipher_only [--keys N] [--row TEXT] [--verbose]
+//
+// Rows "de-chi" give the de-chi breaker the true R patterns (the stage alone); rows "whole" go
+// through TLorenzRectangler first. "Broken": the pins and starts found give every message's true
+// key over the message and far beyond it. "Refused": the break claimed nothing. "Wrong": it
+// claimed an answer that gives another key somewhere: the outcome that must not happen.
+
+#include "LanguageStats.h"
+#include "LorenzDechi.h"
+#include "LorenzKeys.h"
+#include "LorenzNotation.h"
+#include "LorenzPatternBreak.h"
+#include "LorenzRectangle.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <random>
+#include <string_view>
+
+namespace {
+
+// Far beyond any message, so that every pin of every wheel is read many times.
+constexpr qsizetype CHECKED_KEY = 60000;
+
+struct TRow {
+    const char* Name;
+    TLorenzModel Model;
+    qsizetype Letters; // of each message
+    int Messages;
+    bool TrueRegular; // the de-chi stage alone, from the true R patterns
+    quint64 FirstSeed;
+};
+
+constexpr TRow ROWS[] = {
+    {"de-chi sz40 5000", TLorenzModel::SZ40, 5000, 1, true, 100},
+    {"de-chi sz40 10000", TLorenzModel::SZ40, 10000, 1, true, 200},
+    {"de-chi sz40 20000", TLorenzModel::SZ40, 20000, 1, true, 300},
+    {"de-chi sz42a 10000", TLorenzModel::SZ42A, 10000, 1, true, 400},
+    {"de-chi sz42a 20000", TLorenzModel::SZ42A, 20000, 1, true, 500},
+    {"de-chi sz42b 10000", TLorenzModel::SZ42B, 10000, 1, true, 600},
+    {"de-chi sz42b 20000", TLorenzModel::SZ42B, 20000, 1, true, 700},
+    {"whole sz40 5000", TLorenzModel::SZ40, 5000, 1, false, 1100},
+    {"whole sz40 10000", TLorenzModel::SZ40, 10000, 1, false, 1200},
+    {"whole sz40 20000", TLorenzModel::SZ40, 20000, 1, false, 1300},
+    {"whole sz40 40000", TLorenzModel::SZ40, 40000, 1, false, 1400},
+    {"whole sz40 2 x 5000", TLorenzModel::SZ40, 5000, 2, false, 1500},
+    {"whole sz42a 10000", TLorenzModel::SZ42A, 10000, 1, false, 1600},
+    {"whole sz42a 20000", TLorenzModel::SZ42A, 20000, 1, false, 1700},
+    {"whole sz42b 10000", TLorenzModel::SZ42B, 10000, 1, false, 1800},
+    {"whole sz42b 20000", TLorenzModel::SZ42B, 20000, 1, false, 1900},
+};
+
+using TStart = std::array<int, WHEEL_COUNT>;
+
+TStart RandomStart(std::mt19937_64& AEngine) {
+    TStart Start;
+    for (int w = 0; w < WHEEL_COUNT; ++w)
+        Start[size_t(w)] =
+            1 + int(AEngine() % quint64(TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)]));
+    return Start;
+}
+
+// The held-out prose as a teleprinter sends it, read once.
+std::vector<quint8> HeldOutCodes() {
+    std::vector<quint8> Codes;
+    TIta2Reader Reader;
+    for (const char* Name : {"german-heldout.txt", "german-heldout-kinds.txt"}) {
+        QFile File(QStringLiteral(SKELLMAR_BENCH_DATA "/") + QLatin1String(Name));
+        if (!File.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", Name);
+        const QByteArray Text = File.readAll() + "\n";
+        Reader.Feed(Text.constData(), size_t(Text.size()), Codes);
+    }
+    Reader.Finish();
+    return Codes;
+}
+
+// ALetters of the prose from a random place, round to its beginning where it runs out.
+std::vector<quint8> Plain(const std::vector<quint8>& AProse, qsizetype ALetters,
+                          std::mt19937_64& AEngine) {
+    std::vector<quint8> Result;
+    size_t At = size_t(AEngine() % AProse.size());
+    while (qsizetype(Result.size()) < ALetters) {
+        Result.push_back(AProse[At]);
+        At = (At + 1) % AProse.size();
+    }
+    return Result;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication App(argc, argv);
+    const QStringList Args = App.arguments();
+    int Keys = 20;
+    QString Only;
+    const bool Verbose = Args.contains(QLatin1String("--verbose"));
+    for (int i = 1; i + 1 < Args.size(); ++i) {
+        if (Args[i] == QLatin1String("--keys"))
+            Keys = Args[i + 1].toInt();
+        else if (Args[i] == QLatin1String("--row"))
+            Only = Args[i + 1];
+    }
+    const std::vector<quint8> Prose = HeldOutCodes();
+    const TLanguageStats Stats = TLanguageStats::Teleprinter();
+
+    std::printf("| row | broken | refused | wrong | mean time per break | slowest | mean CPU |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const TRow& Row : ROWS) {
+        if (!Only.isEmpty() && !QString::fromLatin1(Row.Name).contains(Only))
+            continue;
+        int Broken = 0, Refused = 0, Wrong = 0;
+        double Total = 0, Slowest = 0, Cpu = 0;
+        for (int k = 0; k < Keys; ++k) {
+            const quint64 Seed = Row.FirstSeed + quint64(k);
+            const TPinArray Pins =
+                ReadWheelFile(GenerateWheelFile(Seed), QStringLiteral("generated"));
+            std::mt19937_64 Engine(Seed * 7919 + 1);
+            std::vector<TStart> Starts;
+            std::vector<std::vector<quint8>> Cipher;
+            for (int m = 0; m < Row.Messages; ++m) {
+                Starts.push_back(RandomStart(Engine));
+                TLorenzMachineSettings Settings;
+                Settings.Model = Row.Model;
+                Settings.Start = Starts.back();
+                TLorenzCodeMachine Machine(Pins, Settings);
+                std::vector<quint8> Text = Plain(Prose, Row.Letters, Engine);
+                Machine.Process(Text.data(), Text.data(), qsizetype(Text.size()));
+                Cipher.push_back(std::move(Text));
+            }
+
+            const auto Began = std::chrono::steady_clock::now();
+            const std::clock_t BeganCpu = std::clock();
+            TRegularPatterns Regular;
+            if (Row.TrueRegular) {
+                Regular.Found = true;
+                for (int j = 0; j < IMPULSES; ++j) {
+                    const int w = X1_INDEX + j;
+                    const int Size = TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)];
+                    const int First = TLorenzWheel::LORENZ_WHEEL_START_POSITIONS[size_t(w)];
+                    for (int p = 0; p < Size; ++p)
+                        Regular.Pins[size_t(j)].push_back(
+                            quint8(Pins[First + (Starts[0][size_t(w)] - 1 + p) % Size] == 1));
+                }
+                for (const TStart& Start : Starts) {
+                    std::array<int, IMPULSES> Offset{};
+                    for (int j = 0; j < IMPULSES; ++j)
+                        Offset[size_t(j)] =
+                            Start[size_t(X1_INDEX + j)] - Starts[0][size_t(X1_INDEX + j)];
+                    Regular.Offsets.push_back(Offset);
+                }
+            } else {
+                Regular = TLorenzRectangler(Row.Model, Stats).Break(Cipher);
+            }
+            const TDechiBreakResult Result =
+                TLorenzDechiBreaker(Row.Model, Stats).Break(Cipher, Regular);
+            const double Seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - Began).count();
+            Total += Seconds;
+            Cpu += double(std::clock() - BeganCpu) / CLOCKS_PER_SEC;
+            Slowest = std::max(Slowest, Seconds);
+
+            const char* Outcome = "broken";
+            bool Right = Result.Found && Result.Starts.size() == Starts.size();
+            for (size_t m = 0; Right && m < Starts.size(); ++m)
+                Right = TLorenzPatternBreaker::KeyStream(Row.Model, Result.Pins, Result.Starts[m],
+                                                         CHECKED_KEY) ==
+                        TLorenzPatternBreaker::KeyStream(Row.Model, Pins, Starts[m], CHECKED_KEY);
+            if (!Result.Found) {
+                ++Refused;
+                Outcome = "refused";
+            } else if (Right) {
+                ++Broken;
+            } else {
+                ++Wrong;
+                Outcome = "WRONG";
+            }
+            if (Verbose)
+                std::fprintf(stderr, "%s, seed %llu: %s in %.2f s. %s %s\n", Row.Name,
+                             static_cast<unsigned long long>(Seed), Outcome, Seconds,
+                             qPrintable(Result.Summary), qPrintable(Result.Reason));
+        }
+        std::printf("| %s | %d/%d | %d | %d | %.3f s | %.3f s | %.3f s |\n", Row.Name, Broken, Keys,
+                    Refused, Wrong, Keys ? Total / Keys : 0.0, Slowest, Keys ? Cpu / Keys : 0.0);
+        std::fflush(stdout);
+    }
+    return 0;
+}

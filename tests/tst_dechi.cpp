@@ -1,0 +1,249 @@
+#include "LanguageStats.h"
+#include "LorenzDechi.h"
+#include "LorenzKeys.h"
+#include "LorenzNotation.h"
+#include "LorenzPatternBreak.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <random>
+
+namespace {
+
+using TStart = std::array<int, WHEEL_COUNT>;
+
+// Far beyond the messages here, so that every pin of every wheel is read many times.
+constexpr qsizetype CHECKED_KEY = 30000;
+
+// German prose as a teleprinter sends it, ALetters of it from AFrom, round to the start.
+std::vector<quint8> Prose(qsizetype AFrom, qsizetype ALetters) {
+    static const std::vector<quint8> Codes = [] {
+        QFile File(QStringLiteral(SKELLMAR_PROSE_FILE));
+        if (!File.open(QIODevice::ReadOnly))
+            qFatal("cannot read the prose");
+        const QByteArray Text = File.readAll();
+        std::vector<quint8> Result;
+        TIta2Reader Reader;
+        Reader.Feed(Text.constData(), size_t(Text.size()), Result);
+        Reader.Finish();
+        return Result;
+    }();
+    std::vector<quint8> Result;
+    for (qsizetype i = 0; i < ALetters; ++i)
+        Result.push_back(Codes[size_t((AFrom + i) % qsizetype(Codes.size()))]);
+    return Result;
+}
+
+TStart RandomStart(std::mt19937_64& AEngine) {
+    TStart Start;
+    for (int w = 0; w < WHEEL_COUNT; ++w)
+        Start[size_t(w)] =
+            1 + int(AEngine() % quint64(TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)]));
+    return Start;
+}
+
+std::vector<quint8> Encipher(TLorenzModel AModel, const TPinArray& APins, const TStart& AStart,
+                             std::vector<quint8> APlain) {
+    TLorenzMachineSettings Settings;
+    Settings.Model = AModel;
+    Settings.Start = AStart;
+    TLorenzCodeMachine(APins, Settings)
+        .Process(APlain.data(), APlain.data(), qsizetype(APlain.size()));
+    return APlain;
+}
+
+// The X patterns as they stand at the first message's first character, complemented on the
+// impulses in AComplement, and each message's offsets from there: what the rectangler gives.
+TRegularPatterns TrueRegular(const TPinArray& APins, const std::vector<TStart>& AStarts,
+                             int AComplement) {
+    TRegularPatterns Regular;
+    Regular.Found = true;
+    for (int j = 0; j < IMPULSES; ++j) {
+        const int w = X1_INDEX + j;
+        const int Size = TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)];
+        for (int p = 0; p < Size; ++p)
+            Regular.Pins[size_t(j)].push_back(
+                quint8((APins[TLorenzWheel::LORENZ_WHEEL_START_POSITIONS[size_t(w)] +
+                              (AStarts[0][size_t(w)] - 1 + p) % Size] == 1) ^
+                       ((AComplement >> j) & 1)));
+    }
+    for (const TStart& Start : AStarts) {
+        std::array<int, IMPULSES> Offset{};
+        for (int j = 0; j < IMPULSES; ++j)
+            Offset[size_t(j)] = Start[size_t(X1_INDEX + j)] - AStarts[0][size_t(X1_INDEX + j)];
+        Regular.Offsets.push_back(Offset);
+    }
+    return Regular;
+}
+
+std::string Bletchley(const std::vector<quint8>& ACodes) {
+    std::string Text;
+    TBletchleyWriter Writer;
+    Writer.Feed(ACodes.data(), ACodes.size(), Text);
+    Writer.Finish(Text);
+    return Text;
+}
+
+struct TRun {
+    int Exit = -1;
+    QByteArray Out, Err;
+};
+
+TRun RunBreak(const QStringList& AArguments, const std::string& AInput, const QString& AFolder) {
+    QProcess Process;
+    Process.setWorkingDirectory(AFolder);
+    Process.start(QStringLiteral(SKELLMAR_BREAK_EXE), AArguments);
+    Process.write(AInput.data(), qint64(AInput.size()));
+    Process.closeWriteChannel();
+    if (!Process.waitForFinished(120000))
+        Process.kill();
+    return {Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -1,
+            Process.readAllStandardOutput(), Process.readAllStandardError()};
+}
+
+} // namespace
+
+class TestDechi : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void BreaksFromTheRegularPatterns_data();
+    void BreaksFromTheRegularPatterns();
+    void RefusesWhatDoesNotRead_data();
+    void RefusesWhatDoesNotRead();
+    void RefusesOnTheCommandLine_data();
+    void RefusesOnTheCommandLine();
+};
+
+void TestDechi::BreaksFromTheRegularPatterns_data() {
+    QTest::addColumn<QString>("Model");
+    QTest::addColumn<quint64>("Seed");
+    QTest::addColumn<int>("Messages");
+    QTest::addColumn<int>("Complement");
+    // The R patterns as the rectangler gives them: their complement is not known, and under
+    // the SZ42A the limitation reads X2, so a complemented X2 gives another motion.
+    QTest::newRow("sz40") << "sz40" << quint64(300) << 1 << 0;
+    QTest::newRow("sz40, R complemented") << "sz40" << quint64(300) << 1 << 0b10110;
+    QTest::newRow("sz42a, X2 complemented") << "sz42a" << quint64(502) << 1 << 0b00010;
+    // A second message on the same patterns gets its own start.
+    QTest::newRow("sz40, a second message") << "sz40" << quint64(301) << 2 << 0;
+}
+
+// The answer is judged by the true machine: every message's key, far beyond its end.
+void TestDechi::BreaksFromTheRegularPatterns() {
+    QFETCH(QString, Model);
+    QFETCH(quint64, Seed);
+    QFETCH(int, Messages);
+    QFETCH(int, Complement);
+    const TLorenzModel Machine = *ModelFromName(Model);
+    const TPinArray Pins = ReadWheelFile(GenerateWheelFile(Seed), QStringLiteral("generated"));
+    std::mt19937_64 Engine(Seed);
+    std::vector<TStart> Starts;
+    std::vector<std::vector<quint8>> Cipher;
+    for (int m = 0; m < Messages; ++m) {
+        Starts.push_back(RandomStart(Engine));
+        // The first message long enough for the de-chi, a further one for the setting tool.
+        Cipher.push_back(
+            Encipher(Machine, Pins, Starts.back(), Prose(m * 7000, m == 0 ? 20000 : 4000)));
+    }
+    const TDechiBreakResult Result = TLorenzDechiBreaker(Machine, TLanguageStats::Teleprinter())
+                                         .Break(Cipher, TrueRegular(Pins, Starts, Complement));
+    QVERIFY2(Result.Found, qPrintable(Result.Reason));
+    QCOMPARE(Result.Starts.size(), size_t(Messages));
+    for (int m = 0; m < Messages; ++m)
+        QVERIFY2(
+            TLorenzPatternBreaker::KeyStream(Machine, Result.Pins, Result.Starts[size_t(m)],
+                                             CHECKED_KEY) ==
+                TLorenzPatternBreaker::KeyStream(Machine, Pins, Starts[size_t(m)], CHECKED_KEY),
+            qPrintable(QStringLiteral("message %1").arg(m + 1)));
+}
+
+void TestDechi::RefusesWhatDoesNotRead_data() {
+    QTest::addColumn<QString>("Model");
+    QTest::addColumn<QString>("Text");
+    QTest::addColumn<qsizetype>("Letters");
+    QTest::addColumn<QString>("Reason");
+    QTest::newRow("random codes") << "sz40"
+                                  << "random" << qsizetype(12000) << "needs about 10,000";
+    QTest::newRow("too short") << "sz40"
+                               << "prose" << qsizetype(1000) << "fewer than the 2,000";
+    QTest::newRow("enciphered on an SZ42B") << "sz40"
+                                            << "sz42b" << qsizetype(12000) << "needs about 10,000";
+    QTest::newRow("the window's machine")
+        << "skellmar"
+        << "prose" << qsizetype(12000) << "only for the historical machines";
+}
+
+// What the patterns do not make read as German is refused, saying why and what is needed;
+// under the SZ42B the X patterns are right but the motion is another machine's.
+void TestDechi::RefusesWhatDoesNotRead() {
+    QFETCH(QString, Model);
+    QFETCH(QString, Text);
+    QFETCH(qsizetype, Letters);
+    QFETCH(QString, Reason);
+    const TLorenzModel Machine = *ModelFromName(Model);
+    const TPinArray Pins = ReadWheelFile(GenerateWheelFile(7), QStringLiteral("generated"));
+    std::mt19937_64 Engine(7);
+    const TStart Start = RandomStart(Engine);
+    std::vector<quint8> Cipher;
+    if (Text == QLatin1String("random"))
+        for (qsizetype i = 0; i < Letters; ++i)
+            Cipher.push_back(quint8(Engine() % 32));
+    else
+        Cipher = Encipher(Text == QLatin1String("sz42b") ? TLorenzModel::SZ42B : Machine, Pins,
+                          Start, Prose(0, Letters));
+    const TDechiBreakResult Result = TLorenzDechiBreaker(Machine, TLanguageStats::Teleprinter())
+                                         .Break({Cipher}, TrueRegular(Pins, {Start}, 0));
+    QVERIFY(!Result.Found);
+    QVERIFY2(Result.Reason.contains(Reason), qPrintable(Result.Reason));
+}
+
+void TestDechi::RefusesOnTheCommandLine_data() {
+    QTest::addColumn<QStringList>("Arguments");
+    QTest::addColumn<int>("Exit");
+    QTest::addColumn<QString>("Message");
+    QTest::newRow("random letters")
+        << QStringList{"--break-wheels", "found.txt", "--also", "other.txt"} << 1
+        << "needs about 10,000";
+    QTest::newRow("--also without --break-wheels")
+        << QStringList{"--also", "other.txt"} << 2 << "--also goes with --break-wheels";
+    QTest::newRow("--also with --crib")
+        << QStringList{"--break-wheels", "found.txt", "--crib", "AB", "--also", "other.txt"} << 2
+        << "without --crib";
+    QTest::newRow("--also-out without --also")
+        << QStringList{"--break-wheels", "found.txt", "--also-out", "."} << 2 << "needs --also";
+    QTest::newRow("two decipherments to one file")
+        << QStringList{"--break-wheels", "found.txt", "--also",
+                       "other.txt",      "--also",    "./other.txt"}
+        << 2 << "two files would be written";
+}
+
+// A refusal writes nothing: not the wheel file, not an --also decipherment, not standard output.
+void TestDechi::RefusesOnTheCommandLine() {
+    QFETCH(QStringList, Arguments);
+    QFETCH(int, Exit);
+    QFETCH(QString, Message);
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    std::mt19937_64 Engine(11);
+    std::vector<quint8> Random(12000);
+    for (quint8& Code : Random)
+        Code = quint8(Engine() % 32);
+    QFile Other(Dir.filePath(QStringLiteral("other.txt")));
+    QVERIFY(Other.open(QIODevice::WriteOnly));
+    Other.write(QByteArray::fromStdString(Bletchley(Random)));
+    Other.close();
+    const TRun Run = RunBreak(
+        QStringList{"--model", "sz40", "--in", "bletchley", "--out", "bletchley"} + Arguments,
+        Bletchley(Random), Dir.path());
+    QCOMPARE(Run.Exit, Exit);
+    QVERIFY(Run.Out.isEmpty());
+    QVERIFY2(Run.Err.contains(Message.toUtf8()), Run.Err.constData());
+    QCOMPARE(QDir(Dir.path()).entryList(QDir::Files), QStringList{"other.txt"});
+}
+
+QTEST_GUILESS_MAIN(TestDechi)
+#include "tst_dechi.moc"
