@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <chrono>
 #include <cstdio>
+#include <cmath>
 #include <ctime>
 #include <random>
 
@@ -93,9 +94,12 @@ std::array<int, WHEEL_COUNT> RandomStart(std::mt19937_64& AEngine) {
     return Start;
 }
 
-// Whether the answer gives every R pattern and offset of the true key.
+// Whether the answer gives every R pattern and offset of the true key; AWrong counts each
+// wheel's wrong pins (against the nearer of the pattern and its complement).
 bool Exact(const TRegularPatterns& AResult, TLorenzModel AModel, const TPinArray& APins,
-           const std::vector<std::array<int, WHEEL_COUNT>>& AStarts) {
+           const std::vector<std::array<int, WHEEL_COUNT>>& AStarts,
+           std::array<int, IMPULSES>* AWrong = nullptr) {
+    bool Result = true;
     const auto Wheels = TLorenzRectangler::RegularWheels(AModel);
     for (int j = 0; j < IMPULSES; ++j) {
         const int w = Wheels[size_t(j)];
@@ -104,21 +108,56 @@ bool Exact(const TRegularPatterns& AResult, TLorenzModel AModel, const TPinArray
         const auto& Found = AResult.Pins[size_t(j)];
         if (int(Found.size()) != n)
             return false;
-        bool Same = true, Complement = true;
-        for (int k = 0; k < n; ++k) {
-            const int True = APins[size_t(First + (AStarts[0][size_t(w)] - 1 + k) % n)] == 1;
-            Same &= Found[size_t(k)] == True;
-            Complement &= Found[size_t(k)] != True;
-        }
-        if (!Same && !Complement)
-            return false;
+        int Differ = 0;
+        for (int k = 0; k < n; ++k)
+            Differ += Found[size_t(k)] !=
+                      (APins[size_t(First + (AStarts[0][size_t(w)] - 1 + k) % n)] == 1);
+        Differ = std::min(Differ, n - Differ);
+        if (AWrong)
+            (*AWrong)[size_t(j)] = Differ;
+        Result &= Differ == 0;
         for (size_t m = 0; m < AStarts.size(); ++m)
             if (m >= AResult.Offsets.size() ||
                 AResult.Offsets[m][size_t(j)] !=
                     ((AStarts[m][size_t(w)] - AStarts[0][size_t(w)]) % n + n) % n)
-                return false;
+                Result = false;
     }
-    return true;
+    return Result;
+}
+
+// The log-likelihood of R patterns over the first message, as the search scores it.
+double TrueScore(const std::vector<quint8>& AMessage, const std::array<double, 32>& ADelta,
+                 const std::array<std::vector<quint8>, IMPULSES>& APatterns) {
+    double Total = 0;
+    for (double d : ADelta)
+        Total += d;
+    double Score = 0;
+    for (size_t i = 1; i < AMessage.size(); ++i) {
+        if (AMessage[i] == 0xFF || AMessage[i - 1] == 0xFF)
+            continue;
+        quint8 d = (AMessage[i] ^ AMessage[i - 1]) & 31;
+        for (int j = 0; j < IMPULSES; ++j) {
+            const auto& P = APatterns[size_t(j)];
+            const size_t n = P.size();
+            d ^= quint8((P[i % n] ^ P[(i + n - 1) % n]) << j);
+        }
+        Score += std::log(32 * (0.5 * ADelta[d] / Total + 0.5 / 32));
+    }
+    return Score;
+}
+
+std::array<std::vector<quint8>, IMPULSES> TruePatterns(TLorenzModel AModel, const TPinArray& APins,
+                                                       const std::array<int, WHEEL_COUNT>& AStart) {
+    std::array<std::vector<quint8>, IMPULSES> Result;
+    const auto Wheels = TLorenzRectangler::RegularWheels(AModel);
+    for (int j = 0; j < IMPULSES; ++j) {
+        const int w = Wheels[size_t(j)];
+        const int n = TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)];
+        const int First = TLorenzWheel::LORENZ_WHEEL_START_POSITIONS[size_t(w)];
+        for (int k = 0; k < n; ++k)
+            Result[size_t(j)].push_back(APins[size_t(First + (AStart[size_t(w)] - 1 + k) % n)] == 1);
+    }
+    return Result;
 }
 
 } // namespace
@@ -190,7 +229,8 @@ int main(int argc, char* argv[]) {
             Total += Seconds;
             Cpu += double(std::clock() - BeganCpu) / CLOCKS_PER_SEC;
             Slowest = std::max(Slowest, Seconds);
-            const bool IsExact = Exact(Result, Row.Model, Pins, Starts);
+            std::array<int, IMPULSES> WrongPins{};
+            const bool IsExact = Exact(Result, Row.Model, Pins, Starts, &WrongPins);
             const char* Outcome = "exact";
             if (!Result.Found) {
                 ++Refused;
@@ -203,8 +243,15 @@ int main(int argc, char* argv[]) {
                 Outcome = "WRONG";
             }
             if (Verbose)
-                std::fprintf(stderr, "%s, seed %llu: %s. %s %s\n", Row.Name,
-                             static_cast<unsigned long long>(Seed), Outcome,
+                std::fprintf(stderr, "true %.1f found %.1f\n",
+                             TrueScore(Messages[0], (Window ? TypedStats : TeleprinterStats).Delta,
+                                       TruePatterns(Row.Model, Pins, Starts[0])),
+                             TrueScore(Messages[0], (Window ? TypedStats : TeleprinterStats).Delta,
+                                       Result.Pins));
+            if (Verbose)
+                std::fprintf(stderr, "%s, seed %llu: %s (wrong pins %d %d %d %d %d). %s %s\n",
+                             Row.Name, static_cast<unsigned long long>(Seed), Outcome,
+                             WrongPins[0], WrongPins[1], WrongPins[2], WrongPins[3], WrongPins[4],
                              qPrintable(Result.Summary), qPrintable(Result.Reason));
         }
         std::printf("| %s | %d/%d | %d (%d) | %d | %.2f s | %.2f s | %.2f s |\n", Row.Name, Right,
