@@ -20,8 +20,8 @@
 #include <QFile>
 #include <QStringList>
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <random>
 
@@ -31,8 +31,8 @@ struct TRow {
     const char* Name;
     TLorenzModel Model;
     int Messages;
-    qsizetype Letters; // each message
-    quint64 FirstSeed; // each row its own keys
+    qsizetype Letters;   // each message
+    quint64 FirstSeed;   // each row its own keys
     bool Random = false; // random codes instead of a ciphertext: nothing may be claimed
 };
 
@@ -65,7 +65,8 @@ QString HeldOut() {
 
 // The held-out prose as a teleprinter sends it; characters it cannot send are left out.
 std::vector<quint8> TeleprinterCodes(const QString& AText) {
-    const QString Sendable = QStringLiteral("abcdefghijklmnopqrstuvwxyzäöüß0123456789 \n-?:().,'=/+");
+    const QString Sendable =
+        QStringLiteral("abcdefghijklmnopqrstuvwxyzäöüß0123456789 \n-?:().,'=/+");
     QString Kept;
     for (QChar C : AText)
         if (Sendable.contains(C.toLower()))
@@ -155,7 +156,8 @@ std::array<std::vector<quint8>, IMPULSES> TruePatterns(TLorenzModel AModel, cons
         const int n = TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)];
         const int First = TLorenzWheel::LORENZ_WHEEL_START_POSITIONS[size_t(w)];
         for (int k = 0; k < n; ++k)
-            Result[size_t(j)].push_back(APins[size_t(First + (AStart[size_t(w)] - 1 + k) % n)] == 1);
+            Result[size_t(j)].push_back(APins[size_t(First + (AStart[size_t(w)] - 1 + k) % n)] ==
+                                        1);
     }
     return Result;
 }
@@ -250,8 +252,8 @@ int main(int argc, char* argv[]) {
                                        Result.Pins));
             if (Verbose)
                 std::fprintf(stderr, "%s, seed %llu: %s (wrong pins %d %d %d %d %d). %s %s\n",
-                             Row.Name, static_cast<unsigned long long>(Seed), Outcome,
-                             WrongPins[0], WrongPins[1], WrongPins[2], WrongPins[3], WrongPins[4],
+                             Row.Name, static_cast<unsigned long long>(Seed), Outcome, WrongPins[0],
+                             WrongPins[1], WrongPins[2], WrongPins[3], WrongPins[4],
                              qPrintable(Result.Summary), qPrintable(Result.Reason));
         }
         std::printf("| %s | %d/%d | %d (%d) | %d | %.2f s | %.2f s | %.2f s |\n", Row.Name, Right,

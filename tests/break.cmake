@@ -25,3 +25,8 @@ skellmar_add_test(tst_pattern_break SOURCES tst_pattern_break.cpp LIBS skellmar_
 target_compile_definitions(tst_pattern_break PRIVATE
     SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>")
 add_dependencies(tst_pattern_break skellmar-break)
+# The R patterns from ciphertext alone: one small break, the refusals and the picture.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Svg)
+skellmar_add_test(tst_rectangle SOURCES tst_rectangle.cpp LIBS skellmar_breakplot)
+target_compile_definitions(tst_rectangle PRIVATE
+    SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")
