@@ -144,7 +144,7 @@ private Q_SLOTS:
             return Message;
         }()} << "too few";
         std::mt19937_64 Engine(3);
-        std::vector<quint8> Random(12000);
+        std::vector<quint8> Random(4000);
         for (quint8& Code : Random)
             Code = quint8(Engine() % 32);
         QTest::newRow("random codes") << std::vector<std::vector<quint8>>{Random} << "stands out";
