@@ -126,7 +126,9 @@ bool Exact(const TRegularPatterns& AResult, TLorenzModel AModel, const TPinArray
     return Result;
 }
 
-// The log-likelihood of R patterns over the first message, as the search scores it.
+// The log-likelihood of R patterns over the first message with the motion an even chance at
+// every character: whether a failure is the search's (the true patterns score higher) or the
+// data's.
 double TrueScore(const std::vector<quint8>& AMessage, const std::array<double, 32>& ADelta,
                  const std::array<std::vector<quint8>, IMPULSES>& APatterns) {
     double Total = 0;
@@ -245,7 +247,8 @@ int main(int argc, char* argv[]) {
                 Outcome = "WRONG";
             }
             if (Verbose)
-                std::fprintf(stderr, "true %.1f found %.1f\n",
+                std::fprintf(stderr,
+                             "likelihood without the motion chain: true %.1f, answer %.1f\n",
                              TrueScore(Messages[0], (Window ? TypedStats : TeleprinterStats).Delta,
                                        TruePatterns(Row.Model, Pins, Starts[0])),
                              TrueScore(Messages[0], (Window ? TypedStats : TeleprinterStats).Delta,
