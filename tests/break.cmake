@@ -34,3 +34,8 @@ target_compile_definitions(tst_dechi PRIVATE
     SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>"
     SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")
 add_dependencies(tst_dechi skellmar-break)
+# The R patterns from ciphertext alone: one small break, the refusals and the picture.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Svg)
+skellmar_add_test(tst_rectangle SOURCES tst_rectangle.cpp LIBS skellmar_breakplot)
+target_compile_definitions(tst_rectangle PRIVATE
+    SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")

@@ -1,0 +1,194 @@
+#include "LanguageStats.h"
+#include "LorenzKeys.h"
+#include "LorenzNotation.h"
+#include "LorenzRectangle.h"
+#include "LorenzWheel.h"
+#include "RectanglePlot.h"
+
+#include <QFile>
+#include <QTest>
+#include <random>
+
+namespace {
+
+// German prose as a teleprinter sends it, the characters it cannot send left out.
+std::vector<quint8> ProseCodes() {
+    QFile File(QStringLiteral(SKELLMAR_PROSE_FILE));
+    if (!File.open(QIODevice::ReadOnly))
+        qFatal("cannot read the prose");
+    const QString Sendable =
+        QStringLiteral("abcdefghijklmnopqrstuvwxyzäöüß0123456789 \n-?:().,'=/+");
+    QString Kept;
+    for (QChar C : QString::fromUtf8(File.readAll()))
+        if (Sendable.contains(C.toLower()))
+            Kept += C;
+    const QByteArray Utf8 = Kept.toUtf8();
+    std::vector<quint8> Codes;
+    TIta2Reader Reader;
+    Reader.Feed(Utf8.constData(), size_t(Utf8.size()), Codes);
+    Reader.Finish();
+    return Codes;
+}
+
+struct TTraffic {
+    TLorenzModel Model = TLorenzModel::SZ40;
+    TPinArray Pins;
+    std::vector<std::array<int, WHEEL_COUNT>> Starts;
+    std::vector<std::vector<quint8>> Messages;
+};
+
+// Messages of ALetters each from their own random start on one set of generated patterns,
+// each a stretch of the prose from its own place.
+TTraffic Encipher(TLorenzModel AModel, quint64 ASeed, const std::vector<qsizetype>& ALetters) {
+    static const std::vector<quint8> Prose = ProseCodes();
+    TTraffic Traffic;
+    Traffic.Model = AModel;
+    Traffic.Pins = ReadWheelFile(GenerateWheelFile(ASeed), QStringLiteral("generated"));
+    std::mt19937_64 Engine(ASeed);
+    for (qsizetype Letters : ALetters) {
+        TLorenzMachineSettings Settings;
+        Settings.Model = AModel;
+        for (int w = 0; w < WHEEL_COUNT; ++w)
+            Settings.Start[size_t(w)] =
+                1 + int(Engine() % quint64(TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)]));
+        const size_t From = size_t(Engine() % Prose.size());
+        std::vector<quint8> Message(static_cast<size_t>(Letters));
+        for (size_t i = 0; i < Message.size(); ++i)
+            Message[i] = Prose[(From + i) % Prose.size()];
+        TLorenzCodeMachine(Traffic.Pins, Settings)
+            .Process(Message.data(), Message.data(), qsizetype(Message.size()));
+        Traffic.Starts.push_back(Settings.Start);
+        Traffic.Messages.push_back(std::move(Message));
+    }
+    return Traffic;
+}
+
+// The R pattern of impulse AImpulse as it stands at the first message's first character.
+std::vector<quint8> TruePattern(const TTraffic& ATraffic, int AImpulse) {
+    const int w = TLorenzRectangler::RegularWheels(ATraffic.Model)[size_t(AImpulse)];
+    const int n = TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)];
+    const int First = TLorenzWheel::LORENZ_WHEEL_START_POSITIONS[size_t(w)];
+    std::vector<quint8> Pattern;
+    for (int k = 0; k < n; ++k)
+        Pattern.push_back(
+            ATraffic.Pins[size_t(First + (ATraffic.Starts[0][size_t(w)] - 1 + k) % n)] == 1);
+    return Pattern;
+}
+
+TRegularPatterns Break(const TTraffic& ATraffic) {
+    static const TLanguageStats Stats = TLanguageStats::Teleprinter();
+    return TLorenzRectangler(ATraffic.Model, Stats).Break(ATraffic.Messages);
+}
+
+} // namespace
+
+class TestRectangle : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The patterns and every message's offsets, read from ciphertext alone.
+    void findsThePatterns_data() {
+        QTest::addColumn<int>("Model");
+        QTest::addColumn<std::vector<qsizetype>>("Letters");
+        QTest::newRow("sz40, one message")
+            << int(TLorenzModel::SZ40) << std::vector<qsizetype>{14000};
+        // The second message is too short to break alone: it is placed on the first's patterns.
+        QTest::newRow("sz40, a short message pooled")
+            << int(TLorenzModel::SZ40) << std::vector<qsizetype>{14000, 3000};
+        // The first message is the shorter: the patterns still start from its first character.
+        QTest::newRow("sz40, the first message the shorter")
+            << int(TLorenzModel::SZ40) << std::vector<qsizetype>{3000, 14000};
+    }
+    void findsThePatterns() {
+        QFETCH(int, Model);
+        QFETCH(std::vector<qsizetype>, Letters);
+        const TTraffic Traffic = Encipher(TLorenzModel(Model), 31, Letters);
+        const TRegularPatterns Result = Break(Traffic);
+        QVERIFY2(Result.Found, qPrintable(Result.Reason + QLatin1Char(' ') + Result.Summary));
+        QCOMPARE(Result.Offsets.size(), Letters.size());
+        const auto Wheels = TLorenzRectangler::RegularWheels(Traffic.Model);
+        for (int j = 0; j < IMPULSES; ++j) {
+            // Written with a dot first; the complement is the de-chi's to decide.
+            std::vector<quint8> Expected = TruePattern(Traffic, j);
+            if (Expected[0] == 1)
+                for (quint8& Pin : Expected)
+                    Pin ^= 1;
+            QCOMPARE(Result.Pins[size_t(j)], Expected);
+            const int w = Wheels[size_t(j)];
+            const int n = TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)];
+            for (size_t m = 0; m < Letters.size(); ++m)
+                QCOMPARE(Result.Offsets[m][size_t(j)],
+                         ((Traffic.Starts[m][size_t(w)] - Traffic.Starts[0][size_t(w)]) % n + n) %
+                             n);
+            QVERIFY(Result.Sureness[size_t(j)] > 0.5);
+            QVERIFY(Result.Fall[size_t(j)] >= TLorenzRectangler::FALL_TO_CLAIM);
+        }
+        QVERIFY(!Result.Scores.empty());
+        QVERIFY(!Result.SearchScores.empty());
+    }
+
+    // Whatever comes in, an answer it cannot stand behind is refused with a reason.
+    void refuses_data() {
+        QTest::addColumn<std::vector<std::vector<quint8>>>("Messages");
+        QTest::addColumn<QString>("Reason");
+        QTest::newRow("no message") << std::vector<std::vector<quint8>>{} << "too few";
+        QTest::newRow("an empty message") << std::vector<std::vector<quint8>>{{}} << "too few";
+        QTest::newRow("too short")
+            << std::vector<std::vector<quint8>>{Encipher(TLorenzModel::SZ40, 5, {1500}).Messages}
+            << "too few";
+        // Characters without a code give no ΔZ: they count for nothing.
+        QTest::newRow("codes only every other character") << std::vector<std::vector<quint8>>{[] {
+            std::vector<quint8> Message = Encipher(TLorenzModel::SZ40, 5, {8000}).Messages[0];
+            for (size_t i = 0; i < Message.size(); i += 2)
+                Message[i] = TLorenzCodeMachine::NO_CODE;
+            return Message;
+        }()} << "too few";
+        std::mt19937_64 Engine(3);
+        std::vector<quint8> Random(4000);
+        for (quint8& Code : Random)
+            Code = quint8(Engine() % 32);
+        QTest::newRow("random codes") << std::vector<std::vector<quint8>>{Random} << "stands out";
+        // A second message on other patterns must not be forced onto the first's.
+        const TTraffic Other = Encipher(TLorenzModel::SZ40, 77, {6000});
+        QTest::newRow("a message on other patterns")
+            << std::vector<std::vector<quint8>>{Encipher(TLorenzModel::SZ40, 31, {14000})
+                                                    .Messages[0],
+                                                Other.Messages[0]}
+            << "message 2 does not fit";
+    }
+    void refuses() {
+        QFETCH(std::vector<std::vector<quint8>>, Messages);
+        QFETCH(QString, Reason);
+        const TRegularPatterns Result =
+            TLorenzRectangler(TLorenzModel::SZ40, TLanguageStats::Teleprinter()).Break(Messages);
+        QVERIFY(!Result.Found);
+        QVERIFY2(Result.Reason.contains(Reason), qPrintable(Result.Reason));
+        QCOMPARE(Result.Offsets.size(), Messages.size());
+    }
+
+    // The evidence drawn, for an answer and for a refusal with nothing searched.
+    void drawsThePlot_data() {
+        QTest::addColumn<bool>("Searched");
+        QTest::addColumn<int>("Format");
+        QTest::newRow("found, PNG") << true << int(TPlotFormat::Png);
+        QTest::newRow("found, SVG") << true << int(TPlotFormat::Svg);
+        QTest::newRow("nothing searched, PNG") << false << int(TPlotFormat::Png);
+    }
+    void drawsThePlot() {
+        QFETCH(bool, Searched);
+        QFETCH(int, Format);
+        const TRegularPatterns Result =
+            Searched
+                ? Break(Encipher(TLorenzModel::SZ40, 31, {14000}))
+                : TLorenzRectangler(TLorenzModel::SZ40, TLanguageStats::Teleprinter()).Break({});
+        const QByteArray Bytes = DrawRectanglePlot(Result, TLorenzModel::SZ40,
+                                                   QStringLiteral("test"), TPlotFormat(Format));
+        if (TPlotFormat(Format) == TPlotFormat::Png)
+            QVERIFY(Bytes.startsWith("\x89PNG"));
+        else
+            QVERIFY(Bytes.contains("<svg"));
+    }
+};
+
+QTEST_MAIN(TestRectangle)
+#include "tst_rectangle.moc"
