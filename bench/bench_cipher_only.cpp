@@ -157,11 +157,11 @@ int main(int argc, char* argv[]) {
                             Start[size_t(X1_INDEX + j)] - Starts[0][size_t(X1_INDEX + j)];
                     Regular.Offsets.push_back(Offset);
                 }
-            } else {
-                Regular = TLorenzRectangler(Row.Model, Stats).Break(Cipher);
             }
+            // The whole break as the program runs it.
             const TDechiBreakResult Result =
-                TLorenzDechiBreaker(Row.Model, Stats).Break(Cipher, Regular);
+                !Row.TrueRegular ? TLorenzDechiBreaker(Row.Model, Stats).BreakCipherText(Cipher)
+                                 : TLorenzDechiBreaker(Row.Model, Stats).Break(Cipher, Regular);
             const double Seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - Began).count();
             Total += Seconds;
