@@ -21,8 +21,10 @@
 #include <QStringList>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <random>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -137,6 +139,18 @@ int main(int argc, char* argv[]) {
                 Cipher.push_back(std::move(Text));
             }
 
+            if (std::getenv("DBG_PSI1")) {
+                for (int w : {PSI1_INDEX, M37_INDEX, M61_INDEX}) {
+                    const int Size = TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)];
+                    const int First = TLorenzWheel::LORENZ_WHEEL_START_POSITIONS[size_t(w)];
+                    std::string Text;
+                    for (int p = 0; p < Size; ++p)
+                        Text +=
+                            char('0' + (Pins[First + (Starts[0][size_t(w)] - 1 + p) % Size] == 1));
+                    std::fprintf(stderr, "true %d: %s\n", w, Text.c_str());
+                    setenv(("DBG_TRUE_" + std::to_string(w)).c_str(), Text.c_str(), 1);
+                }
+            }
             const auto Began = std::chrono::steady_clock::now();
             const std::clock_t BeganCpu = std::clock();
             TRegularPatterns Regular;
@@ -174,6 +188,25 @@ int main(int argc, char* argv[]) {
                 Right = TLorenzPatternBreaker::KeyStream(Row.Model, Result.Pins, Result.Starts[m],
                                                          CHECKED_KEY) ==
                         TLorenzPatternBreaker::KeyStream(Row.Model, Pins, Starts[m], CHECKED_KEY);
+            if (Result.Found && !Right && Verbose)
+                for (size_t m = 0; m < Starts.size(); ++m) {
+                    const auto Found = TLorenzPatternBreaker::KeyStream(
+                        Row.Model, Result.Pins, Result.Starts[m], CHECKED_KEY);
+                    const auto True =
+                        TLorenzPatternBreaker::KeyStream(Row.Model, Pins, Starts[m], CHECKED_KEY);
+                    qsizetype Inside = 0, Beyond = 0, First = -1;
+                    for (qsizetype t = 0; t < CHECKED_KEY; ++t)
+                        if (Found[size_t(t)] != True[size_t(t)]) {
+                            (t < Row.Letters ? Inside : Beyond) += 1;
+                            if (First < 0)
+                                First = t;
+                        }
+                    std::fprintf(stderr,
+                                 "message %zu: key wrong at %lld characters of the message "
+                                 "(first at %lld) and %lld beyond it\n",
+                                 m + 1, static_cast<long long>(Inside),
+                                 static_cast<long long>(First), static_cast<long long>(Beyond));
+                }
             if (!Result.Found) {
                 ++Refused;
                 Outcome = "refused";
