@@ -21,10 +21,8 @@
 #include <QStringList>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <random>
-#include <string>
 #include <string_view>
 
 namespace {
@@ -139,18 +137,6 @@ int main(int argc, char* argv[]) {
                 Cipher.push_back(std::move(Text));
             }
 
-            if (std::getenv("DBG_PSI1")) {
-                for (int w : {PSI1_INDEX, M37_INDEX, M61_INDEX}) {
-                    const int Size = TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)];
-                    const int First = TLorenzWheel::LORENZ_WHEEL_START_POSITIONS[size_t(w)];
-                    std::string Text;
-                    for (int p = 0; p < Size; ++p)
-                        Text +=
-                            char('0' + (Pins[First + (Starts[0][size_t(w)] - 1 + p) % Size] == 1));
-                    std::fprintf(stderr, "true %d: %s\n", w, Text.c_str());
-                    setenv(("DBG_TRUE_" + std::to_string(w)).c_str(), Text.c_str(), 1);
-                }
-            }
             const auto Began = std::chrono::steady_clock::now();
             const std::clock_t BeganCpu = std::clock();
             TRegularPatterns Regular;
@@ -188,6 +174,8 @@ int main(int argc, char* argv[]) {
                 Right = TLorenzPatternBreaker::KeyStream(Row.Model, Result.Pins, Result.Starts[m],
                                                          CHECKED_KEY) ==
                         TLorenzPatternBreaker::KeyStream(Row.Model, Pins, Starts[m], CHECKED_KEY);
+            // A wrong claim: where its key parts from the true one, to tell a slip at the
+            // opening from a wrong pattern.
             if (Result.Found && !Right && Verbose)
                 for (size_t m = 0; m < Starts.size(); ++m) {
                     const auto Found = TLorenzPatternBreaker::KeyStream(
