@@ -174,6 +174,27 @@ int main(int argc, char* argv[]) {
                 Right = TLorenzPatternBreaker::KeyStream(Row.Model, Result.Pins, Result.Starts[m],
                                                          CHECKED_KEY) ==
                         TLorenzPatternBreaker::KeyStream(Row.Model, Pins, Starts[m], CHECKED_KEY);
+            // A wrong claim: where its key parts from the true one, to tell a slip at the
+            // opening from a wrong pattern.
+            if (Result.Found && !Right && Verbose)
+                for (size_t m = 0; m < Starts.size(); ++m) {
+                    const auto Found = TLorenzPatternBreaker::KeyStream(
+                        Row.Model, Result.Pins, Result.Starts[m], CHECKED_KEY);
+                    const auto True =
+                        TLorenzPatternBreaker::KeyStream(Row.Model, Pins, Starts[m], CHECKED_KEY);
+                    qsizetype Inside = 0, Beyond = 0, First = -1;
+                    for (qsizetype t = 0; t < CHECKED_KEY; ++t)
+                        if (Found[size_t(t)] != True[size_t(t)]) {
+                            (t < Row.Letters ? Inside : Beyond) += 1;
+                            if (First < 0)
+                                First = t;
+                        }
+                    std::fprintf(stderr,
+                                 "message %zu: key wrong at %lld characters of the message "
+                                 "(first at %lld) and %lld beyond it\n",
+                                 m + 1, static_cast<long long>(Inside),
+                                 static_cast<long long>(First), static_cast<long long>(Beyond));
+                }
             if (!Result.Found) {
                 ++Refused;
                 Outcome = "refused";
