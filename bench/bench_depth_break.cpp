@@ -224,6 +224,15 @@ int main(int argc, char* argv[]) {
                 Bits += size_t(std::popcount(unsigned(Reading.Known[i])));
                 BitsRight += size_t(std::popcount(unsigned(Reading.Known[i] & ~Wrong & 31)));
             }
+            if (qEnvironmentVariableIsSet("DEPTH_DEBUG")) {
+                for (size_t i = 0; i < Reading.Plain1.size(); ++i) {
+                    const quint8 W = (Reading.Key[i] ^ True[i]) & Reading.Known[i];
+                    std::fprintf(stderr, "%c", Reading.Known[i] == 0 ? '_' : W ? 'X' : '.');
+                    if (i % 100 == 99)
+                        std::fprintf(stderr, "\n");
+                }
+                std::fprintf(stderr, "\n");
+            }
             const double n = double(std::max<size_t>(1, Reading.Plain1.size()));
             CharsRight += double(Right) / n;
             Trusted += double(Bits) / (5 * n);
