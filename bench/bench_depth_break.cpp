@@ -9,7 +9,8 @@
 // tells the texts apart), the share of key bits it trusts and how many of those are right,
 // and the breaks: "broken" when the pins and starts found give the true key over the message
 // and far beyond it (so both decipherments are exact), "wrong" when an answer claimed gives
-// another key: the outcome that must not happen.
+// another key: the outcome that must not happen. "Best answer right" counts the breaks whose
+// best answer gives the true key, whether or not the breaker claimed it.
 
 #include "LorenzDepth.h"
 #include "LorenzKeys.h"
@@ -164,14 +165,15 @@ int main(int argc, char* argv[]) {
                                     Search);
 
     std::printf("| row | read as a depth | characters read right | key bits trusted | trusted "
-                "bits right | broken | refused | wrong | mean time to read | slowest |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+                "bits right | broken | refused | wrong | best answer right | mean time to read | "
+                "slowest |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const TRow& Row : ROWS) {
         if (!Only.isEmpty() && !QString::fromLatin1(Row.Name).contains(Only))
             continue;
         const bool NotDepth = Row.Length < 0;
         const qsizetype Length = std::abs(Row.Length);
-        int Depths = 0, Broken = 0, Refused = 0, Wrong = 0;
+        int Depths = 0, Broken = 0, Refused = 0, Wrong = 0, BestFound = 0;
         double CharsRight = 0, Trusted = 0, TrustedRight = 0, Total = 0, Slowest = 0;
         for (int k = 0; k < Keys; ++k) {
             const quint64 Seed = Row.FirstSeed + quint64(k);
@@ -224,15 +226,6 @@ int main(int argc, char* argv[]) {
                 Bits += size_t(std::popcount(unsigned(Reading.Known[i])));
                 BitsRight += size_t(std::popcount(unsigned(Reading.Known[i] & ~Wrong & 31)));
             }
-            if (qEnvironmentVariableIsSet("DEPTH_DEBUG")) {
-                for (size_t i = 0; i < Reading.Plain1.size(); ++i) {
-                    const quint8 W = (Reading.Key[i] ^ True[i]) & Reading.Known[i];
-                    std::fprintf(stderr, "%c", Reading.Known[i] == 0 ? '_' : W ? 'X' : '.');
-                    if (i % 100 == 99)
-                        std::fprintf(stderr, "\n");
-                }
-                std::fprintf(stderr, "\n");
-            }
             const double n = double(std::max<size_t>(1, Reading.Plain1.size()));
             CharsRight += double(Right) / n;
             Trusted += double(Bits) / (5 * n);
@@ -241,9 +234,12 @@ int main(int argc, char* argv[]) {
             if (Reading.IsDepth && !ReadOnly) {
                 const TPatternBreakResult Result =
                     TLorenzPatternBreaker(Row.Model).Break(Reading.Key, Reading.Known);
+                const bool BestRight = TLorenzPatternBreaker::KeyStream(
+                                           Row.Model, Result.Pins, Result.Start, Checked) == True;
+                BestFound += BestRight;
                 if (!Result.Fits) {
                     ++Refused;
-                    Outcome = "refused";
+                    Outcome = BestRight ? "refused, its best answer right" : "refused";
                 } else if (TLorenzPatternBreaker::KeyStream(Row.Model, Result.Pins, Result.Start,
                                                             Checked) == True) {
                     ++Broken;
@@ -262,10 +258,11 @@ int main(int argc, char* argv[]) {
                              Bits ? double(BitsRight) / double(Bits) : 0.0, Seconds);
         }
         std::printf(
-            "| %s | %d/%d | %.1f %% | %.1f %% | %.2f %% | %d/%d | %d | %d | %.1f s | %.1f s "
+            "| %s | %d/%d | %.1f %% | %.1f %% | %.2f %% | %d/%d | %d | %d | %d | %.1f s | %.1f s "
             "|\n",
             Row.Name, Depths, Keys, 100 * CharsRight / Keys, 100 * Trusted / Keys,
-            100 * TrustedRight / Keys, Broken, Keys, Refused, Wrong, Total / Keys, Slowest);
+            100 * TrustedRight / Keys, Broken, Keys, Refused, Wrong, BestFound, Total / Keys,
+            Slowest);
         std::fflush(stdout);
     }
     return 0;

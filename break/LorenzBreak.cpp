@@ -968,3 +968,51 @@ TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
     TState State(*this, ACipher, ACount, AProgress);
     return State.Break();
 }
+
+double TLorenzBreaker::WeakestStretch(const TLanguageStats& AStats, const quint8* APlain,
+                                      qsizetype ACount, qsizetype* AFrom, qsizetype* ATo) {
+    std::array<double, CODES * CODES> AfterLetter{};
+    TTable Alone{};
+    for (int c = 0; c < CODES; ++c) {
+        Alone[size_t(c)] = std::log(AStats.Code[size_t(c)] * CODES);
+        for (int b = 0; b < CODES; ++b)
+            AfterLetter[size_t(b * CODES + c)] =
+                std::log(AStats.Pair[size_t(b * CODES + c)] / AStats.Code[size_t(b)] * CODES);
+    }
+    std::array<double, STRETCH> Window{};
+    std::array<qsizetype, STRETCH> Where{};
+    qsizetype Letters = 0, WorstFrom = 0, WorstTo = ACount;
+    double Sum = 0;
+    double Worst = std::numeric_limits<double>::infinity();
+    int Before = -1;
+    for (qsizetype k = 0; k < ACount; ++k) {
+        if (APlain[k] == NO_CODE) {
+            Before = -1;
+            continue;
+        }
+        const int c = APlain[k] & ALL_IMPULSES;
+        const double Score =
+            Before >= 0 ? AfterLetter[size_t(Before * CODES + c)] : Alone[size_t(c)];
+        Before = c;
+        const size_t Slot = size_t(Letters % STRETCH);
+        Sum += Score - Window[Slot];
+        Window[Slot] = Score;
+        Where[Slot] = k;
+        ++Letters;
+        if (Letters >= STRETCH && Sum < Worst) {
+            Worst = Sum;
+            WorstFrom = Where[size_t(Letters % STRETCH)];
+            WorstTo = k + 1;
+        }
+    }
+    if (Letters < STRETCH) {
+        Worst = Sum;
+        WorstFrom = 0;
+        WorstTo = ACount;
+    }
+    if (AFrom)
+        *AFrom = WorstFrom;
+    if (ATo)
+        *ATo = WorstTo;
+    return Letters > 0 ? Worst / double(std::min(Letters, STRETCH)) : 0;
+}
