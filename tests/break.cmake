@@ -25,3 +25,10 @@ skellmar_add_test(tst_pattern_break SOURCES tst_pattern_break.cpp LIBS skellmar_
 target_compile_definitions(tst_pattern_break PRIVATE
     SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>")
 add_dependencies(tst_pattern_break skellmar-break)
+# Reading a depth into its two texts, and the program's refusals of a depth.
+skellmar_add_test(tst_depth SOURCES tst_depth.cpp LIBS skellmar_break)
+target_compile_definitions(tst_depth PRIVATE
+    SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>"
+    SKELLMAR_MESSAGE_FILE="${PROJECT_SOURCE_DIR}/docs/examples/message.txt"
+    SKELLMAR_MESSAGE2_FILE="${PROJECT_SOURCE_DIR}/docs/examples/message2.txt")
+add_dependencies(tst_depth skellmar-break)
