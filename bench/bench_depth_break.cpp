@@ -164,17 +164,18 @@ int main(int argc, char* argv[]) {
     const TLorenzDepthReader Reader(TLanguageStats::Teleprinter(), TCodeNgrams::Teleprinter(Order),
                                     Search);
 
-    std::printf("| row | read as a depth | characters read right | key bits trusted | trusted "
+    std::printf("| row | read as a depth | characters read right | key characters right | key bits "
+                "trusted | trusted "
                 "bits right | broken | refused | wrong | best answer right | mean time to read | "
                 "slowest |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const TRow& Row : ROWS) {
         if (!Only.isEmpty() && !QString::fromLatin1(Row.Name).contains(Only))
             continue;
         const bool NotDepth = Row.Length < 0;
         const qsizetype Length = std::abs(Row.Length);
         int Depths = 0, Broken = 0, Refused = 0, Wrong = 0, BestFound = 0;
-        double CharsRight = 0, Trusted = 0, TrustedRight = 0, Total = 0, Slowest = 0;
+        double KeyShare = 0, CharsRight = 0, Trusted = 0, TrustedRight = 0, Total = 0, Slowest = 0;
         for (int k = 0; k < Keys; ++k) {
             const quint64 Seed = Row.FirstSeed + quint64(k);
             std::mt19937_64 Engine(Seed);
@@ -218,16 +219,18 @@ int main(int argc, char* argv[]) {
             Total += Seconds;
             Slowest = std::max(Slowest, Seconds);
             Depths += Reading.IsDepth;
-            size_t Right = 0, Bits = 0, BitsRight = 0;
+            size_t Right = 0, Bits = 0, BitsRight = 0, KeyRight = 0;
             for (size_t i = 0; i < Reading.Plain1.size(); ++i) {
                 Right +=
                     Reading.Plain1[i] == P1[i] || (!Row.SameMessage && Reading.Plain1[i] == P2[i]);
-                const quint8 Wrong = Reading.Key[i] ^ True[i];
+                const quint8 Wrong = (Reading.Key[i] ^ True[i]) & 31;
+                KeyRight += Wrong == 0;
                 Bits += size_t(std::popcount(unsigned(Reading.Known[i])));
                 BitsRight += size_t(std::popcount(unsigned(Reading.Known[i] & ~Wrong & 31)));
             }
             const double n = double(std::max<size_t>(1, Reading.Plain1.size()));
             CharsRight += double(Right) / n;
+            KeyShare += double(KeyRight) / n;
             Trusted += double(Bits) / (5 * n);
             TrustedRight += Bits ? double(BitsRight) / double(Bits) : 0;
             const char* Outcome = "not read as a depth";
@@ -252,17 +255,18 @@ int main(int argc, char* argv[]) {
             if (Verbose)
                 std::fprintf(stderr,
                              "%s, seed %llu: %s; %s; characters right %.3f, trusted %.3f, "
-                             "right %.4f, %.1f s\n",
+                             "right %.4f, key characters right %.3f, %.1f s\n",
                              Row.Name, static_cast<unsigned long long>(Seed), Outcome,
                              qPrintable(Reading.Found), double(Right) / n, double(Bits) / (5 * n),
-                             Bits ? double(BitsRight) / double(Bits) : 0.0, Seconds);
+                             Bits ? double(BitsRight) / double(Bits) : 0.0, double(KeyRight) / n,
+                             Seconds);
         }
-        std::printf(
-            "| %s | %d/%d | %.1f %% | %.1f %% | %.2f %% | %d/%d | %d | %d | %d | %.1f s | %.1f s "
-            "|\n",
-            Row.Name, Depths, Keys, 100 * CharsRight / Keys, 100 * Trusted / Keys,
-            100 * TrustedRight / Keys, Broken, Keys, Refused, Wrong, BestFound, Total / Keys,
-            Slowest);
+        std::printf("| %s | %d/%d | %.1f %% | %.1f %% | %.1f %% | %.2f %% | %d/%d | %d | %d | %d | "
+                    "%.1f s | %.1f s "
+                    "|\n",
+                    Row.Name, Depths, Keys, 100 * CharsRight / Keys, 100 * KeyShare / Keys,
+                    100 * Trusted / Keys, 100 * TrustedRight / Keys, Broken, Keys, Refused, Wrong,
+                    BestFound, Total / Keys, Slowest);
         std::fflush(stdout);
     }
     return 0;
