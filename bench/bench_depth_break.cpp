@@ -167,15 +167,16 @@ int main(int argc, char* argv[]) {
     std::printf("| row | read as a depth | characters read right | key characters right | key bits "
                 "trusted | trusted "
                 "bits right | broken | refused | wrong | best answer right | mean time to read | "
-                "slowest |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "slowest | mean CPU to read |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const TRow& Row : ROWS) {
         if (!Only.isEmpty() && !QString::fromLatin1(Row.Name).contains(Only))
             continue;
         const bool NotDepth = Row.Length < 0;
         const qsizetype Length = std::abs(Row.Length);
         int Depths = 0, Broken = 0, Refused = 0, Wrong = 0, BestFound = 0;
-        double KeyShare = 0, CharsRight = 0, Trusted = 0, TrustedRight = 0, Total = 0, Slowest = 0;
+        double Cpu = 0, KeyShare = 0, CharsRight = 0, Trusted = 0, TrustedRight = 0, Total = 0,
+               Slowest = 0;
         for (int k = 0; k < Keys; ++k) {
             const quint64 Seed = Row.FirstSeed + quint64(k);
             std::mt19937_64 Engine(Seed);
@@ -213,10 +214,12 @@ int main(int argc, char* argv[]) {
                     Z2[i] = P2[i] ^ OtherKey[i];
             }
             const auto Began = std::chrono::steady_clock::now();
+            const std::clock_t BeganCpu = std::clock();
             const TDepthReading Reading = Reader.Read(Z1, Z2);
             const double Seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - Began).count();
             Total += Seconds;
+            Cpu += double(std::clock() - BeganCpu) / CLOCKS_PER_SEC;
             Slowest = std::max(Slowest, Seconds);
             Depths += Reading.IsDepth;
             size_t Right = 0, Bits = 0, BitsRight = 0, KeyRight = 0;
@@ -262,11 +265,10 @@ int main(int argc, char* argv[]) {
                              Seconds);
         }
         std::printf("| %s | %d/%d | %.1f %% | %.1f %% | %.1f %% | %.2f %% | %d/%d | %d | %d | %d | "
-                    "%.1f s | %.1f s "
-                    "|\n",
+                    "%.1f s | %.1f s | %.1f s |\n",
                     Row.Name, Depths, Keys, 100 * CharsRight / Keys, 100 * KeyShare / Keys,
                     100 * Trusted / Keys, 100 * TrustedRight / Keys, Broken, Keys, Refused, Wrong,
-                    BestFound, Total / Keys, Slowest);
+                    BestFound, Total / Keys, Slowest, Cpu / Keys);
         std::fflush(stdout);
     }
     return 0;
