@@ -184,6 +184,8 @@ private Q_SLOTS:
         QTest::newRow("depth-out alone")
             << QStringList{"--break-wheels", "found.txt", "--depth-out", "plain2.txt"} << 2
             << "--depth-out goes with --depth";
+        QTest::newRow("depth alone")
+            << QStringList{"--depth", "c2.txt"} << 2 << "--break-wheels and --depth go together";
         QTest::newRow("crib and depth")
             << QStringList{"--break-wheels", "found.txt", "--crib", "AB", "--depth", "c2.txt"} << 2
             << "give one";
