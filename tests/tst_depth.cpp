@@ -199,6 +199,9 @@ private Q_SLOTS:
         QTest::newRow("second ciphertext in the wrong notation")
             << QStringList{"--break-wheels", "found.txt", "--depth", "bad.txt"} << 1
             << "the second ciphertext";
+        QTest::newRow("the same ciphertext twice")
+            << QStringList{"--break-wheels", "found.txt", "--depth", "same.txt"} << 1
+            << "too little of the key";
         QTest::newRow("not a depth") << QStringList{"--break-wheels", "found.txt",   "--depth",
                                                     "other.txt",      "--depth-out", "plain2.txt"}
                                      << 1 << "not a depth";
@@ -220,6 +223,7 @@ private Q_SLOTS:
         Write("c2.txt", Bletchley(Sum(P2, Key)));
         Write("other.txt", Bletchley(Sum(P2, KeyOf(46, n))));
         Write("bad.txt", "ABC!");
+        Write("same.txt", Bletchley(Sum(P1, Key)));
         const TRun Run = RunBreak(
             QStringList{"--model", "sz40", "--in", "bletchley", "--out", "bletchley"} + Arguments,
             Bletchley(Sum(P1, Key)), Dir.path());
@@ -228,7 +232,7 @@ private Q_SLOTS:
         QVERIFY(Run.Out.isEmpty());
         QVERIFY(!QFile::exists(Dir.filePath("found.txt")));
         QVERIFY(!QFile::exists(Dir.filePath("plain2.txt")));
-        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files).size(), 3);
+        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files).size(), 4);
     }
 };
 
