@@ -175,7 +175,57 @@ TSending TeleprinterSending(char16_t AUnit) {
     return Result;
 }
 
+// Every gram of the counts sent whole, each character as ASend says.
+void VisitSentGrams(const std::function<TSending(char16_t)>& ASend,
+                    const TLanguageStats::TGramVisitor& AVisit) {
+    const TCharacterCounts& Counts = CharacterCounts();
+    std::vector<int> IndexOfUnit(0x10000, -1);
+    std::vector<TSending> Sendings;
+    for (char16_t Unit : Counts.Units)
+        if (IndexOfUnit[Unit] < 0) {
+            IndexOfUnit[Unit] = int(Sendings.size());
+            Sendings.push_back(ASend(Unit));
+        }
+    const int Order = Counts.Order;
+    std::vector<quint8> Line(size_t(3 * Order));
+    for (size_t g = 0; g < Counts.Counts.size(); ++g) {
+        const char16_t* Gram = &Counts.Units[g * size_t(Order)];
+        bool Figures = Sendings[size_t(IndexOfUnit[Gram[0]])].LeavesFigures == 1;
+        int Length = 0, LastFrom = 0;
+        for (int k = 0; k < Order; ++k) {
+            const TSending& S = Sendings[size_t(IndexOfUnit[Gram[k]])];
+            const TSending::TCodes& Sent = Figures ? S.InFigures : S.InLetters;
+            if (k == Order - 1)
+                LastFrom = Length;
+            for (int c = 0; c < Sent.Count; ++c)
+                Line[size_t(Length++)] = Sent.Codes[size_t(c)];
+            if (S.LeavesFigures >= 0)
+                Figures = S.LeavesFigures == 1;
+        }
+        AVisit(Line.data(), Length, LastFrom, Counts.Counts[g]);
+    }
+}
+
 } // namespace
+
+void TLanguageStats::VisitTeleprinterGrams(const TGramVisitor& AVisit) {
+    VisitSentGrams(TeleprinterSending, AVisit);
+}
+
+void TLanguageStats::VisitGrams(const std::function<quint8(char16_t)>& ACodeOf,
+                                const TGramVisitor& AVisit) {
+    VisitSentGrams(
+        [&](char16_t AUnit) {
+            TSending Result;
+            const quint8 Code = ACodeOf(AUnit);
+            if (Code < CODES) {
+                Result.InLetters = {1, {Code, 0, 0}};
+                Result.InFigures = Result.InLetters;
+            }
+            return Result;
+        },
+        AVisit);
+}
 
 TLanguageStats TLanguageStats::FromPairCounts(const std::array<double, CODES * CODES>& APairs) {
     std::array<double, CODES> Firsts{};

@@ -33,4 +33,14 @@ struct TLanguageStats {
     static TLanguageStats FromCodes(const std::function<quint8(char16_t)>& ACodeOf);
     // Frequencies from counts of pairs (index 32 × first + second), smoothed as above.
     static TLanguageStats FromPairCounts(const std::array<double, 32 * 32>& APairs);
+
+    // Each character n-gram of the counts as the codes it puts on the line, every character
+    // sent (the first in letter shift, or figure shift when it is a figure): ACodes[0, ALength)
+    // with the last character's codes from ALastFrom on, and the gram's count. For statistics
+    // of longer runs of codes than pairs.
+    using TGramVisitor =
+        std::function<void(const quint8* ACodes, int ALength, int ALastFrom, double ACount)>;
+    static void VisitTeleprinterGrams(const TGramVisitor& AVisit);
+    static void VisitGrams(const std::function<quint8(char16_t)>& ACodeOf,
+                           const TGramVisitor& AVisit);
 };

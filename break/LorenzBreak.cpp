@@ -1011,3 +1011,17 @@ TPlainReading TLorenzBreaker::ReadPlain(const quint8* APlain, qsizetype ACount,
     Scan.Finish(Reading.WeakestStretch, Reading.WeakestStretchFrom, Reading.WeakestStretchTo);
     return Reading;
 }
+
+double TLorenzBreaker::WeakestStretch(const TLanguageStats& AStats, const quint8* APlain,
+                                      qsizetype ACount, qsizetype* AFrom, qsizetype* ATo) {
+    TStretchScan Scan(AStats);
+    Scan.Feed(APlain, ACount);
+    double Worst = 0;
+    qsizetype From = 0, To = ACount;
+    Scan.Finish(Worst, From, To);
+    if (AFrom)
+        *AFrom = From;
+    if (ATo)
+        *ATo = To;
+    return Worst;
+}

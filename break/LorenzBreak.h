@@ -149,6 +149,14 @@ public:
         return 9000;
     }
 
+    // The STRETCH letters of APlain (codes, NO_CODE skipped) that read worst by pairs of
+    // codes, in nats a letter above random codes, and where they lie: [AFrom, ATo). A text
+    // shorter than a stretch is one stretch. It reads as language along its whole length when
+    // the result is at least STRETCH_NATS.
+    static double WeakestStretch(const TLanguageStats& AStats, const quint8* APlain,
+                                 qsizetype ACount, qsizetype* AFrom = nullptr,
+                                 qsizetype* ATo = nullptr);
+
     // Throws std::invalid_argument for fewer than 501 pins, or P5 under a model without a
     // limitation.
     TLorenzBreaker(const TPinArray& APins, TLorenzModel AModel, const TLanguageStats& AStats,

@@ -39,3 +39,10 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Svg)
 skellmar_add_test(tst_rectangle SOURCES tst_rectangle.cpp LIBS skellmar_breakplot)
 target_compile_definitions(tst_rectangle PRIVATE
     SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")
+# Reading a depth into its two texts, and the program's refusals of a depth.
+skellmar_add_test(tst_depth SOURCES tst_depth.cpp LIBS skellmar_break)
+target_compile_definitions(tst_depth PRIVATE
+    SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>"
+    SKELLMAR_MESSAGE_FILE="${PROJECT_SOURCE_DIR}/docs/examples/message.txt"
+    SKELLMAR_MESSAGE2_FILE="${PROJECT_SOURCE_DIR}/docs/examples/message2.txt")
+add_dependencies(tst_depth skellmar-break)

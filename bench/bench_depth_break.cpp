@@ -1,0 +1,275 @@
+// The depth reader's evaluation: for each row, keys from --generate-wheels patterns and random
+// start positions, two held-out texts sent on the same key from the same start, the depth read
+// and its key broken, and the answers judged against the truth.
+//
+//   bench_depth_break [--keys N] [--row NAME] [--order K] [--beam B] [--verbose]
+//
+// Per row: the share of characters the reading got right (for two different messages a
+// character counts when the pair of codes is right either way round, since nothing in a depth
+// tells the texts apart), the share of key bits it trusts and how many of those are right,
+// and the breaks: "broken" when the pins and starts found give the true key over the message
+// and far beyond it (so both decipherments are exact), "wrong" when an answer claimed gives
+// another key: the outcome that must not happen. "Best answer right" counts the breaks whose
+// best answer gives the true key, whether or not the breaker claimed it.
+
+#include "LorenzDepth.h"
+#include "LorenzKeys.h"
+#include "LorenzNotation.h"
+#include "LorenzPatternBreak.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <random>
+
+namespace {
+
+constexpr qsizetype CHECKED_KEY = 30000;
+
+struct TRow {
+    const char* Name;
+    TLorenzModel Model;
+    bool SameMessage; // one message keyed again with changes, or two different ones
+    qsizetype Length;
+    quint64 FirstSeed;
+};
+
+constexpr TRow ROWS[] = {
+    {"sz40 same 4000", TLorenzModel::SZ40, true, 4000, 11000},
+    {"sz42a same 4000", TLorenzModel::SZ42A, true, 4000, 12000},
+    {"sz40 pair 2500", TLorenzModel::SZ40, false, 2500, 13000},
+    {"sz40 pair 4000", TLorenzModel::SZ40, false, 4000, 14000},
+    {"sz40 pair 6000", TLorenzModel::SZ40, false, 6000, 15000},
+    {"sz40 not a depth 4000", TLorenzModel::SZ40, false, -4000, 16000},
+};
+
+struct TKey {
+    TPinArray Pins;
+    std::array<int, WHEEL_COUNT> Start;
+};
+
+TKey MakeKey(quint64 ASeed) {
+    TKey Key;
+    Key.Pins = ReadWheelFile(GenerateWheelFile(ASeed), QStringLiteral("generated"));
+    std::mt19937_64 Engine(ASeed * 7919 + 1);
+    for (int w = 0; w < WHEEL_COUNT; ++w)
+        Key.Start[size_t(w)] =
+            1 + int(Engine() % quint64(TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)]));
+    return Key;
+}
+
+// The held-out prose, without the characters a teleprinter cannot send.
+QString HeldOutText() {
+    QString Text;
+    for (const char* Name : {SKELLMAR_HELDOUT_DIR "/german-heldout.txt",
+                             SKELLMAR_HELDOUT_DIR "/german-heldout-kinds.txt"}) {
+        QFile File(QString::fromUtf8(Name));
+        if (!File.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", Name);
+            std::exit(2);
+        }
+        Text += QString::fromUtf8(File.readAll());
+    }
+    std::map<char16_t, bool> Sendable;
+    QString Kept;
+    for (QChar c : Text) {
+        auto At = Sendable.find(c.unicode());
+        if (At == Sendable.end()) {
+            bool Ok = true;
+            try {
+                std::vector<quint8> Codes;
+                TIta2Reader Reader;
+                const QByteArray Utf8 = QString(c).toUtf8();
+                Reader.Feed(Utf8.constData(), size_t(Utf8.size()), Codes);
+                Reader.Finish();
+            } catch (const ENotationError&) {
+                Ok = false;
+            }
+            At = Sendable.emplace(c.unicode(), Ok).first;
+        }
+        if (At->second)
+            Kept += c;
+    }
+    return Kept;
+}
+
+std::vector<quint8> Codes(const QString& AText) {
+    std::vector<quint8> Result;
+    TIta2Reader Reader;
+    const QByteArray Utf8 = AText.toUtf8();
+    Reader.Feed(Utf8.constData(), size_t(Utf8.size()), Result);
+    Reader.Finish();
+    return Result;
+}
+
+// The text keyed again by a tired operator: words dropped, shortened or doubled, two letters
+// swapped, about one change in 25 words.
+QString Edited(const QString& AText, std::mt19937_64& AEngine) {
+    const QStringList Words = AText.split(u' ');
+    QStringList Result;
+    std::uniform_real_distribution<double> Chance(0, 1);
+    for (const QString& Word : Words) {
+        const double p = Chance(AEngine);
+        if (p < 0.012)
+            continue; // dropped
+        if (p < 0.03 && Word.size() > 6) {
+            Result << Word.left(4); // shortened
+            continue;
+        }
+        if (p < 0.036) {
+            Result << Word << Word; // doubled
+            continue;
+        }
+        if (p < 0.045 && Word.size() > 3) {
+            QString Swapped = Word;
+            const qsizetype i = qsizetype(AEngine() % quint64(Word.size() - 1));
+            std::swap(Swapped[i], Swapped[i + 1]);
+            Result << Swapped;
+            continue;
+        }
+        Result << Word;
+    }
+    return Result.join(u' ');
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication App(argc, argv);
+    const QStringList Args = App.arguments();
+    int Keys = 20;
+    QString Only;
+    TDepthSearch Search;
+    int Order = TCodeNgrams::MAX_ORDER;
+    const bool Verbose = Args.contains(QLatin1String("--verbose"));
+    const bool ReadOnly = Args.contains(QLatin1String("--read-only"));
+    for (int i = 1; i + 1 < Args.size(); ++i) {
+        if (Args[i] == QLatin1String("--keys"))
+            Keys = Args[i + 1].toInt();
+        else if (Args[i] == QLatin1String("--row"))
+            Only = Args[i + 1];
+        else if (Args[i] == QLatin1String("--order"))
+            Order = Args[i + 1].toInt();
+        else if (Args[i] == QLatin1String("--beam"))
+            Search.SameBeam = Search.PairBeam = Args[i + 1].toInt();
+        else if (Args[i] == QLatin1String("--threads"))
+            Search.Threads = Args[i + 1].toInt();
+    }
+    const QString Text = HeldOutText();
+    const TLorenzDepthReader Reader(TLanguageStats::Teleprinter(), TCodeNgrams::Teleprinter(Order),
+                                    Search);
+
+    std::printf("| row | read as a depth | characters read right | key characters right | key bits "
+                "trusted | trusted "
+                "bits right | broken | refused | wrong | best answer right | mean time to read | "
+                "slowest | mean CPU to read |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const TRow& Row : ROWS) {
+        if (!Only.isEmpty() && !QString::fromLatin1(Row.Name).contains(Only))
+            continue;
+        const bool NotDepth = Row.Length < 0;
+        const qsizetype Length = std::abs(Row.Length);
+        int Depths = 0, Broken = 0, Refused = 0, Wrong = 0, BestFound = 0;
+        double Cpu = 0, KeyShare = 0, CharsRight = 0, Trusted = 0, TrustedRight = 0, Total = 0,
+               Slowest = 0;
+        for (int k = 0; k < Keys; ++k) {
+            const quint64 Seed = Row.FirstSeed + quint64(k);
+            std::mt19937_64 Engine(Seed);
+            const TKey Key = MakeKey(Seed);
+            const qsizetype Checked = std::max(CHECKED_KEY, Length);
+            const std::vector<quint8> True =
+                TLorenzPatternBreaker::KeyStream(Row.Model, Key.Pins, Key.Start, Checked);
+            // A stretch of the text from a random place, long enough for its codes.
+            auto Stretch = [&](qsizetype AChars) {
+                const qsizetype From = qsizetype(Engine() % quint64(Text.size() - AChars));
+                return Text.mid(From, AChars);
+            };
+            std::vector<quint8> P1, P2;
+            if (Row.SameMessage) {
+                const QString Source = Stretch(Length * 6 / 5);
+                P1 = Codes(Source);
+                P2 = Codes(Edited(Source, Engine));
+            } else {
+                P1 = Codes(Stretch(Length));
+                P2 = Codes(Stretch(Length));
+            }
+            P1.resize(size_t(Length), 4);
+            P2.resize(size_t(Length), 4);
+            std::vector<quint8> Z1(P1.size()), Z2(P2.size());
+            for (size_t i = 0; i < P1.size(); ++i) {
+                Z1[i] = P1[i] ^ True[i];
+                Z2[i] = P2[i] ^ True[i];
+            }
+            if (NotDepth) {
+                // The second message on another start: no depth at all.
+                const TKey Other = MakeKey(Seed + 99991);
+                const std::vector<quint8> OtherKey =
+                    TLorenzPatternBreaker::KeyStream(Row.Model, Key.Pins, Other.Start, Length);
+                for (size_t i = 0; i < P2.size(); ++i)
+                    Z2[i] = P2[i] ^ OtherKey[i];
+            }
+            const auto Began = std::chrono::steady_clock::now();
+            const std::clock_t BeganCpu = std::clock();
+            const TDepthReading Reading = Reader.Read(Z1, Z2);
+            const double Seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - Began).count();
+            Total += Seconds;
+            Cpu += double(std::clock() - BeganCpu) / CLOCKS_PER_SEC;
+            Slowest = std::max(Slowest, Seconds);
+            Depths += Reading.IsDepth;
+            size_t Right = 0, Bits = 0, BitsRight = 0, KeyRight = 0;
+            for (size_t i = 0; i < Reading.Plain1.size(); ++i) {
+                Right +=
+                    Reading.Plain1[i] == P1[i] || (!Row.SameMessage && Reading.Plain1[i] == P2[i]);
+                const quint8 Wrong = (Reading.Key[i] ^ True[i]) & 31;
+                KeyRight += Wrong == 0;
+                Bits += size_t(std::popcount(unsigned(Reading.Known[i])));
+                BitsRight += size_t(std::popcount(unsigned(Reading.Known[i] & ~Wrong & 31)));
+            }
+            const double n = double(std::max<size_t>(1, Reading.Plain1.size()));
+            CharsRight += double(Right) / n;
+            KeyShare += double(KeyRight) / n;
+            Trusted += double(Bits) / (5 * n);
+            TrustedRight += Bits ? double(BitsRight) / double(Bits) : 0;
+            const char* Outcome = "not read as a depth";
+            if (Reading.IsDepth && !ReadOnly) {
+                const TPatternBreakResult Result =
+                    TLorenzPatternBreaker(Row.Model).Break(Reading.Key, Reading.Known);
+                const bool BestRight = TLorenzPatternBreaker::KeyStream(
+                                           Row.Model, Result.Pins, Result.Start, Checked) == True;
+                BestFound += BestRight;
+                if (!Result.Fits) {
+                    ++Refused;
+                    Outcome = BestRight ? "refused, its best answer right" : "refused";
+                } else if (TLorenzPatternBreaker::KeyStream(Row.Model, Result.Pins, Result.Start,
+                                                            Checked) == True) {
+                    ++Broken;
+                    Outcome = "broken";
+                } else {
+                    ++Wrong;
+                    Outcome = "WRONG";
+                }
+            }
+            if (Verbose)
+                std::fprintf(stderr,
+                             "%s, seed %llu: %s; %s; characters right %.3f, trusted %.3f, "
+                             "right %.4f, key characters right %.3f, %.1f s\n",
+                             Row.Name, static_cast<unsigned long long>(Seed), Outcome,
+                             qPrintable(Reading.Found), double(Right) / n, double(Bits) / (5 * n),
+                             Bits ? double(BitsRight) / double(Bits) : 0.0, double(KeyRight) / n,
+                             Seconds);
+        }
+        std::printf("| %s | %d/%d | %.1f %% | %.1f %% | %.1f %% | %.2f %% | %d/%d | %d | %d | %d | "
+                    "%.1f s | %.1f s | %.1f s |\n",
+                    Row.Name, Depths, Keys, 100 * CharsRight / Keys, 100 * KeyShare / Keys,
+                    100 * Trusted / Keys, 100 * TrustedRight / Keys, Broken, Keys, Refused, Wrong,
+                    BestFound, Total / Keys, Slowest, Cpu / Keys);
+        std::fflush(stdout);
+    }
+    return 0;
+}
