@@ -9,21 +9,15 @@
 // key over the message and far beyond it. "Refused": the break claimed nothing. "Wrong": it
 // claimed an answer that gives another key somewhere: the outcome that must not happen.
 
+#include "BenchSupport.h"
 #include "LanguageStats.h"
 #include "LorenzDechi.h"
-#include "LorenzKeys.h"
-#include "LorenzNotation.h"
 #include "LorenzPatternBreak.h"
 #include "LorenzRectangle.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QStringList>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <random>
-#include <string_view>
 
 namespace {
 
@@ -58,98 +52,45 @@ constexpr TRow ROWS[] = {
     {"whole sz42b 20000", TLorenzModel::SZ42B, 20000, 1, false, 1900},
 };
 
-using TStart = std::array<int, WHEEL_COUNT>;
-
-TStart RandomStart(std::mt19937_64& AEngine) {
-    TStart Start;
-    for (int w = 0; w < WHEEL_COUNT; ++w)
-        Start[size_t(w)] =
-            1 + int(AEngine() % quint64(TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)]));
-    return Start;
-}
-
-// The held-out prose as a teleprinter sends it, read once.
-std::vector<quint8> HeldOutCodes() {
-    std::vector<quint8> Codes;
-    TIta2Reader Reader;
-    for (const char* Name : {"german-heldout.txt", "german-heldout-kinds.txt"}) {
-        QFile File(QStringLiteral(SKELLMAR_BENCH_DATA "/") + QLatin1String(Name));
-        if (!File.open(QIODevice::ReadOnly))
-            qFatal("cannot read %s", Name);
-        const QByteArray Text = File.readAll() + "\n";
-        Reader.Feed(Text.constData(), size_t(Text.size()), Codes);
-    }
-    Reader.Finish();
-    return Codes;
-}
-
-// ALetters of the prose from a random place, round to its beginning where it runs out.
-std::vector<quint8> Plain(const std::vector<quint8>& AProse, qsizetype ALetters,
-                          std::mt19937_64& AEngine) {
-    std::vector<quint8> Result;
-    size_t At = size_t(AEngine() % AProse.size());
-    while (qsizetype(Result.size()) < ALetters) {
-        Result.push_back(AProse[At]);
-        At = (At + 1) % AProse.size();
-    }
-    return Result;
-}
+using Bench::TStart;
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication App(argc, argv);
-    const QStringList Args = App.arguments();
-    int Keys = 20;
-    QString Only;
-    const bool Verbose = Args.contains(QLatin1String("--verbose"));
-    for (int i = 1; i + 1 < Args.size(); ++i) {
-        if (Args[i] == QLatin1String("--keys"))
-            Keys = Args[i + 1].toInt();
-        else if (Args[i] == QLatin1String("--row"))
-            Only = Args[i + 1];
-    }
-    const std::vector<quint8> Prose = HeldOutCodes();
+    const Bench::TOptions Options = Bench::ParseOptions(App.arguments());
+    const int Keys = Options.Keys;
+    // The held-out prose as a teleprinter sends it, the files one after the other.
+    const std::vector<quint8> Prose = Bench::TeleprinterCodes(Bench::HeldOutJoined());
     const TLanguageStats Stats = TLanguageStats::Teleprinter();
 
-    std::printf("| row | broken | refused | wrong | mean time per break | slowest | mean CPU |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+    Bench::PrintTableHead(
+        {"row", "broken", "refused", "wrong", "mean time per break", "slowest", "mean CPU"});
     for (const TRow& Row : ROWS) {
-        if (!Only.isEmpty() && !QString::fromLatin1(Row.Name).contains(Only))
+        if (Options.Skips(Row.Name))
             continue;
         int Broken = 0, Refused = 0, Wrong = 0;
-        double Total = 0, Slowest = 0, Cpu = 0;
+        Bench::TRowTimes Times;
         for (int k = 0; k < Keys; ++k) {
             const quint64 Seed = Row.FirstSeed + quint64(k);
-            const TPinArray Pins =
-                ReadWheelFile(GenerateWheelFile(Seed), QStringLiteral("generated"));
-            std::mt19937_64 Engine(Seed * 7919 + 1);
+            const TPinArray Pins = Bench::GeneratedPins(Seed);
+            std::mt19937_64 Engine = Bench::KeyEngine(Seed);
             std::vector<TStart> Starts;
             std::vector<std::vector<quint8>> Cipher;
             for (int m = 0; m < Row.Messages; ++m) {
-                Starts.push_back(RandomStart(Engine));
-                TLorenzMachineSettings Settings;
-                Settings.Model = Row.Model;
-                Settings.Start = Starts.back();
-                TLorenzCodeMachine Machine(Pins, Settings);
-                std::vector<quint8> Text = Plain(Prose, Row.Letters, Engine);
-                Machine.Process(Text.data(), Text.data(), qsizetype(Text.size()));
-                Cipher.push_back(std::move(Text));
+                Bench::TMessage Message =
+                    Bench::RandomMessage(Row.Model, Pins, Prose, Row.Letters, Engine);
+                Starts.push_back(Message.Start);
+                Cipher.push_back(std::move(Message.Cipher));
             }
 
-            const auto Began = std::chrono::steady_clock::now();
-            const std::clock_t BeganCpu = std::clock();
+            Times.Begin();
             TRegularPatterns Regular;
             if (Row.TrueRegular) {
                 Regular.Found = true;
-                for (int j = 0; j < IMPULSES; ++j) {
-                    const int w = X1_INDEX + j;
-                    const int Size = TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)];
-                    const int First = TLorenzWheel::LORENZ_WHEEL_START_POSITIONS[size_t(w)];
-                    for (int p = 0; p < Size; ++p)
-                        Regular.Pins[size_t(j)].push_back(
-                            quint8(Pins[First + (Starts[0][size_t(w)] - 1 + p) % Size] == 1));
-                }
+                for (int j = 0; j < IMPULSES; ++j)
+                    Regular.Pins[size_t(j)] =
+                        Bench::WheelPattern(Pins, X1_INDEX + j, Starts[0][size_t(X1_INDEX + j)]);
                 for (const TStart& Start : Starts) {
                     std::array<int, IMPULSES> Offset{};
                     for (int j = 0; j < IMPULSES; ++j)
@@ -162,11 +103,7 @@ int main(int argc, char* argv[]) {
             const TDechiBreakResult Result =
                 !Row.TrueRegular ? TLorenzDechiBreaker(Row.Model, Stats).BreakCipherText(Cipher)
                                  : TLorenzDechiBreaker(Row.Model, Stats).Break(Cipher, Regular);
-            const double Seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - Began).count();
-            Total += Seconds;
-            Cpu += double(std::clock() - BeganCpu) / CLOCKS_PER_SEC;
-            Slowest = std::max(Slowest, Seconds);
+            const double Seconds = Times.End();
 
             const char* Outcome = "broken";
             bool Right = Result.Found && Result.Starts.size() == Starts.size();
@@ -204,13 +141,14 @@ int main(int argc, char* argv[]) {
                 ++Wrong;
                 Outcome = "WRONG";
             }
-            if (Verbose)
+            if (Options.Verbose)
                 std::fprintf(stderr, "%s, seed %llu: %s in %.2f s. %s %s\n", Row.Name,
                              static_cast<unsigned long long>(Seed), Outcome, Seconds,
                              qPrintable(Result.Summary), qPrintable(Result.Reason));
         }
-        std::printf("| %s | %d/%d | %d | %d | %.3f s | %.3f s | %.3f s |\n", Row.Name, Broken, Keys,
-                    Refused, Wrong, Keys ? Total / Keys : 0.0, Slowest, Keys ? Cpu / Keys : 0.0);
+        std::printf("| %s | %d/%d | %d | %d |", Row.Name, Broken, Keys, Refused, Wrong);
+        Times.Print(Keys, 3);
+        std::printf("\n");
         std::fflush(stdout);
     }
     return 0;

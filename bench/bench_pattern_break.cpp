@@ -12,18 +12,13 @@
 // only some bits trusted (the rest garbled). For these the table also gives where the
 // machine's agreement with the trusted bits fell: the least of the broken, the most of the rest.
 
-#include "LorenzKeys.h"
-#include "LorenzNotation.h"
+#include "BenchSupport.h"
 #include "LorenzPatternBreak.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QStringList>
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <random>
 #include <string_view>
 
@@ -83,16 +78,14 @@ constexpr TRow ROWS[] = {
 
 struct TKey {
     TPinArray Pins;
-    std::array<int, WHEEL_COUNT> Start;
+    Bench::TStart Start;
 };
 
 TKey MakeKey(quint64 ASeed) {
     TKey Key;
-    Key.Pins = ReadWheelFile(GenerateWheelFile(ASeed), QStringLiteral("generated"));
-    std::mt19937_64 Engine(ASeed * 7919 + 1);
-    for (int w = 0; w < WHEEL_COUNT; ++w)
-        Key.Start[size_t(w)] =
-            1 + int(Engine() % quint64(TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)]));
+    Key.Pins = Bench::GeneratedPins(ASeed);
+    std::mt19937_64 Engine = Bench::KeyEngine(ASeed);
+    Key.Start = Bench::RandomStart(Engine);
     return Key;
 }
 
@@ -140,17 +133,12 @@ double Agreement(const std::vector<quint8>& AKey, const std::vector<quint8>& AKn
     return Trusted ? 1 - double(Wrong) / double(Trusted) : 0;
 }
 
-// The held-out prose (never counted into the statistics) as teleprinter codes, whole.
+// The held-out prose as teleprinter codes, whole: each file sent on its own.
 std::vector<quint8> HeldOutProse() {
     std::vector<quint8> Codes;
-    for (const char* Name : {"german-heldout.txt", "german-heldout-kinds.txt"}) {
-        QFile File(QStringLiteral(SKELLMAR_BENCH_DATA "/") + QLatin1String(Name));
-        if (!File.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray Text = File.readAll();
-        TIta2Reader Reader;
-        Reader.Feed(Text.constData(), size_t(Text.size()), Codes);
-        Reader.Finish();
+    for (const QByteArray& Text : Bench::HeldOutTexts()) {
+        const std::vector<quint8> Sent = Bench::TeleprinterCodes(Text);
+        Codes.insert(Codes.end(), Sent.begin(), Sent.end());
     }
     return Codes;
 }
@@ -159,27 +147,18 @@ std::vector<quint8> HeldOutProse() {
 
 int main(int argc, char* argv[]) {
     QCoreApplication App(argc, argv);
-    const QStringList Args = App.arguments();
-    int Keys = 20;
-    QString Only;
-    const bool Verbose = Args.contains(QLatin1String("--verbose"));
-    for (int i = 1; i + 1 < Args.size(); ++i) {
-        if (Args[i] == QLatin1String("--keys"))
-            Keys = Args[i + 1].toInt();
-        else if (Args[i] == QLatin1String("--row"))
-            Only = Args[i + 1];
-    }
+    const Bench::TOptions Options = Bench::ParseOptions(App.arguments());
+    const int Keys = Options.Keys;
 
     const std::vector<quint8> Prose = HeldOutProse();
     const TLanguageStats Teleprinter = TLanguageStats::Teleprinter();
-    // Wall-clock times depend on what else the machine runs; the processor time is the break's.
-    std::printf("| row | broken | refused | wrong | mean time per break | slowest | mean CPU |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+    Bench::PrintTableHead(
+        {"row", "broken", "refused", "wrong", "mean time per break", "slowest", "mean CPU"});
     for (const TRow& Row : ROWS) {
-        if (!Only.isEmpty() && !QString::fromLatin1(Row.Name).contains(Only))
+        if (Options.Skips(Row.Name))
             continue;
         int Broken = 0, Refused = 0, Wrong = 0;
-        double Total = 0, Slowest = 0, Cpu = 0;
+        Bench::TRowTimes Times;
         double LeastBroken = 1, MostOther = 0;
         int RightAnswers = 0;
         for (int k = 0; k < Keys; ++k) {
@@ -191,8 +170,7 @@ int main(int argc, char* argv[]) {
             std::vector<quint8> Known;
             if (Row.Fault != TFault::None)
                 Garble(Row.Fault, Row.FirstSeed + quint64(k), Crib, Known);
-            const auto Began = std::chrono::steady_clock::now();
-            const std::clock_t BeganCpu = std::clock();
+            Times.Begin();
             const TLorenzPatternBreaker Breaker(Row.Model);
             TPatternBreakResult Result =
                 Row.Fault == TFault::None ? Breaker.Break(Crib) : Breaker.Break(Crib, Known);
@@ -205,11 +183,7 @@ int main(int argc, char* argv[]) {
                 TLorenzPatternBreaker::SettleOpenPinsByTheText(Result, Row.Model, Cipher, Row.Crib,
                                                                Teleprinter);
             }
-            const double Seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - Began).count();
-            Total += Seconds;
-            Cpu += double(std::clock() - BeganCpu) / CLOCKS_PER_SEC;
-            Slowest = std::max(Slowest, Seconds);
+            Times.End();
             const char* Outcome = "broken";
             const bool Right = TLorenzPatternBreaker::KeyStream(Row.Model, Result.Pins,
                                                                 Result.Start, Checked) == True;
@@ -233,13 +207,13 @@ int main(int argc, char* argv[]) {
                 ++Wrong;
                 Outcome = "WRONG";
             }
-            if (Verbose && Outcome != std::string_view("broken"))
+            if (Options.Verbose && Outcome != std::string_view("broken"))
                 std::fprintf(stderr, "%s, seed %llu: %s. %s\n", Row.Name,
                              static_cast<unsigned long long>(Row.FirstSeed + quint64(k)), Outcome,
                              qPrintable(Result.Reason));
         }
-        std::printf("| %s | %d/%d | %d | %d | %.3f s | %.3f s | %.3f s |", Row.Name, Broken, Keys,
-                    Refused, Wrong, Keys ? Total / Keys : 0.0, Slowest, Keys ? Cpu / Keys : 0.0);
+        std::printf("| %s | %d/%d | %d | %d |", Row.Name, Broken, Keys, Refused, Wrong);
+        Times.Print(Keys, 3);
         if (Row.Fault != TFault::None) {
             std::printf(" agreement:");
             if (RightAnswers > 0)

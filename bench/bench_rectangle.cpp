@@ -9,20 +9,14 @@
 // claim with any pin or offset wrong, the outcome that must not happen. "Right, unclaimed": of
 // the refused, those whose best answer was in fact exact.
 
+#include "BenchSupport.h"
 #include "LanguageStats.h"
-#include "LorenzKeys.h"
 #include "LorenzMachine.h"
-#include "LorenzNotation.h"
 #include "LorenzRectangle.h"
-#include "LorenzWheel.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QStringList>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <random>
 
 namespace {
@@ -52,17 +46,6 @@ constexpr TRow ROWS[] = {
     {"random 40000", TLorenzModel::SZ40, 1, 40000, 22000, true},
 };
 
-QString HeldOut() {
-    QString Text;
-    for (const char* Name : {"german-heldout.txt", "german-heldout-kinds.txt"}) {
-        QFile File(QStringLiteral(SKELLMAR_BENCH_DATA "/") + QLatin1String(Name));
-        if (!File.open(QIODevice::ReadOnly))
-            qFatal("cannot read %s", Name);
-        Text += QString::fromUtf8(File.readAll()) + QLatin1Char('\n');
-    }
-    return Text;
-}
-
 // The held-out prose as a teleprinter sends it; characters it cannot send are left out.
 std::vector<quint8> TeleprinterCodes(const QString& AText) {
     const QString Sendable =
@@ -71,12 +54,7 @@ std::vector<quint8> TeleprinterCodes(const QString& AText) {
     for (QChar C : AText)
         if (Sendable.contains(C.toLower()))
             Kept += C;
-    const QByteArray Utf8 = Kept.toUtf8();
-    std::vector<quint8> Codes;
-    TIta2Reader Reader;
-    Reader.Feed(Utf8.constData(), size_t(Utf8.size()), Codes);
-    Reader.Finish();
-    return Codes;
+    return Bench::TeleprinterCodes(Kept.toUtf8());
 }
 
 // The prose typed into the window: each character through the shipped code table.
@@ -85,14 +63,6 @@ std::vector<quint8> TableCodes(const QString& AText, const TLorenzMachine& AMach
     for (QChar C : AText)
         Codes.push_back(AMachine.CodeOfUnit(C.unicode()));
     return Codes;
-}
-
-std::array<int, WHEEL_COUNT> RandomStart(std::mt19937_64& AEngine) {
-    std::array<int, WHEEL_COUNT> Start;
-    for (int w = 0; w < WHEEL_COUNT; ++w)
-        Start[size_t(w)] =
-            1 + int(AEngine() % quint64(TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)]));
-    return Start;
 }
 
 // Whether the answer gives every R pattern and offset of the true key; AWrong counts each
@@ -105,14 +75,13 @@ bool Exact(const TRegularPatterns& AResult, TLorenzModel AModel, const TPinArray
     for (int j = 0; j < IMPULSES; ++j) {
         const int w = Wheels[size_t(j)];
         const int n = TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)];
-        const int First = TLorenzWheel::LORENZ_WHEEL_START_POSITIONS[size_t(w)];
         const auto& Found = AResult.Pins[size_t(j)];
         if (int(Found.size()) != n)
             return false;
+        const std::vector<quint8> True = Bench::WheelPattern(APins, w, AStarts[0][size_t(w)]);
         int Differ = 0;
         for (int k = 0; k < n; ++k)
-            Differ += Found[size_t(k)] !=
-                      (APins[size_t(First + (AStarts[0][size_t(w)] - 1 + k) % n)] == 1);
+            Differ += Found[size_t(k)] != True[size_t(k)];
         Differ = std::min(Differ, n - Differ);
         if (AWrong)
             (*AWrong)[size_t(j)] = Differ;
@@ -155,11 +124,7 @@ std::array<std::vector<quint8>, IMPULSES> TruePatterns(TLorenzModel AModel, cons
     const auto Wheels = TLorenzRectangler::RegularWheels(AModel);
     for (int j = 0; j < IMPULSES; ++j) {
         const int w = Wheels[size_t(j)];
-        const int n = TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)];
-        const int First = TLorenzWheel::LORENZ_WHEEL_START_POSITIONS[size_t(w)];
-        for (int k = 0; k < n; ++k)
-            Result[size_t(j)].push_back(APins[size_t(First + (AStart[size_t(w)] - 1 + k) % n)] ==
-                                        1);
+        Result[size_t(j)] = Bench::WheelPattern(APins, w, AStart[size_t(w)]);
     }
     return Result;
 }
@@ -168,18 +133,10 @@ std::array<std::vector<quint8>, IMPULSES> TruePatterns(TLorenzModel AModel, cons
 
 int main(int argc, char* argv[]) {
     QCoreApplication App(argc, argv);
-    const QStringList Args = App.arguments();
-    int Keys = 20;
-    QString Only;
-    const bool Verbose = Args.contains(QLatin1String("--verbose"));
-    for (int i = 1; i + 1 < Args.size(); ++i) {
-        if (Args[i] == QLatin1String("--keys"))
-            Keys = Args[i + 1].toInt();
-        else if (Args[i] == QLatin1String("--row"))
-            Only = Args[i + 1];
-    }
+    const Bench::TOptions Options = Bench::ParseOptions(App.arguments());
+    const int Keys = Options.Keys;
 
-    const QString Prose = HeldOut();
+    const QString Prose = QString::fromUtf8(Bench::HeldOutJoined());
     const std::vector<quint8> Teleprinter = TeleprinterCodes(Prose);
     const TLorenzMachine Shipped(
         TLorenzMachine::LoadConfigDocument(QStringLiteral(SKELLMAR_CONFIG_FILE)));
@@ -189,50 +146,35 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "held-out prose: %zu teleprinter codes, %zu typed characters\n",
                  Teleprinter.size(), Typed.size());
 
-    // Wall-clock times depend on what else the machine runs; the processor time is the break's.
-    std::printf("| row | exact | refused (right, unclaimed) | wrong | mean time | slowest | mean "
-                "CPU |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+    Bench::PrintTableHead({"row", "exact", "refused (right, unclaimed)", "wrong", "mean time",
+                           "slowest", "mean CPU"});
     for (const TRow& Row : ROWS) {
-        if (!Only.isEmpty() && !QString::fromLatin1(Row.Name).contains(Only))
+        if (Options.Skips(Row.Name))
             continue;
         const bool Window = Row.Model == TLorenzModel::Skellmar;
         const std::vector<quint8>& Plain = Window ? Typed : Teleprinter;
         int Right = 0, Refused = 0, Unclaimed = 0, Wrong = 0;
-        double Total = 0, Slowest = 0, Cpu = 0;
+        Bench::TRowTimes Times;
         for (int k = 0; k < Keys; ++k) {
             const quint64 Seed = Row.FirstSeed + quint64(k);
-            const TPinArray Pins = ReadWheelFile(GenerateWheelFile(Seed), QStringLiteral("gen"));
-            std::mt19937_64 Engine(Seed * 7919 + 1);
+            const TPinArray Pins = Bench::GeneratedPins(Seed);
+            std::mt19937_64 Engine = Bench::KeyEngine(Seed);
             std::vector<std::vector<quint8>> Messages;
-            std::vector<std::array<int, WHEEL_COUNT>> Starts;
+            std::vector<Bench::TStart> Starts;
             for (int m = 0; m < Row.Messages; ++m) {
-                TLorenzMachineSettings Settings;
-                Settings.Model = Row.Model;
-                Settings.Start = RandomStart(Engine);
-                Starts.push_back(Settings.Start);
-                // A stretch at a random place, round the end of the prose if it must.
-                const size_t From = size_t(Engine() % Plain.size());
-                std::vector<quint8> Message(size_t(Row.Letters));
-                for (size_t i = 0; i < Message.size(); ++i)
-                    Message[i] = Plain[(From + i) % Plain.size()];
-                TLorenzCodeMachine(Pins, Settings)
-                    .Process(Message.data(), Message.data(), qsizetype(Message.size()));
+                Bench::TMessage Message =
+                    Bench::RandomMessage(Row.Model, Pins, Plain, Row.Letters, Engine);
+                Starts.push_back(Message.Start);
                 if (Row.Random)
-                    for (quint8& Code : Message)
+                    for (quint8& Code : Message.Cipher)
                         Code = quint8(Engine() % 32);
-                Messages.push_back(std::move(Message));
+                Messages.push_back(std::move(Message.Cipher));
             }
-            const auto Began = std::chrono::steady_clock::now();
-            const std::clock_t BeganCpu = std::clock();
+            Times.Begin();
             const TRegularPatterns Result =
                 TLorenzRectangler(Row.Model, Window ? TypedStats : TeleprinterStats)
                     .Break(Messages);
-            const double Seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - Began).count();
-            Total += Seconds;
-            Cpu += double(std::clock() - BeganCpu) / CLOCKS_PER_SEC;
-            Slowest = std::max(Slowest, Seconds);
+            Times.End();
             std::array<int, IMPULSES> WrongPins{};
             const bool IsExact = Exact(Result, Row.Model, Pins, Starts, &WrongPins);
             const char* Outcome = "exact";
@@ -246,22 +188,23 @@ int main(int argc, char* argv[]) {
                 ++Wrong;
                 Outcome = "WRONG";
             }
-            if (Verbose)
+            if (Options.Verbose)
                 std::fprintf(stderr,
                              "likelihood without the motion chain: true %.1f, answer %.1f\n",
                              TrueScore(Messages[0], (Window ? TypedStats : TeleprinterStats).Delta,
                                        TruePatterns(Row.Model, Pins, Starts[0])),
                              TrueScore(Messages[0], (Window ? TypedStats : TeleprinterStats).Delta,
                                        Result.Pins));
-            if (Verbose)
+            if (Options.Verbose)
                 std::fprintf(stderr, "%s, seed %llu: %s (wrong pins %d %d %d %d %d). %s %s\n",
                              Row.Name, static_cast<unsigned long long>(Seed), Outcome, WrongPins[0],
                              WrongPins[1], WrongPins[2], WrongPins[3], WrongPins[4],
                              qPrintable(Result.Summary), qPrintable(Result.Reason));
         }
-        std::printf("| %s | %d/%d | %d (%d) | %d | %.2f s | %.2f s | %.2f s |\n", Row.Name, Right,
-                    Keys, Refused, Unclaimed, Wrong, Keys ? Total / Keys : 0.0, Slowest,
-                    Keys ? Cpu / Keys : 0.0);
+        std::printf("| %s | %d/%d | %d (%d) | %d |", Row.Name, Right, Keys, Refused, Unclaimed,
+                    Wrong);
+        Times.Print(Keys, 2);
+        std::printf("\n");
         std::fflush(stdout);
     }
     return 0;

@@ -22,16 +22,7 @@ constexpr double THRESHOLD = 2.5;
 
 void DrawRun(QPainter& P, const QRect& APanel, const TBreakRun& ARun) {
     const QRect Plot = APanel.adjusted(38, 26, -10, -22);
-    P.setPen(QColor(40, 40, 40));
-    QFont Title = P.font();
-    Title.setBold(true);
-    P.setFont(Title);
-    P.drawText(APanel.adjusted(8, 4, -6, 0), Qt::AlignLeft | Qt::AlignTop,
-               QFontMetrics(Title).elidedText(RunTitle(ARun), Qt::ElideRight, APanel.width() - 16));
-    Title.setBold(false);
-    P.setFont(Title);
-    P.setPen(QColor(200, 200, 200));
-    P.drawRect(Plot);
+    DrawPanelFrame(P, APanel, Plot, RunTitle(ARun));
     if (ARun.Sigma.empty())
         return;
 
@@ -54,21 +45,11 @@ void DrawRun(QPainter& P, const QRect& APanel, const TBreakRun& ARun) {
         P.drawText(QRect(APanel.left(), y - 8, 34, 16), Qt::AlignRight | Qt::AlignVCenter,
                    QString::number(s, 'f', 0));
     }
-    P.drawText(QRect(Plot.left(), Plot.bottom() + 2, Plot.width(), 18),
-               Qt::AlignLeft | Qt::AlignTop, QStringLiteral("1"));
-    P.drawText(QRect(Plot.left(), Plot.bottom() + 2, Plot.width(), 18),
-               Qt::AlignRight | Qt::AlignTop, QStringLiteral("%1 settings").arg(n));
+    DrawCountBelow(P, Plot, QStringLiteral("%1 settings").arg(n));
 
     // The random mean and the usual threshold.
-    auto Line = [&](double ASigma, const QColor& AColour, const QString& ALabel) {
-        P.setPen(QPen(AColour, 1, Qt::DashLine));
-        P.drawLine(QPointF(Plot.left(), Y(ASigma)), QPointF(Plot.right(), Y(ASigma)));
-        P.setPen(AColour);
-        P.drawText(QRectF(Plot.left() + 3, Y(ASigma) - 15, Plot.width() - 6, 14),
-                   Qt::AlignRight | Qt::AlignBottom, ALabel);
-    };
-    Line(0, QColor(110, 110, 110), QStringLiteral("random mean"));
-    Line(THRESHOLD, QColor(220, 120, 0), QStringLiteral("2.5σ"));
+    DrawLevel(P, Plot, Y(0), QColor(110, 110, 110), QStringLiteral("random mean"));
+    DrawLevel(P, Plot, Y(THRESHOLD), QColor(220, 120, 0), QStringLiteral("2.5σ"));
 
     // Every setting: a stick each when they fit, else the range of each pixel column.
     P.setPen(QPen(QColor(40, 90, 170), 1));
@@ -106,18 +87,7 @@ void DrawRun(QPainter& P, const QRect& APanel, const TBreakRun& ARun) {
 }
 
 void Draw(QPainter& P, const QSize& ASize, const TBreakResult& AResult, const QString& ATitle) {
-    P.fillRect(QRect(QPoint(0, 0), ASize), Qt::white);
     P.setRenderHint(QPainter::Antialiasing);
-    QFont Font = P.font();
-    Font.setPixelSize(11);
-    P.setFont(Font);
-    QFont Big = Font;
-    Big.setPixelSize(15);
-    Big.setBold(true);
-    P.setFont(Big);
-    P.setPen(Qt::black);
-    P.drawText(QRect(10, 6, ASize.width() - 20, 20), Qt::AlignLeft | Qt::AlignVCenter, ATitle);
-    P.setFont(Font);
     QString Summary;
     switch (AResult.Verdict) {
     case TBreakVerdict::Set:
@@ -145,7 +115,7 @@ void Draw(QPainter& P, const QSize& ASize, const TBreakResult& AResult, const QS
                       .arg(AResult.WeakestSigma, 0, 'f', 1);
         break;
     }
-    P.drawText(QRect(10, 26, ASize.width() - 20, 16), Qt::AlignLeft | Qt::AlignVCenter, Summary);
+    DrawHeading(P, ASize, ATitle, Summary);
     for (size_t r = 0; r < AResult.Runs.size(); ++r) {
         const int Col = int(r) % COLUMNS, Row = int(r) / COLUMNS;
         DrawRun(P, QRect(Col * PANEL_WIDTH, HEADER + Row * PANEL_HEIGHT, PANEL_WIDTH, PANEL_HEIGHT),
@@ -226,6 +196,50 @@ QByteArray RenderPicture(const QSize& ASize, const QString& ATitle, TPlotFormat 
         ADraw(P);
     }
     return Bytes;
+}
+
+QFont DrawHeading(QPainter& P, const QSize& ASize, const QString& ATitle, const QString& ASummary) {
+    P.fillRect(QRect(QPoint(0, 0), ASize), Qt::white);
+    QFont Font = P.font();
+    Font.setPixelSize(11);
+    QFont Big = Font;
+    Big.setPixelSize(15);
+    Big.setBold(true);
+    P.setFont(Big);
+    P.setPen(Qt::black);
+    P.drawText(QRect(10, 6, ASize.width() - 20, 20), Qt::AlignLeft | Qt::AlignVCenter, ATitle);
+    P.setFont(Font);
+    P.drawText(QRect(10, 26, ASize.width() - 20, 16), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(Font).elidedText(ASummary, Qt::ElideRight, ASize.width() - 20));
+    return Font;
+}
+
+void DrawPanelFrame(QPainter& P, const QRect& APanel, const QRect& APlot, const QString& ATitle) {
+    P.setPen(QColor(40, 40, 40));
+    QFont Title = P.font();
+    Title.setBold(true);
+    P.setFont(Title);
+    P.drawText(APanel.adjusted(8, 4, -6, 0), Qt::AlignLeft | Qt::AlignTop,
+               QFontMetrics(Title).elidedText(ATitle, Qt::ElideRight, APanel.width() - 16));
+    Title.setBold(false);
+    P.setFont(Title);
+    P.setPen(QColor(200, 200, 200));
+    P.drawRect(APlot);
+}
+
+void DrawLevel(QPainter& P, const QRect& APlot, double AY, const QColor& AColour,
+               const QString& ALabel) {
+    P.setPen(QPen(AColour, 1, Qt::DashLine));
+    P.drawLine(QPointF(APlot.left(), AY), QPointF(APlot.right(), AY));
+    P.setPen(AColour);
+    P.drawText(QRectF(APlot.left() + 3, AY - 15, APlot.width() - 6, 14),
+               Qt::AlignRight | Qt::AlignBottom, ALabel);
+}
+
+void DrawCountBelow(QPainter& P, const QRect& APlot, const QString& ALast) {
+    const QRect Below(APlot.left(), APlot.bottom() + 2, APlot.width(), 18);
+    P.drawText(Below, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("1"));
+    P.drawText(Below, Qt::AlignRight | Qt::AlignTop, ALast);
 }
 
 QByteArray DrawBreakPlot(const TBreakResult& AResult, const QString& ATitle, TPlotFormat AFormat) {

@@ -2,7 +2,6 @@
 
 #include "LorenzKeys.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 #include <array>
@@ -37,19 +36,7 @@ struct TPanel {
 void Draw(QPainter& P, const QSize& ASize, const std::vector<TPanel>& APanels,
           const std::vector<quint8>& AKey, const std::vector<quint8>& AHolds, int AImpulseRows,
           int ACellHeight, const QString& ATitle, const QString& ASummary) {
-    P.fillRect(QRect(QPoint(0, 0), ASize), Qt::white);
-    QFont Font = P.font();
-    Font.setPixelSize(11);
-    QFont Big = Font;
-    Big.setPixelSize(15);
-    Big.setBold(true);
-    P.setFont(Big);
-    P.setPen(Qt::black);
-    P.drawText(QRect(10, 6, ASize.width() - 20, 20), Qt::AlignLeft | Qt::AlignVCenter, ATitle);
-    P.setFont(Font);
-    const QFontMetrics Fm(Font);
-    P.drawText(QRect(10, 26, ASize.width() - 20, 16), Qt::AlignLeft | Qt::AlignVCenter,
-               Fm.elidedText(ASummary, Qt::ElideRight, ASize.width() - 20));
+    const QFont Font = DrawHeading(P, ASize, ATitle, ASummary);
 
     const int N = int(AKey.size());
     int Left = 0;

@@ -1,13 +1,6 @@
 #include "RectanglePlot.h"
 
-#include "LorenzErrors.h"
-
-#include <QBuffer>
-#include <QFontMetrics>
-#include <QImage>
-#include <QImageWriter>
 #include <QPainter>
-#include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
 
@@ -32,15 +25,7 @@ TAxes Frame(QPainter& P, const QRect& APanel, const QString& ATitle, double ALow
     Axes.Plot = APanel.adjusted(46, 26, -10, -22);
     Axes.Low = ALow;
     Axes.High = AHigh > ALow ? AHigh : ALow + 1;
-    QFont Bold = P.font();
-    Bold.setBold(true);
-    P.setFont(Bold);
-    P.setPen(QColor(40, 40, 40));
-    P.drawText(APanel.adjusted(8, 4, -6, 0), Qt::AlignLeft | Qt::AlignTop, ATitle);
-    Bold.setBold(false);
-    P.setFont(Bold);
-    P.setPen(QColor(200, 200, 200));
-    P.drawRect(Axes.Plot);
+    DrawPanelFrame(P, APanel, Axes.Plot, ATitle);
     P.setPen(QColor(90, 90, 90));
     const double Step = std::pow(10.0, std::floor(std::log10((Axes.High - Axes.Low) / 2)));
     for (double v = std::ceil(Axes.Low / Step) * Step; v <= Axes.High; v += Step)
@@ -69,9 +54,7 @@ void Curve(QPainter& P, const TAxes& AAxes, const std::vector<double>& AValues,
             P.drawEllipse(QPointF(X(k), AAxes.Y(AValues[k])), 2, 2);
     P.setBrush(Qt::NoBrush);
     P.setPen(QColor(90, 90, 90));
-    const QRect Below(AAxes.Plot.left(), AAxes.Plot.bottom() + 2, AAxes.Plot.width(), 18);
-    P.drawText(Below, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("1"));
-    P.drawText(Below, Qt::AlignRight | Qt::AlignTop, QStringLiteral("%1 %2").arg(n).arg(AUnit));
+    DrawCountBelow(P, AAxes.Plot, QStringLiteral("%1 %2").arg(n).arg(AUnit));
 }
 
 std::pair<double, double> Range(const std::vector<double>& AValues) {
@@ -84,22 +67,10 @@ std::pair<double, double> Range(const std::vector<double>& AValues) {
 
 void Draw(QPainter& P, const QSize& ASize, const TRegularPatterns& APatterns, TLorenzModel AModel,
           const QString& ATitle) {
-    P.fillRect(QRect(QPoint(0, 0), ASize), Qt::white);
     P.setRenderHint(QPainter::Antialiasing);
-    QFont Font = P.font();
-    Font.setPixelSize(11);
-    QFont Big = Font;
-    Big.setPixelSize(15);
-    Big.setBold(true);
-    P.setFont(Big);
-    P.setPen(Qt::black);
-    P.drawText(QRect(10, 6, ASize.width() - 20, 20), Qt::AlignLeft | Qt::AlignVCenter, ATitle);
-    P.setFont(Font);
-    const QString Verdict = APatterns.Found
-                                ? QStringLiteral("Found: %1").arg(APatterns.Summary)
-                                : QStringLiteral("Not claimed: %1").arg(APatterns.Reason);
-    P.drawText(QRect(10, 26, ASize.width() - 20, 16), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(Font).elidedText(Verdict, Qt::ElideRight, ASize.width() - 20));
+    DrawHeading(P, ASize, ATitle,
+                APatterns.Found ? QStringLiteral("Found: %1").arg(APatterns.Summary)
+                                : QStringLiteral("Not claimed: %1").arg(APatterns.Reason));
 
     const auto Wheels = TLorenzRectangler::RegularWheels(AModel);
     // The rectangle of the first two impulses, round by round.
@@ -135,12 +106,8 @@ void Draw(QPainter& P, const QSize& ASize, const TRegularPatterns& APatterns, TL
             P.drawText(QRectF(Axes.Plot.left() + Slot * j, Axes.Plot.bottom() + 2, Slot, 18),
                        Qt::AlignHCenter | Qt::AlignTop, WheelName(Wheels[size_t(j)]));
         }
-        const double Line = Axes.Y(TLorenzRectangler::FALL_TO_CLAIM);
-        P.setPen(QPen(QColor(220, 120, 0), 1, Qt::DashLine));
-        P.drawLine(QPointF(Axes.Plot.left(), Line), QPointF(Axes.Plot.right(), Line));
-        P.setPen(QColor(220, 120, 0));
-        P.drawText(QRectF(Axes.Plot.left() + 3, Line - 15, Axes.Plot.width() - 6, 14),
-                   Qt::AlignRight | Qt::AlignBottom, QStringLiteral("needed to claim"));
+        DrawLevel(P, Axes.Plot, Axes.Y(TLorenzRectangler::FALL_TO_CLAIM), QColor(220, 120, 0),
+                  QStringLiteral("needed to claim"));
     }
 }
 
@@ -149,27 +116,6 @@ void Draw(QPainter& P, const QSize& ASize, const TRegularPatterns& APatterns, TL
 QByteArray DrawRectanglePlot(const TRegularPatterns& APatterns, TLorenzModel AModel,
                              const QString& ATitle, TPlotFormat AFormat) {
     const QSize Size(PANELS * PANEL_WIDTH, HEADER + PANEL_HEIGHT + 6);
-    QByteArray Bytes;
-    QBuffer Buffer(&Bytes);
-    Buffer.open(QIODevice::WriteOnly);
-    if (AFormat == TPlotFormat::Png) {
-        QImage Image(Size, QImage::Format_RGB32);
-        {
-            QPainter P(&Image);
-            Draw(P, Size, APatterns, AModel, ATitle);
-        }
-        QImageWriter Writer(&Buffer, "png");
-        if (!Writer.write(Image))
-            throw ESkellmarError(
-                QStringLiteral("cannot make the PNG picture: %1").arg(Writer.errorString()));
-    } else {
-        QSvgGenerator Svg;
-        Svg.setOutputDevice(&Buffer);
-        Svg.setSize(Size);
-        Svg.setViewBox(QRect(QPoint(0, 0), Size));
-        Svg.setTitle(ATitle);
-        QPainter P(&Svg);
-        Draw(P, Size, APatterns, AModel, ATitle);
-    }
-    return Bytes;
+    return RenderPicture(Size, ATitle, AFormat,
+                         [&](QPainter& P) { Draw(P, Size, APatterns, AModel, ATitle); });
 }

@@ -1,19 +1,15 @@
+#include "BreakTestSupport.h"
 #include "LanguageStats.h"
 #include "LorenzDechi.h"
-#include "LorenzKeys.h"
-#include "LorenzNotation.h"
 #include "LorenzPatternBreak.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <random>
 
 namespace {
-
-using TStart = std::array<int, WHEEL_COUNT>;
 
 // Far beyond the messages here, so that every pin of every wheel is read many times.
 constexpr qsizetype CHECKED_KEY = 30000;
@@ -37,24 +33,6 @@ std::vector<quint8> Prose(qsizetype AFrom, qsizetype ALetters) {
     return Result;
 }
 
-TStart RandomStart(std::mt19937_64& AEngine) {
-    TStart Start;
-    for (int w = 0; w < WHEEL_COUNT; ++w)
-        Start[size_t(w)] =
-            1 + int(AEngine() % quint64(TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)]));
-    return Start;
-}
-
-std::vector<quint8> Encipher(TLorenzModel AModel, const TPinArray& APins, const TStart& AStart,
-                             std::vector<quint8> APlain) {
-    TLorenzMachineSettings Settings;
-    Settings.Model = AModel;
-    Settings.Start = AStart;
-    TLorenzCodeMachine(APins, Settings)
-        .Process(APlain.data(), APlain.data(), qsizetype(APlain.size()));
-    return APlain;
-}
-
 // The X patterns as they stand at the first message's first character, complemented on the
 // impulses in AComplement, and each message's offsets from there: what the rectangler gives.
 TRegularPatterns TrueRegular(const TPinArray& APins, const std::vector<TStart>& AStarts,
@@ -63,12 +41,9 @@ TRegularPatterns TrueRegular(const TPinArray& APins, const std::vector<TStart>& 
     Regular.Found = true;
     for (int j = 0; j < IMPULSES; ++j) {
         const int w = X1_INDEX + j;
-        const int Size = TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)];
-        for (int p = 0; p < Size; ++p)
-            Regular.Pins[size_t(j)].push_back(
-                quint8((APins[TLorenzWheel::LORENZ_WHEEL_START_POSITIONS[size_t(w)] +
-                              (AStarts[0][size_t(w)] - 1 + p) % Size] == 1) ^
-                       ((AComplement >> j) & 1)));
+        Regular.Pins[size_t(j)] = WheelPattern(APins, w, AStarts[0][size_t(w)]);
+        for (quint8& Pin : Regular.Pins[size_t(j)])
+            Pin ^= quint8((AComplement >> j) & 1);
     }
     for (const TStart& Start : AStarts) {
         std::array<int, IMPULSES> Offset{};
@@ -77,31 +52,6 @@ TRegularPatterns TrueRegular(const TPinArray& APins, const std::vector<TStart>& 
         Regular.Offsets.push_back(Offset);
     }
     return Regular;
-}
-
-std::string Bletchley(const std::vector<quint8>& ACodes) {
-    std::string Text;
-    TBletchleyWriter Writer;
-    Writer.Feed(ACodes.data(), ACodes.size(), Text);
-    Writer.Finish(Text);
-    return Text;
-}
-
-struct TRun {
-    int Exit = -1;
-    QByteArray Out, Err;
-};
-
-TRun RunBreak(const QStringList& AArguments, const std::string& AInput, const QString& AFolder) {
-    QProcess Process;
-    Process.setWorkingDirectory(AFolder);
-    Process.start(QStringLiteral(SKELLMAR_BREAK_EXE), AArguments);
-    Process.write(AInput.data(), qint64(AInput.size()));
-    Process.closeWriteChannel();
-    if (!Process.waitForFinished(120000))
-        Process.kill();
-    return {Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -1,
-            Process.readAllStandardOutput(), Process.readAllStandardError()};
 }
 
 } // namespace
@@ -139,7 +89,7 @@ void TestDechi::BreaksFromTheRegularPatterns() {
     QFETCH(int, Messages);
     QFETCH(int, Complement);
     const TLorenzModel Machine = *ModelFromName(Model);
-    const TPinArray Pins = ReadWheelFile(GenerateWheelFile(Seed), QStringLiteral("generated"));
+    const TPinArray Pins = GeneratedPins(Seed);
     std::mt19937_64 Engine(Seed);
     std::vector<TStart> Starts;
     std::vector<std::vector<quint8>> Cipher;
@@ -185,7 +135,7 @@ void TestDechi::RefusesWhatDoesNotRead() {
     QFETCH(qsizetype, Letters);
     QFETCH(QString, Reason);
     const TLorenzModel Machine = *ModelFromName(Model);
-    const TPinArray Pins = ReadWheelFile(GenerateWheelFile(7), QStringLiteral("generated"));
+    const TPinArray Pins = GeneratedPins(7);
     std::mt19937_64 Engine(7);
     const TStart Start = RandomStart(Engine);
     std::vector<quint8> Cipher;

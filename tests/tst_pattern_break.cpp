@@ -1,11 +1,9 @@
-#include "LorenzKeys.h"
-#include "LorenzNotation.h"
+#include "BreakTestSupport.h"
 #include "LorenzPatternBreak.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -22,31 +20,21 @@ constexpr qsizetype CHECKED_KEY = 20000;
 struct TKey {
     TLorenzModel Model;
     TPinArray Pins;
-    std::array<int, WHEEL_COUNT> Start;
+    TStart Start;
     std::vector<quint8> Stream; // CHECKED_KEY characters
 };
 
 // Patterns as --generate-wheels makes them, and random start positions.
 TKey MakeKey(const QString& AModel, quint64 ASeed) {
-    TKey Key{*ModelFromName(AModel), ReadWheelFile(GenerateWheelFile(ASeed), "generated"), {}, {}};
+    TKey Key{*ModelFromName(AModel), GeneratedPins(ASeed), {}, {}};
     std::mt19937_64 Engine(ASeed * 7919 + 1);
-    for (int w = 0; w < WHEEL_COUNT; ++w)
-        Key.Start[size_t(w)] =
-            1 + int(Engine() % quint64(TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)]));
+    Key.Start = RandomStart(Engine);
     Key.Stream = TLorenzPatternBreaker::KeyStream(Key.Model, Key.Pins, Key.Start, CHECKED_KEY);
     return Key;
 }
 
 std::vector<quint8> Crib(const TKey& AKey, qsizetype ALength) {
     return {AKey.Stream.begin(), AKey.Stream.begin() + ALength};
-}
-
-std::string Bletchley(const std::vector<quint8>& ACodes) {
-    std::string Text;
-    TBletchleyWriter Writer;
-    Writer.Feed(ACodes.data(), ACodes.size(), Text);
-    Writer.Finish(Text);
-    return Text;
 }
 
 // A key as a depth's reading gives it: AWrong characters in runs of ten hold another code (the
@@ -69,24 +57,6 @@ TReadKey ReadKey(const std::vector<quint8>& AKey, int AWrong, int APartlyFrom, q
         Read.Key[t] ^= quint8(Engine() % 32) & ~APartMask & 0x1F;
     }
     return Read;
-}
-
-struct TRun {
-    int Exit = -1;
-    QByteArray Out, Err;
-};
-
-TRun RunBreak(const QStringList& AArguments, const std::string& AInput,
-              const QString& AFolder = QString()) {
-    QProcess Process;
-    Process.setWorkingDirectory(AFolder);
-    Process.start(QStringLiteral(SKELLMAR_BREAK_EXE), AArguments);
-    Process.write(AInput.data(), qint64(AInput.size()));
-    Process.closeWriteChannel();
-    if (!Process.waitForFinished(120000))
-        Process.kill();
-    return {Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -1,
-            Process.readAllStandardOutput(), Process.readAllStandardError()};
 }
 
 } // namespace

@@ -1,8 +1,6 @@
+#include "BreakTestSupport.h"
 #include "LanguageStats.h"
-#include "LorenzKeys.h"
-#include "LorenzNotation.h"
 #include "LorenzRectangle.h"
-#include "LorenzWheel.h"
 #include "RectanglePlot.h"
 
 #include <QFile>
@@ -33,7 +31,7 @@ std::vector<quint8> ProseCodes() {
 struct TTraffic {
     TLorenzModel Model = TLorenzModel::SZ40;
     TPinArray Pins;
-    std::vector<std::array<int, WHEEL_COUNT>> Starts;
+    std::vector<TStart> Starts;
     std::vector<std::vector<quint8>> Messages;
 };
 
@@ -43,22 +41,16 @@ TTraffic Encipher(TLorenzModel AModel, quint64 ASeed, const std::vector<qsizetyp
     static const std::vector<quint8> Prose = ProseCodes();
     TTraffic Traffic;
     Traffic.Model = AModel;
-    Traffic.Pins = ReadWheelFile(GenerateWheelFile(ASeed), QStringLiteral("generated"));
+    Traffic.Pins = GeneratedPins(ASeed);
     std::mt19937_64 Engine(ASeed);
     for (qsizetype Letters : ALetters) {
-        TLorenzMachineSettings Settings;
-        Settings.Model = AModel;
-        for (int w = 0; w < WHEEL_COUNT; ++w)
-            Settings.Start[size_t(w)] =
-                1 + int(Engine() % quint64(TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)]));
+        const TStart Start = RandomStart(Engine);
         const size_t From = size_t(Engine() % Prose.size());
         std::vector<quint8> Message(static_cast<size_t>(Letters));
         for (size_t i = 0; i < Message.size(); ++i)
             Message[i] = Prose[(From + i) % Prose.size()];
-        TLorenzCodeMachine(Traffic.Pins, Settings)
-            .Process(Message.data(), Message.data(), qsizetype(Message.size()));
-        Traffic.Starts.push_back(Settings.Start);
-        Traffic.Messages.push_back(std::move(Message));
+        Traffic.Starts.push_back(Start);
+        Traffic.Messages.push_back(::Encipher(AModel, Traffic.Pins, Start, std::move(Message)));
     }
     return Traffic;
 }
@@ -66,13 +58,7 @@ TTraffic Encipher(TLorenzModel AModel, quint64 ASeed, const std::vector<qsizetyp
 // The R pattern of impulse AImpulse as it stands at the first message's first character.
 std::vector<quint8> TruePattern(const TTraffic& ATraffic, int AImpulse) {
     const int w = TLorenzRectangler::RegularWheels(ATraffic.Model)[size_t(AImpulse)];
-    const int n = TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)];
-    const int First = TLorenzWheel::LORENZ_WHEEL_START_POSITIONS[size_t(w)];
-    std::vector<quint8> Pattern;
-    for (int k = 0; k < n; ++k)
-        Pattern.push_back(
-            ATraffic.Pins[size_t(First + (ATraffic.Starts[0][size_t(w)] - 1 + k) % n)] == 1);
-    return Pattern;
+    return WheelPattern(ATraffic.Pins, w, ATraffic.Starts[0][size_t(w)]);
 }
 
 TRegularPatterns Break(const TTraffic& ATraffic) {
