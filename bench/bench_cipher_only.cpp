@@ -113,7 +113,7 @@ int main(int argc, char* argv[]) {
                         TLorenzPatternBreaker::KeyStream(Row.Model, Pins, Starts[m], CHECKED_KEY);
             // A wrong claim: where its key parts from the true one, to tell a slip at the
             // opening from a wrong pattern.
-            if (Result.Found && !Right && Verbose)
+            if (Result.Found && !Right && Options.Verbose)
                 for (size_t m = 0; m < Starts.size(); ++m) {
                     const auto Found = TLorenzPatternBreaker::KeyStream(
                         Row.Model, Result.Pins, Result.Starts[m], CHECKED_KEY);
