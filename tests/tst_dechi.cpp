@@ -66,6 +66,7 @@ private Q_SLOTS:
     void RefusesWhatDoesNotRead();
     void RefusesOnTheCommandLine_data();
     void RefusesOnTheCommandLine();
+    void DrawsTheSearchEvenWhenRefused();
 };
 
 void TestDechi::BreaksFromTheRegularPatterns_data() {
@@ -193,6 +194,27 @@ void TestDechi::RefusesOnTheCommandLine() {
     QVERIFY(Run.Out.isEmpty());
     QVERIFY2(Run.Err.contains(Message.toUtf8()), Run.Err.constData());
     QCOMPARE(QDir(Dir.path()).entryList(QDir::Files), QStringList{"other.txt"});
+}
+
+// The picture of the search for the X patterns is what a user looks at when the break is
+// refused, so it is written then too; the wheel file is not.
+void TestDechi::DrawsTheSearchEvenWhenRefused() {
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    std::mt19937_64 Engine(12);
+    std::vector<quint8> Random(3000);
+    for (quint8& Code : Random)
+        Code = quint8(Engine() % 32);
+    const TRun Run =
+        RunBreak(QStringList{"--model", "sz40", "--in", "bletchley", "--out", "bletchley",
+                             "--break-wheels", "found.txt", "--plot", "search.png"},
+                 Bletchley(Random), Dir.path());
+    QCOMPARE(Run.Exit, 1);
+    QVERIFY(Run.Out.isEmpty());
+    QCOMPARE(QDir(Dir.path()).entryList(QDir::Files), QStringList{"search.png"});
+    QFile Picture(Dir.filePath(QStringLiteral("search.png")));
+    QVERIFY(Picture.open(QIODevice::ReadOnly));
+    QVERIFY(Picture.read(8).startsWith("\x89PNG"));
 }
 
 QTEST_GUILESS_MAIN(TestDechi)
