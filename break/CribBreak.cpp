@@ -201,7 +201,24 @@ TCribBreakResult TCribBreaker::Break(const std::vector<quint8>& ACipher,
                 TLorenzCodeMachine Machine(AFound.Pins, Settings);
                 return Reached(Machine, AFound.Start, 1);
             }();
-            const std::vector<TStart> Starts = StartsBefore(FModel, AFound.Pins, There, AAt + 1);
+            std::vector<TStart> Starts = StartsBefore(FModel, AFound.Pins, There, AAt + 1);
+            // Under the SZ42B starts that stand alike one character into the crib may still
+            // have read another Ψ1 pin before it: only those that fit the crib best are kept.
+            if (Starts.size() > 1) {
+                std::vector<qsizetype> Misses;
+                for (const TStart& Other : Starts) {
+                    const std::vector<quint8> Whole =
+                        TLorenzPatternBreaker::KeyStream(FModel, AFound.Pins, Other, AAt + Length);
+                    Misses.push_back(CountOfRuns(Differing(
+                        Key, AKnown, std::vector<quint8>(Whole.begin() + AAt, Whole.end()))));
+                }
+                const qsizetype Fewest = *std::min_element(Misses.begin(), Misses.end());
+                std::vector<TStart> Best;
+                for (size_t k = 0; k < Starts.size(); ++k)
+                    if (Misses[k] == Fewest)
+                        Best.push_back(Starts[k]);
+                Starts = std::move(Best);
+            }
             if (Starts.empty()) {
                 Result.Reason = QStringLiteral("the crib fits, but no start at character 1 "
                                                "leads to it at character %1")
@@ -298,10 +315,10 @@ TCribBreakResult TCribBreaker::Break(const std::vector<quint8>& ACipher,
         }
     }
     // Unknown characters, or a crib no machine gives exactly that may hold wrong letters; not
-    // a crib that fits but leaves pins open, nor one too short to break at all.
-    const bool Tolerant =
-        Unknown || (!Exact.Fits && Exact.OpenWays.empty() && Exact.Mismatches > 0 &&
-                    Length >= TLorenzPatternBreaker::SHORTEST_KEY);
+    // a crib that fits but leaves pins open, nor one too short to break reliably, which would
+    // not fit even if right.
+    const bool Tolerant = Unknown || (!Exact.Fits && Exact.OpenWays.empty() &&
+                                      Exact.Mismatches > 0 && Length >= CribNeeded(FModel));
     if (Tolerant) {
         const QString ExactReason = Result.Reason;
         Share = Unknown ? 0.0 : 0.5;
@@ -328,11 +345,16 @@ TCribBreakResult TCribBreaker::Break(const std::vector<quint8>& ACipher,
     }
     if (FProgress)
         FProgress(1);
-    if (KnownCharacters < CribNeeded(FModel))
-        Result.Reason +=
-            QStringLiteral("; the crib of %1 is too short for the %2: it needs "
-                           "about %3")
+    if (KnownCharacters < CribNeeded(FModel)) {
+        const QString Short =
+            QStringLiteral("the crib of %1 is too short for the %2: it needs about %3")
                 .arg(CountOf(KnownCharacters, QStringLiteral("letter"), QStringLiteral("letters")),
                      ModelTitle(FModel), QLocale(QLocale::English).toString(CribNeeded(FModel)));
+        // Below the breaker's least, its own refusal says less than this.
+        Result.Reason =
+            KnownCharacters < TLorenzPatternBreaker::SHORTEST_KEY || Result.Reason.isEmpty()
+                ? Short
+                : Result.Reason + QStringLiteral("; ") + Short;
+    }
     return Result;
 }
