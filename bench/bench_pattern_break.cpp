@@ -82,12 +82,18 @@ constexpr TRow ROWS[] = {
     {"sz40 crib short 250", TLorenzModel::SZ40, 250, 250, 19000},
     {"sz40 crib short 300", TLorenzModel::SZ40, 300, 300, 19000},
     {"sz40 crib short 400", TLorenzModel::SZ40, 400, 400, 19000},
+    {"sz40 crib short 500", TLorenzModel::SZ40, 500, 500, 19000},
     {"sz42a crib short 600", TLorenzModel::SZ42A, 600, 600, 20000},
     {"sz42a crib short 800", TLorenzModel::SZ42A, 800, 800, 20000},
+    {"sz42a crib short 1000", TLorenzModel::SZ42A, 1000, 1000, 20000},
     {"sz42a crib short 1200", TLorenzModel::SZ42A, 1200, 1200, 20000},
+    {"sz42b crib short 1000", TLorenzModel::SZ42B, 1000, 1000, 21000},
+    {"sz42b crib short 1200", TLorenzModel::SZ42B, 1200, 1200, 21000},
     {"sz42b crib short 1500", TLorenzModel::SZ42B, 1500, 1500, 21000},
     {"skellmar crib short 400", TLorenzModel::Skellmar, 400, 400, 22000},
+    {"skellmar crib short 500", TLorenzModel::Skellmar, 500, 500, 22000},
     {"skellmar crib short 600", TLorenzModel::Skellmar, 600, 600, 22000},
+    {"skellmar crib short 800", TLorenzModel::Skellmar, 800, 800, 22000},
     // Shorter keys, where breaks begin to fail: where the wrong ones fall.
     {"sz40 read 1500, both", TLorenzModel::SZ40, 1500, 1500, 17000, TFault::Both},
     {"sz42a read 1500, both", TLorenzModel::SZ42A, 1500, 1500, 18000, TFault::Both},
@@ -96,8 +102,9 @@ constexpr TRow ROWS[] = {
 // What is done to a crib of held-out prose before the crib breaker gets it.
 enum class TCribFault {
     None,
-    WrongLetters, // 1 % of its letters replaced by another letter
-    Unknown,      // 1 % of its characters given as ? (not known)
+    WrongLetters, // Percent of its letters replaced by another letter
+    Unknown,      // Percent of its characters given as ? (not known)
+    OtherText,    // prose from elsewhere, not the message's: must be refused
 };
 
 struct TCribRow {
@@ -108,6 +115,7 @@ struct TCribRow {
     qsizetype Message;
     quint64 FirstSeed;
     TCribFault Fault;
+    int Percent = 1;
 };
 
 constexpr TCribRow CRIB_ROWS[] = {
@@ -123,6 +131,17 @@ constexpr TCribRow CRIB_ROWS[] = {
      34000, TCribFault::WrongLetters},
     {"sz42b crib 1500 at 2000 of 4000", TLorenzModel::SZ42B, 1500, 1999, 4000, 35000,
      TCribFault::None},
+    // Where wrong letters become too many, and a crib of another text.
+    {"sz40 crib 1000 of 4000, 4 % wrong letters", TLorenzModel::SZ40, 1000, 0, 4000, 37000,
+     TCribFault::WrongLetters, 4},
+    {"sz40 crib 1000 of 4000, 8 % wrong letters", TLorenzModel::SZ40, 1000, 0, 4000, 38000,
+     TCribFault::WrongLetters, 8},
+    {"sz40 crib 1000 of 4000, 12 % wrong letters", TLorenzModel::SZ40, 1000, 0, 4000, 40000,
+     TCribFault::WrongLetters, 12},
+    {"sz40 crib 1000 of 4000, 20 % wrong letters", TLorenzModel::SZ40, 1000, 0, 4000, 41000,
+     TCribFault::WrongLetters, 20},
+    {"sz40 crib 1000 of 4000, another text", TLorenzModel::SZ40, 1000, 0, 4000, 39000,
+     TCribFault::OtherText},
     {"skellmar crib 1000 at 2000 of 4000, 1 % wrong letters", TLorenzModel::Skellmar, 1000, 1999,
      4000, 36000, TCribFault::WrongLetters},
 };
@@ -313,7 +332,7 @@ int main(int argc, char* argv[]) {
             std::mt19937_64 Engine(Seed * 31 + 7);
             if (Row.Fault == TCribFault::WrongLetters) {
                 // Only letters are replaced, each by another letter, as a clerk mistypes.
-                while (Spoilt.size() < size_t(Row.Crib / 100)) {
+                while (Spoilt.size() < size_t(Row.Crib * Row.Percent / 100)) {
                     const qsizetype i = qsizetype(Engine() % quint64(Row.Crib));
                     if (std::find(Letters.begin(), Letters.end(), Crib[size_t(i)]) ==
                             Letters.end() ||
@@ -326,8 +345,12 @@ int main(int argc, char* argv[]) {
                     Crib[size_t(i)] = Other;
                     Spoilt.push_back(i);
                 }
+            } else if (Row.Fault == TCribFault::OtherText) {
+                const size_t Elsewhere = (From + Prose.size() / 2) % (Prose.size() - Crib.size());
+                Crib.assign(Prose.begin() + qsizetype(Elsewhere),
+                            Prose.begin() + qsizetype(Elsewhere + Crib.size()));
             } else if (Row.Fault == TCribFault::Unknown) {
-                while (Spoilt.size() < size_t(Row.Crib / 100)) {
+                while (Spoilt.size() < size_t(Row.Crib * Row.Percent / 100)) {
                     const qsizetype i = qsizetype(Engine() % quint64(Row.Crib));
                     if (Known[size_t(i)] == 0)
                         continue;

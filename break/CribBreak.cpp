@@ -332,14 +332,16 @@ TCribBreakResult TCribBreaker::Break(const std::vector<quint8>& ACipher,
                 Result.Broken = Read;
                 Result.Reason = Read.Reason;
             }
-        } else {
+        } else if (!Read.Fits) {
             // Where the best exact answer parts from the crib.
             Result.Broken = Exact;
             Result.Reason = ExactReason;
             const auto Where = Differing(
                 Key, AKnown,
                 TLorenzPatternBreaker::KeyStream(FModel, Exact.Pins, Exact.Start, Length));
-            if (!Where.empty())
+            // Only a few: where a wrong machine parts from the crib says nothing.
+            if (!Where.empty() &&
+                double(CountOfRuns(Where)) <= UNFIT_SHARE * double(KnownCharacters))
                 Result.Reason += QStringLiteral(", at characters %1").arg(RunsText(Where));
         }
     }

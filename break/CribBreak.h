@@ -41,20 +41,25 @@ struct TCribBreakResult {
 class TCribBreaker {
 public:
     // The shortest crib, in characters, that breaks reliably on each model; below it a crib
-    // that does not fit is refused as too short. Measured by bench_pattern_break ("... crib
-    // short" rows, 10 keys each, whole cribs of random keys): the SZ40 broke 10 of 10 at 400
-    // characters, 9 at 300 and 5 at 250; the SZ42A 10 at 1,200, 8 at 1,000 and 3 at 600; the
-    // SZ42B 10 at 1,500 and 7 at 1,000; the window's machine 10 at 600 and 7 at 400.
-    static constexpr qsizetype SZ40_CRIB = 400;
-    static constexpr qsizetype SZ42A_CRIB = 1200;
+    // that does not fit is refused as too short. Measured by bench_pattern_break --keys 20
+    // --row short (whole right cribs of random keys): the SZ40 broke 4 of 20 at 250
+    // characters, 12 at 300, 16 at 400 and 20 at 500; the SZ42A 11 at 600, 16 at 800 and 20 at
+    // 1,000 and 1,200; the SZ42B 13 at 1,000, 20 at 1,200 and 19 at 1,500 (one key fits at
+    // neither 1,000 nor 1,500); the window's machine 2 at 400, 9 at 500, 17 at 600 and 20 at
+    // 800. The rest of the refusals said the crib does not fit, or left pins open.
+    static constexpr qsizetype SZ40_CRIB = 500;
+    static constexpr qsizetype SZ42A_CRIB = 1000;
     static constexpr qsizetype SZ42B_CRIB = 1500;
-    static constexpr qsizetype SKELLMAR_CRIB = 600;
+    static constexpr qsizetype SKELLMAR_CRIB = 800;
     static qsizetype CribNeeded(TLorenzModel AModel);
 
     // A crib with wrong letters is believed only when the machine found misses at most this
-    // share of its known characters. A wrong machine misses about 31 in 32; a crib with 1 % of
-    // its letters wrong misses about 1 %, and one typed from a careless copy a few percent.
-    static constexpr double UNFIT_SHARE = 0.08;
+    // share of its known characters. A wrong machine misses about 31 in 32. Measured by
+    // bench_pattern_break --keys 10 --row "% wrong letters" (SZ40, cribs of 1,000 letters of
+    // held-out prose): with 1, 4 and 8 % of the letters wrong 10 of 10 broke, each naming
+    // exactly the wrong ones; with 12 % 9 (the tenth the tolerant breaker did not find); with
+    // 20 % none, the machine found (the true one for half of them) missing 20 %. None wrong.
+    static constexpr double UNFIT_SHARE = 0.15;
     // Under the SZ42B the motor's count before the crib is found by trying each, which costs
     // the square of the crib's place: beyond this character the crib is refused.
     static constexpr qsizetype SZ42B_FARTHEST_CRIB = 40000;

@@ -616,10 +616,10 @@ void TestBreakCli::refusesACrib_data() {
     // Right cribs, too short to break on their machine.
     QTest::newRow("250 letters on the SZ40")
         << "sz40" << QStringList{"--crib", "CRIB"} << Plain.left(250) << 1
-        << "the crib of 250 letters is too short for the SZ40: it needs about 400";
+        << "the crib of 250 letters is too short for the SZ40: it needs about 500";
     QTest::newRow("600 letters on the SZ42A")
         << "sz42a" << QStringList{"--crib", "CRIB"} << Plain.left(600) << 1
-        << "the crib of 600 letters is too short for the SZ42A: it needs about 1,200";
+        << "the crib of 600 letters is too short for the SZ42A: it needs about 1,000";
 }
 
 void TestBreakCli::refusesACrib() {
