@@ -485,6 +485,7 @@ void TestBreakCli::breaksACrib_data() {
     QTest::addColumn<QByteArray>("crib");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("message"); // on standard error; empty: no character named
+    QTest::addColumn<QString>("model");
     const QByteArray Plain = QByteArray::fromStdString(CodesToBletchley(FPlain));
     // A letter put in place of the crib's character AAt (0-based).
     auto Replaced = [](QByteArray ACrib, qsizetype AAt) {
@@ -494,24 +495,26 @@ void TestBreakCli::breaksACrib_data() {
     const QByteArray Crib = Plain.left(600);
     QVERIFY(Crib.mid(408, 12).contains("9"));
     const QStringList File = {"--crib-file", "CRIBFILE"};
-    QTest::newRow("a crib file, its last line break not part of it") << File << Crib + "\n"
-                                                                     << "bletchley"
-                                                                     << "";
+    QTest::newRow("a crib file, its last line break not part of it")
+        << File << Crib + "\n"
+        << "bletchley"
+        << "" << QStringLiteral("sz40");
     QTest::newRow("a crib from character 1501")
         << QStringList{"--crib-file", "CRIBFILE", "--crib-at", "1501"} << Plain.mid(1500, 600)
         << "bletchley"
-        << "";
+        << "" << QStringLiteral("sz40");
     QByteArray Unknown = Crib;
     for (qsizetype i : {0, 200, 201, 599})
         Unknown[i] = '?';
     QTest::newRow("? for characters not known")
         << QStringList{"--crib", "CRIB"} << Unknown << "bletchley"
-        << "";
+        << "" << QStringLiteral("sz40");
     QTest::newRow("a wrong letter")
         << File << Replaced(Crib, 299) << "bletchley"
         << QStringLiteral("the crib's character 300 did not fit: read as \"%1\" where the crib "
                           "says \"%2\"")
-               .arg(QChar(Crib[299]), QChar(Replaced(Crib, 299)[299]));
+               .arg(QChar(Crib[299]), QChar(Replaced(Crib, 299)[299]))
+        << QStringLiteral("sz40");
     // A space swapped with the letter beside it.
     const qsizetype Space = Crib.indexOf('9', 408);
     QByteArray Swapped = Crib;
@@ -523,11 +526,18 @@ void TestBreakCli::breaksACrib_data() {
                .arg(Space + 1)
                .arg(Space + 2)
                .arg(QString::fromLatin1(Crib.mid(Space, 2)),
-                    QString::fromLatin1(Swapped.mid(Space, 2)));
+                    QString::fromLatin1(Swapped.mid(Space, 2)))
+        << QStringLiteral("sz40");
     QTest::newRow("a wrong letter in a crib from character 1501")
         << QStringList{"--crib-file", "CRIBFILE", "--crib-at", "1501"}
         << Replaced(Plain.mid(1500, 600), 99) << "bletchley"
-        << "the crib's character 100 did not fit: read as";
+        << "the crib's character 100 did not fit: read as" << QStringLiteral("sz40");
+    // Under the SZ42B the motor reads Ψ1, and starts can meet before the crib: the text before
+    // it chooses.
+    QTest::newRow("an SZ42B crib from character 1001")
+        << QStringList{"--crib", "CRIB", "--crib-at", "1001"} << Plain.mid(1000, 1500)
+        << "bletchley"
+        << "" << QStringLiteral("sz42b");
     // As a teleprinter prints it, ? is still a character not known, never the figure B.
     std::string Printed;
     TIta2Writer Writer;
@@ -536,7 +546,7 @@ void TestBreakCli::breaksACrib_data() {
     const qsizetype Letter = Ita2.indexOf('E', 100);
     Ita2[Letter] = '?';
     QTest::newRow("ita2 with ?") << QStringList{"--crib", "CRIB"} << Ita2 << "ita2"
-                                 << "";
+                                 << "" << QStringLiteral("sz40");
 }
 
 void TestBreakCli::breaksACrib() {
@@ -544,6 +554,7 @@ void TestBreakCli::breaksACrib() {
     QFETCH(QByteArray, crib);
     QFETCH(QString, out);
     QFETCH(QString, message);
+    QFETCH(QString, model);
     QTemporaryDir Dir;
     QVERIFY(Dir.isValid());
     const QString CribFile = Dir.filePath(QStringLiteral("crib.txt"));
@@ -551,10 +562,12 @@ void TestBreakCli::breaksACrib() {
     arguments.replaceInStrings(QStringLiteral("CRIBFILE"), CribFile);
     arguments.replaceInStrings(QStringLiteral("CRIB"), QString::fromUtf8(crib));
     const QString Found = Dir.filePath(QStringLiteral("found.txt"));
+    const TLorenzModel Model = *ModelFromName(model);
+    const TPinArray Pins = ReadWheelFile(GenerateWheelFile(1944), FWheels);
     const TRun R = Run(
-        QStringList{"--model", "sz40", "--break-wheels", Found, "--in", "bletchley", "--out", out} +
+        QStringList{"--model", model, "--break-wheels", Found, "--in", "bletchley", "--out", out} +
             arguments,
-        FCipher);
+        QByteArray::fromStdString(CodesToBletchley(Encipher(Pins, FPlain, Model))));
     QVERIFY2(R.Exit == 0, R.Err.constData());
     std::string Expected;
     if (out == QLatin1String("bletchley")) {
@@ -572,8 +585,8 @@ void TestBreakCli::breaksACrib() {
     QVERIFY(Broken.Start);
     QCOMPARE(R.Out.left(Line), StartListText(*Broken.Start).toUtf8());
     const std::vector<quint8> Zeros(20000, 0);
-    QVERIFY(EncipherFrom(Broken.Pins, *Broken.Start, Zeros) ==
-            EncipherFrom(ReadWheelFile(GenerateWheelFile(1944), FWheels), START, Zeros));
+    QVERIFY(EncipherFrom(Broken.Pins, *Broken.Start, Zeros, Model) ==
+            EncipherFrom(Pins, START, Zeros, Model));
     if (message.isEmpty())
         QVERIFY2(!R.Err.contains("did not fit"), R.Err.constData());
     else
