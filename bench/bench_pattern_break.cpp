@@ -304,6 +304,9 @@ int main(int argc, char* argv[]) {
         std::fflush(stdout);
     }
 
+    if (std::none_of(std::begin(CRIB_ROWS), std::end(CRIB_ROWS),
+                     [&](const TCribRow& ARow) { return !Options.Skips(ARow.Name); }))
+        return 0;
     std::printf("\n");
     Bench::PrintTableHead({"crib row", "broken", "refused", "wrong", "named", "mean time per break",
                            "slowest", "mean CPU"});
