@@ -11,8 +11,15 @@
 // them: characters wrong in runs (the reading swapped the two texts there), or characters with
 // only some bits trusted (the rest garbled). For these the table also gives where the
 // machine's agreement with the trusted bits fell: the least of the broken, the most of the rest.
+//
+// The second table gives cribs as people have them, through the program's own crib breaker, on
+// messages of held-out prose: a crib with a few wrong letters, with characters not known (?),
+// or from a character far into the message. "Broken" there: the start at character 1 and the
+// pins found give the true key over the message and far beyond it; "named" counts the broken
+// whose characters that did not fit are exactly the crib's wrong ones.
 
 #include "BenchSupport.h"
+#include "CribBreak.h"
 #include "LorenzPatternBreak.h"
 
 #include <QCoreApplication>
@@ -71,10 +78,81 @@ constexpr TRow ROWS[] = {
     {"sz42a read 4000, both", TLorenzModel::SZ42A, 4000, 4000, 14000, TFault::Both},
     {"sz42b read 4000, both", TLorenzModel::SZ42B, 4000, 4000, 15000, TFault::Both},
     {"skellmar read 4000, both", TLorenzModel::Skellmar, 4000, 4000, 16000, TFault::Both},
+    // The shortest whole cribs that break, for the crib breaker's refusal as too short.
+    {"sz40 crib short 250", TLorenzModel::SZ40, 250, 250, 19000},
+    {"sz40 crib short 300", TLorenzModel::SZ40, 300, 300, 19000},
+    {"sz40 crib short 400", TLorenzModel::SZ40, 400, 400, 19000},
+    {"sz40 crib short 500", TLorenzModel::SZ40, 500, 500, 19000},
+    {"sz42a crib short 600", TLorenzModel::SZ42A, 600, 600, 20000},
+    {"sz42a crib short 800", TLorenzModel::SZ42A, 800, 800, 20000},
+    {"sz42a crib short 1000", TLorenzModel::SZ42A, 1000, 1000, 20000},
+    {"sz42a crib short 1200", TLorenzModel::SZ42A, 1200, 1200, 20000},
+    {"sz42b crib short 1000", TLorenzModel::SZ42B, 1000, 1000, 21000},
+    {"sz42b crib short 1200", TLorenzModel::SZ42B, 1200, 1200, 21000},
+    {"sz42b crib short 1500", TLorenzModel::SZ42B, 1500, 1500, 21000},
+    {"skellmar crib short 400", TLorenzModel::Skellmar, 400, 400, 22000},
+    {"skellmar crib short 500", TLorenzModel::Skellmar, 500, 500, 22000},
+    {"skellmar crib short 600", TLorenzModel::Skellmar, 600, 600, 22000},
+    {"skellmar crib short 800", TLorenzModel::Skellmar, 800, 800, 22000},
     // Shorter keys, where breaks begin to fail: where the wrong ones fall.
     {"sz40 read 1500, both", TLorenzModel::SZ40, 1500, 1500, 17000, TFault::Both},
     {"sz42a read 1500, both", TLorenzModel::SZ42A, 1500, 1500, 18000, TFault::Both},
 };
+
+// What is done to a crib of held-out prose before the crib breaker gets it.
+enum class TCribFault {
+    None,
+    WrongLetters, // Percent of its letters replaced by another letter
+    Unknown,      // Percent of its characters given as ? (not known)
+    OtherText,    // prose from elsewhere, not the message's: must be refused
+};
+
+struct TCribRow {
+    const char* Name;
+    TLorenzModel Model;
+    qsizetype Crib;
+    qsizetype At; // the crib's first character, 0-based
+    qsizetype Message;
+    quint64 FirstSeed;
+    TCribFault Fault;
+    int Percent = 1;
+};
+
+constexpr TCribRow CRIB_ROWS[] = {
+    {"sz40 crib 1000 of 4000, 1 % wrong letters", TLorenzModel::SZ40, 1000, 0, 4000, 30000,
+     TCribFault::WrongLetters},
+    {"sz40 crib 1000 at 2000 of 4000", TLorenzModel::SZ40, 1000, 1999, 4000, 31000,
+     TCribFault::None},
+    {"sz40 crib 1000 of 4000, 1 % unknown", TLorenzModel::SZ40, 1000, 0, 4000, 32000,
+     TCribFault::Unknown},
+    {"sz40 crib 1000 at 2000 of 4000, 1 % wrong letters", TLorenzModel::SZ40, 1000, 1999, 4000,
+     33000, TCribFault::WrongLetters},
+    {"sz42a crib 1500 at 2000 of 4000, 1 % wrong letters", TLorenzModel::SZ42A, 1500, 1999, 4000,
+     34000, TCribFault::WrongLetters},
+    {"sz42b crib 1500 at 2000 of 4000", TLorenzModel::SZ42B, 1500, 1999, 4000, 35000,
+     TCribFault::None},
+    // Where wrong letters become too many, and a crib of another text.
+    {"sz40 crib 1000 of 4000, 4 % wrong letters", TLorenzModel::SZ40, 1000, 0, 4000, 37000,
+     TCribFault::WrongLetters, 4},
+    {"sz40 crib 1000 of 4000, 8 % wrong letters", TLorenzModel::SZ40, 1000, 0, 4000, 38000,
+     TCribFault::WrongLetters, 8},
+    {"sz40 crib 1000 of 4000, 12 % wrong letters", TLorenzModel::SZ40, 1000, 0, 4000, 40000,
+     TCribFault::WrongLetters, 12},
+    {"sz40 crib 1000 of 4000, 20 % wrong letters", TLorenzModel::SZ40, 1000, 0, 4000, 41000,
+     TCribFault::WrongLetters, 20},
+    {"sz40 crib 1000 of 4000, another text", TLorenzModel::SZ40, 1000, 0, 4000, 39000,
+     TCribFault::OtherText},
+    {"skellmar crib 1000 at 2000 of 4000, 1 % wrong letters", TLorenzModel::Skellmar, 1000, 1999,
+     4000, 36000, TCribFault::WrongLetters},
+};
+
+// The codes of the 26 letters.
+std::vector<quint8> LetterCodes() {
+    std::vector<quint8> Codes;
+    for (char Letter = 'A'; Letter <= 'Z'; ++Letter)
+        Codes.push_back(*BletchleyCode(char32_t(Letter)));
+    return Codes;
+}
 
 struct TKey {
     TPinArray Pins;
@@ -222,6 +300,97 @@ int main(int argc, char* argv[]) {
                 std::printf("%s others up to %.1f %%", RightAnswers > 0 ? "," : "",
                             100 * MostOther);
         }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+
+    if (std::none_of(std::begin(CRIB_ROWS), std::end(CRIB_ROWS),
+                     [&](const TCribRow& ARow) { return !Options.Skips(ARow.Name); }))
+        return 0;
+    std::printf("\n");
+    Bench::PrintTableHead({"crib row", "broken", "refused", "wrong", "named", "mean time per break",
+                           "slowest", "mean CPU"});
+    const std::vector<quint8> Letters = LetterCodes();
+    for (const TCribRow& Row : CRIB_ROWS) {
+        if (Options.Skips(Row.Name))
+            continue;
+        int Broken = 0, Refused = 0, Wrong = 0, Named = 0;
+        Bench::TRowTimes Times;
+        for (int k = 0; k < Keys; ++k) {
+            const quint64 Seed = Row.FirstSeed + quint64(k);
+            const TKey Key = MakeKey(Seed);
+            const qsizetype Checked = std::max(CHECKED_KEY, Row.Message);
+            const std::vector<quint8> True =
+                TLorenzPatternBreaker::KeyStream(Row.Model, Key.Pins, Key.Start, Checked);
+            // The message: a stretch of the prose of its own for each key.
+            const size_t From = size_t(k) * 4999 % (Prose.size() - size_t(Row.Message));
+            std::vector<quint8> Cipher(size_t(Row.Message));
+            for (size_t t = 0; t < Cipher.size(); ++t)
+                Cipher[t] = Prose[From + t] ^ True[t];
+            std::vector<quint8> Crib(Prose.begin() + qsizetype(From) + Row.At,
+                                     Prose.begin() + qsizetype(From) + Row.At + Row.Crib);
+            std::vector<quint8> Known(Crib.size(), 0x1F);
+            // The characters spoilt, each a different one.
+            std::vector<qsizetype> Spoilt;
+            std::mt19937_64 Engine(Seed * 31 + 7);
+            if (Row.Fault == TCribFault::WrongLetters) {
+                // Only letters are replaced, each by another letter, as a clerk mistypes.
+                while (Spoilt.size() < size_t(Row.Crib * Row.Percent / 100)) {
+                    const qsizetype i = qsizetype(Engine() % quint64(Row.Crib));
+                    if (std::find(Letters.begin(), Letters.end(), Crib[size_t(i)]) ==
+                            Letters.end() ||
+                        std::find(Spoilt.begin(), Spoilt.end(), i) != Spoilt.end())
+                        continue;
+                    quint8 Other;
+                    do
+                        Other = Letters[Engine() % Letters.size()];
+                    while (Other == Crib[size_t(i)]);
+                    Crib[size_t(i)] = Other;
+                    Spoilt.push_back(i);
+                }
+            } else if (Row.Fault == TCribFault::OtherText) {
+                const size_t Elsewhere = (From + Prose.size() / 2) % (Prose.size() - Crib.size());
+                Crib.assign(Prose.begin() + qsizetype(Elsewhere),
+                            Prose.begin() + qsizetype(Elsewhere + Crib.size()));
+            } else if (Row.Fault == TCribFault::Unknown) {
+                while (Spoilt.size() < size_t(Row.Crib * Row.Percent / 100)) {
+                    const qsizetype i = qsizetype(Engine() % quint64(Row.Crib));
+                    if (Known[size_t(i)] == 0)
+                        continue;
+                    Known[size_t(i)] = 0;
+                    Crib[size_t(i)] = 0;
+                    Spoilt.push_back(i);
+                }
+            }
+            std::sort(Spoilt.begin(), Spoilt.end());
+            Times.Begin();
+            const TCribBreaker Breaker(Row.Model, Teleprinter);
+            const TCribBreakResult Result = Breaker.Break(Cipher, Crib, Known, Row.At);
+            Times.End();
+            const char* Outcome = "broken";
+            if (!Result.Fits) {
+                ++Refused;
+                Outcome = "refused";
+            } else if (TLorenzPatternBreaker::KeyStream(Row.Model, Result.Broken.Pins, Result.Start,
+                                                        Checked) == True) {
+                ++Broken;
+                std::vector<qsizetype> Unfit;
+                for (const auto& [A, B] : Result.Unfit)
+                    for (qsizetype i = A; i < B; ++i)
+                        Unfit.push_back(i);
+                if (Row.Fault != TCribFault::WrongLetters || Unfit == Spoilt)
+                    ++Named;
+            } else {
+                ++Wrong;
+                Outcome = "WRONG";
+            }
+            if (Options.Verbose && Outcome != std::string_view("broken"))
+                std::fprintf(stderr, "%s, seed %llu: %s. %s\n", Row.Name,
+                             static_cast<unsigned long long>(Seed), Outcome,
+                             qPrintable(Result.Reason));
+        }
+        std::printf("| %s | %d/%d | %d | %d | %d |", Row.Name, Broken, Keys, Refused, Wrong, Named);
+        Times.Print(Keys, 3);
         std::printf("\n");
         std::fflush(stdout);
     }

@@ -76,13 +76,20 @@ bool HasControl(const QByteArray& AText) {
         QRegularExpression(QStringLiteral("[\\x00-\\x09\\x0B-\\x1F\\x7F-\\x9F]")));
 }
 
-std::vector<quint8> Encipher(const TPinArray& APins, std::vector<quint8> APlain) {
+std::vector<quint8> EncipherFrom(const TPinArray& APins, const std::array<int, WHEEL_COUNT>& AStart,
+                                 std::vector<quint8> APlain,
+                                 TLorenzModel AModel = TLorenzModel::SZ40) {
     TLorenzMachineSettings Settings;
-    Settings.Model = TLorenzModel::SZ40;
-    Settings.Start = START;
+    Settings.Model = AModel;
+    Settings.Start = AStart;
     TLorenzCodeMachine Machine(APins, Settings);
     Machine.Process(APlain.data(), APlain.data(), qsizetype(APlain.size()));
     return APlain;
+}
+
+std::vector<quint8> Encipher(const TPinArray& APins, std::vector<quint8> APlain,
+                             TLorenzModel AModel = TLorenzModel::SZ40) {
+    return EncipherFrom(APins, START, std::move(APlain), AModel);
 }
 
 } // namespace
@@ -106,6 +113,10 @@ private Q_SLOTS:
     void plotWholeOrNotAtAll();
     void plotNeedsNoDisplay();
     void longTextInFlatMemory();
+    void breaksACrib_data();
+    void breaksACrib();
+    void refusesACrib_data();
+    void refusesACrib();
 
 private:
     QTemporaryDir FDir;
@@ -464,6 +475,190 @@ void TestBreakCli::longTextInFlatMemory() {
     QVERIFY(R.Out == StartListText(START).toUtf8() + "\n" +
                          QByteArray::fromStdString(CodesToBletchley(Plain)) + "\n");
     QVERIFY(QDir(Spool.path()).isEmpty());
+}
+
+// Cribs as people have them: from a file, from a character well into the message, with
+// characters not known (?), and with a few wrong letters, which are named. Whatever the crib,
+// the start list is the message's own and the decipherment whole.
+void TestBreakCli::breaksACrib_data() {
+    QTest::addColumn<QStringList>("arguments"); // CRIB: the crib; CRIBFILE: a file holding it
+    QTest::addColumn<QByteArray>("crib");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("message"); // on standard error; empty: no character named
+    QTest::addColumn<QString>("model");
+    const QByteArray Plain = QByteArray::fromStdString(CodesToBletchley(FPlain));
+    // A letter put in place of the crib's character AAt (0-based).
+    auto Replaced = [](QByteArray ACrib, qsizetype AAt) {
+        ACrib[AAt] = ACrib[AAt] == 'E' ? 'R' : 'E';
+        return ACrib;
+    };
+    const QByteArray Crib = Plain.left(600);
+    QVERIFY(Crib.mid(408, 12).contains("9"));
+    const QStringList File = {"--crib-file", "CRIBFILE"};
+    QTest::newRow("a crib file, its last line break not part of it")
+        << File << Crib + "\n"
+        << "bletchley"
+        << "" << QStringLiteral("sz40");
+    QTest::newRow("a crib from character 1501")
+        << QStringList{"--crib-file", "CRIBFILE", "--crib-at", "1501"} << Plain.mid(1500, 600)
+        << "bletchley"
+        << "" << QStringLiteral("sz40");
+    QByteArray Unknown = Crib;
+    for (qsizetype i : {0, 200, 201, 599})
+        Unknown[i] = '?';
+    QTest::newRow("? for characters not known")
+        << QStringList{"--crib", "CRIB"} << Unknown << "bletchley"
+        << "" << QStringLiteral("sz40");
+    QTest::newRow("a wrong letter")
+        << File << Replaced(Crib, 299) << "bletchley"
+        << QStringLiteral("the crib's character 300 did not fit: read as \"%1\" where the crib "
+                          "says \"%2\"")
+               .arg(QChar(Crib[299]), QChar(Replaced(Crib, 299)[299]))
+        << QStringLiteral("sz40");
+    // A space swapped with the letter beside it.
+    const qsizetype Space = Crib.indexOf('9', 408);
+    QByteArray Swapped = Crib;
+    std::swap(Swapped[Space], Swapped[Space + 1]);
+    QTest::newRow("a swapped pair")
+        << File << Swapped << "bletchley"
+        << QStringLiteral("the crib's characters %1-%2 did not fit: read as \"%3\" where the crib "
+                          "says \"%4\"")
+               .arg(Space + 1)
+               .arg(Space + 2)
+               .arg(QString::fromLatin1(Crib.mid(Space, 2)),
+                    QString::fromLatin1(Swapped.mid(Space, 2)))
+        << QStringLiteral("sz40");
+    QTest::newRow("a wrong letter in a crib from character 1501")
+        << QStringList{"--crib-file", "CRIBFILE", "--crib-at", "1501"}
+        << Replaced(Plain.mid(1500, 600), 99) << "bletchley"
+        << "the crib's character 100 did not fit: read as" << QStringLiteral("sz40");
+    // Under the SZ42B the motor reads Ψ1, and starts can meet before the crib: the text before
+    // it chooses.
+    QTest::newRow("an SZ42B crib from character 1001")
+        << QStringList{"--crib", "CRIB", "--crib-at", "1001"} << Plain.mid(1000, 1500)
+        << "bletchley"
+        << "" << QStringLiteral("sz42b");
+    // As a teleprinter prints it, ? is still a character not known, never the figure B.
+    std::string Printed;
+    TIta2Writer Writer;
+    Writer.Feed(FPlain.data(), 600, Printed);
+    QByteArray Ita2 = QByteArray::fromStdString(Printed);
+    const qsizetype Letter = Ita2.indexOf('E', 100);
+    Ita2[Letter] = '?';
+    QTest::newRow("ita2 with ?") << QStringList{"--crib", "CRIB"} << Ita2 << "ita2"
+                                 << "" << QStringLiteral("sz40");
+}
+
+void TestBreakCli::breaksACrib() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, crib);
+    QFETCH(QString, out);
+    QFETCH(QString, message);
+    QFETCH(QString, model);
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const QString CribFile = Dir.filePath(QStringLiteral("crib.txt"));
+    QVERIFY(WriteFile(CribFile, crib));
+    arguments.replaceInStrings(QStringLiteral("CRIBFILE"), CribFile);
+    arguments.replaceInStrings(QStringLiteral("CRIB"), QString::fromUtf8(crib));
+    const QString Found = Dir.filePath(QStringLiteral("found.txt"));
+    const TLorenzModel Model = *ModelFromName(model);
+    const TPinArray Pins = ReadWheelFile(GenerateWheelFile(1944), FWheels);
+    const TRun R = Run(
+        QStringList{"--model", model, "--break-wheels", Found, "--in", "bletchley", "--out", out} +
+            arguments,
+        QByteArray::fromStdString(CodesToBletchley(Encipher(Pins, FPlain, Model))));
+    QVERIFY2(R.Exit == 0, R.Err.constData());
+    std::string Expected;
+    if (out == QLatin1String("bletchley")) {
+        Expected = CodesToBletchley(FPlain) + "\n";
+    } else {
+        TIta2Writer Writer;
+        Writer.Feed(FPlain.data(), FPlain.size(), Expected);
+        Writer.Finish(Expected);
+    }
+    // The start list printed and the wheel file's give the true key over the message and far
+    // beyond it, however the patterns are written.
+    const qsizetype Line = R.Out.indexOf('\n');
+    QCOMPARE(R.Out.mid(Line + 1), QByteArray::fromStdString(Expected));
+    const TWheelKey Broken = LoadWheelKey(Found);
+    QVERIFY(Broken.Start);
+    QCOMPARE(R.Out.left(Line), StartListText(*Broken.Start).toUtf8());
+    const std::vector<quint8> Zeros(20000, 0);
+    QVERIFY(EncipherFrom(Broken.Pins, *Broken.Start, Zeros, Model) ==
+            EncipherFrom(Pins, START, Zeros, Model));
+    if (message.isEmpty())
+        QVERIFY2(!R.Err.contains("did not fit"), R.Err.constData());
+    else
+        QVERIFY2(R.Err.contains(message.toUtf8()), R.Err.constData());
+    QVERIFY(QFileInfo(Found).size() > 0);
+}
+
+// A crib refused: a clear message, the documented exit status, nothing on standard output and
+// no wheel file.
+void TestBreakCli::refusesACrib_data() {
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("arguments"); // CRIB, CRIBFILE as for breaksACrib
+    QTest::addColumn<QByteArray>("crib");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("message");
+    const QByteArray Plain = QByteArray::fromStdString(CodesToBletchley(FPlain));
+    QTest::newRow("two cribs") << "sz40" << QStringList{"--crib", "CRIB", "--crib-file", "CRIBFILE"}
+                               << Plain.left(600) << 2
+                               << "--crib and --crib-file both give the crib: give one";
+    QTest::newRow("--crib-at without a crib")
+        << "sz40" << QStringList{"--crib-at", "3"} << QByteArray() << 2
+        << "--crib-at needs --crib or --crib-file";
+    QTest::newRow("--crib-at 0") << "sz40" << QStringList{"--crib", "CRIB", "--crib-at", "0"}
+                                 << Plain.left(600) << 2
+                                 << "--crib-at needs a character number from 1, not \"0\"";
+    QTest::newRow("--crib-at of no number")
+        << "sz40" << QStringList{"--crib", "CRIB", "--crib-at", "2k"} << Plain.left(600) << 2
+        << "--crib-at needs a character number from 1, not \"2k\"";
+    QTest::newRow("a crib file not there")
+        << "sz40" << QStringList{"--crib-file", "/nonexistent/crib.txt"} << QByteArray() << 1
+        << "cannot read the crib file \"/nonexistent/crib.txt\"";
+    QTest::newRow("a crib file that never ends")
+        << "sz40" << QStringList{"--crib-file", "/dev/zero"} << QByteArray() << 1
+        << "the crib file \"/dev/zero\" is far too large for a crib";
+    QTest::newRow("a crib that runs past the end")
+        << "sz40" << QStringList{"--crib", "CRIB", "--crib-at", "2501"}
+        << Plain.mid(2500) + Plain.left(100) << 1
+        << "the crib holds 600 characters from character 2501 on, beyond the end of the 3000 "
+           "of the ciphertext";
+    // Right cribs, too short to break on their machine.
+    QTest::newRow("250 letters on the SZ40")
+        << "sz40" << QStringList{"--crib", "CRIB"} << Plain.left(250) << 1
+        << "the crib of 250 letters is too short for the SZ40: it needs about 500";
+    QTest::newRow("600 letters on the SZ42A")
+        << "sz42a" << QStringList{"--crib", "CRIB"} << Plain.left(600) << 1
+        << "the crib of 600 letters is too short for the SZ42A: it needs about 1,000";
+}
+
+void TestBreakCli::refusesACrib() {
+    QFETCH(QString, model);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, crib);
+    QFETCH(int, exit);
+    QFETCH(QString, message);
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const QString CribFile = Dir.filePath(QStringLiteral("crib.txt"));
+    QVERIFY(WriteFile(CribFile, crib));
+    arguments.replaceInStrings(QStringLiteral("CRIBFILE"), CribFile);
+    arguments.replaceInStrings(QStringLiteral("CRIB"), QString::fromUtf8(crib));
+    const TPinArray Pins = ReadWheelFile(GenerateWheelFile(1944), FWheels);
+    const QByteArray Cipher =
+        QByteArray::fromStdString(CodesToBletchley(Encipher(Pins, FPlain, *ModelFromName(model))));
+    const QString Found = Dir.filePath(QStringLiteral("found.txt"));
+    const TRun R = Run(QStringList{"--model", model, "--break-wheels", Found, "--in", "bletchley",
+                                   "--out", "bletchley"} +
+                           arguments,
+                       Cipher);
+    QCOMPARE(R.Exit, exit);
+    QVERIFY2(R.Err.contains(message.toUtf8()), R.Err.constData());
+    QVERIFY(R.Out.isEmpty());
+    QVERIFY(!QFileInfo::exists(Found));
 }
 
 QTEST_GUILESS_MAIN(TestBreakCli)

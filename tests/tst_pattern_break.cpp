@@ -1,4 +1,5 @@
 #include "BreakTestSupport.h"
+#include "CribBreak.h"
 #include "LorenzPatternBreak.h"
 
 #include <QDir>
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void RefusesOnTheCommandLine();
     void RefusesOptionsBeforeTheWork_data();
     void RefusesOptionsBeforeTheWork();
+    void FindsTheStartBeforeACrib_data();
+    void FindsTheStartBeforeACrib();
 };
 
 void TestPatternBreak::BreaksEveryPin_data() {
@@ -574,6 +577,39 @@ void TestPatternBreak::RefusesOptionsBeforeTheWork() {
     QVERIFY2(Run.Err.contains(Message.toUtf8()), Run.Err.constData());
     QVERIFY(Run.Out.isEmpty());
     QVERIFY(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void TestPatternBreak::FindsTheStartBeforeACrib_data() {
+    QTest::addColumn<QString>("Model");
+    QTest::addColumn<int>("Steps");
+    // The motor's count back to character 1 comes from the machine itself; under the SZ42B,
+    // whose limitation reads Ψ1, from trying each count, and starts may meet on the way.
+    QTest::newRow("sz40, one step") << "sz40" << 1;
+    QTest::newRow("sz40, 2500 steps") << "sz40" << 2500;
+    QTest::newRow("sz42a, 2500 steps") << "sz42a" << 2500;
+    QTest::newRow("sz42b, one step") << "sz42b" << 1;
+    QTest::newRow("sz42b, 700 steps") << "sz42b" << 700;
+    // The window's machine: Ψ every character, X under the motor, M37 read after it steps.
+    QTest::newRow("skellmar, 2500 steps") << "skellmar" << 2500;
+}
+
+// The machine's start at character 1 from where it stands some characters on: among the
+// starts found is the true one, and but for the SZ42B it is the only one.
+void TestPatternBreak::FindsTheStartBeforeACrib() {
+    QFETCH(QString, Model);
+    QFETCH(int, Steps);
+    const TKey Key = MakeKey(Model, 41);
+    TLorenzMachineSettings Settings;
+    Settings.Model = Key.Model;
+    Settings.Start = Key.Start;
+    TLorenzCodeMachine Machine(Key.Pins, Settings);
+    std::vector<quint8> Codes(size_t(Steps), 0);
+    Machine.Process(Codes.data(), Codes.data(), Steps);
+    const std::vector<TStart> Starts =
+        TCribBreaker::StartsBefore(Key.Model, Key.Pins, Machine.Positions(), Steps);
+    QVERIFY(std::find(Starts.begin(), Starts.end(), Key.Start) != Starts.end());
+    if (Key.Model != TLorenzModel::SZ42B)
+        QCOMPARE(Starts.size(), size_t(1));
 }
 
 QTEST_GUILESS_MAIN(TestPatternBreak)

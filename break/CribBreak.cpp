@@ -1,0 +1,362 @@
+#include "CribBreak.h"
+
+#include "LorenzKeys.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using TStart = std::array<int, WHEEL_COUNT>;
+
+constexpr quint8 ALL_BITS = (1 << IMPULSES) - 1;
+constexpr auto SIZES = TLorenzWheel::LORENZ_WHEEL_SIZES;
+// Starts that meet before a crib are each named unless the text before the crib reads this many
+// nats likelier from the one chosen (odds of e^20), as the pins a crib leaves open are settled.
+constexpr double CLEAR_START = 20;
+
+// Where the machine from AStart stands after ASteps characters.
+TStart Reached(TLorenzCodeMachine& AMachine, const TStart& AStart, qsizetype ASteps) {
+    AMachine.SetStart(AStart);
+    std::vector<quint8> Block(size_t(std::min<qsizetype>(ASteps, 4096)), 0);
+    for (qsizetype Done = 0; Done < ASteps;) {
+        const qsizetype n = std::min<qsizetype>(ASteps - Done, qsizetype(Block.size()));
+        std::fill(Block.begin(), Block.begin() + n, 0);
+        AMachine.Process(Block.data(), Block.data(), n);
+        Done += n;
+    }
+    return AMachine.Positions();
+}
+
+// Wheel AWheel's position ASteps steps before APosition (both 1-based).
+int Back(int AWheel, int APosition, qsizetype ASteps) {
+    const int Size = SIZES[size_t(AWheel)];
+    return int(((APosition - 1 - ASteps % Size) % Size + Size) % Size) + 1;
+}
+
+// How far wheel AWheel moved from AFrom to ATo, modulo its size.
+int Moved(int AWheel, int AFrom, int ATo) {
+    const int Size = SIZES[size_t(AWheel)];
+    return ((ATo - AFrom) % Size + Size) % Size;
+}
+
+// The characters where AMachineKey differs from AKey at known characters, in runs.
+std::vector<std::pair<qsizetype, qsizetype>> Differing(const std::vector<quint8>& AKey,
+                                                       const std::vector<quint8>& AKnown,
+                                                       const std::vector<quint8>& AMachineKey) {
+    std::vector<std::pair<qsizetype, qsizetype>> Runs;
+    for (size_t i = 0; i < AKey.size(); ++i) {
+        if (!AKnown[i] || AKey[i] == AMachineKey[i])
+            continue;
+        if (!Runs.empty() && Runs.back().second == qsizetype(i))
+            ++Runs.back().second;
+        else
+            Runs.push_back({qsizetype(i), qsizetype(i) + 1});
+    }
+    return Runs;
+}
+
+qsizetype CountOfRuns(const std::vector<std::pair<qsizetype, qsizetype>>& ARuns) {
+    qsizetype Count = 0;
+    for (const auto& [From, To] : ARuns)
+        Count += To - From;
+    return Count;
+}
+
+// "characters 412-413, 700 and 951-953" (counted from 1), the first few runs.
+QString RunsText(const std::vector<std::pair<qsizetype, qsizetype>>& ARuns) {
+    constexpr size_t SHOWN = 6;
+    QStringList Parts;
+    for (size_t k = 0; k < std::min(ARuns.size(), SHOWN); ++k) {
+        const auto [From, To] = ARuns[k];
+        Parts << (To - From == 1 ? QString::number(From + 1)
+                                 : QStringLiteral("%1-%2").arg(From + 1).arg(To));
+    }
+    if (ARuns.size() > SHOWN)
+        Parts << QStringLiteral("%1 more").arg(ARuns.size() - SHOWN);
+    return Parts.join(QStringLiteral(", "));
+}
+
+// How much likelier APlain reads as language than random codes, in nats, by pairs of codes.
+double LanguageScore(const TLanguageStats& AStats, const std::vector<quint8>& APlain) {
+    constexpr int CODES = 1 << IMPULSES;
+    double Score = 0;
+    for (size_t t = 1; t < APlain.size(); ++t) {
+        const int b = APlain[t - 1], c = APlain[t];
+        if (b >= CODES || c >= CODES)
+            continue;
+        Score += std::log(AStats.Pair[size_t(b * CODES + c)] / AStats.Code[size_t(b)] * CODES);
+    }
+    return Score;
+}
+
+QString ModelTitle(TLorenzModel AModel) {
+    return AModel == TLorenzModel::Skellmar ? QStringLiteral("window's machine")
+                                            : ModelName(AModel).toUpper();
+}
+
+} // namespace
+
+TCribBreaker::TCribBreaker(TLorenzModel AModel, TLanguageStats AStats)
+    : FModel(AModel), FStats(std::move(AStats)) {}
+
+void TCribBreaker::SetProgress(std::function<void(double)> AProgress) {
+    FProgress = std::move(AProgress);
+}
+
+qsizetype TCribBreaker::CribNeeded(TLorenzModel AModel) {
+    switch (AModel) {
+    case TLorenzModel::SZ40:
+        return SZ40_CRIB;
+    case TLorenzModel::SZ42A:
+        return SZ42A_CRIB;
+    case TLorenzModel::SZ42B:
+        return SZ42B_CRIB;
+    case TLorenzModel::Skellmar:
+        break;
+    }
+    return SKELLMAR_CRIB;
+}
+
+std::vector<TStart> TCribBreaker::StartsBefore(TLorenzModel AModel, const TPinArray& APins,
+                                               const TStart& AThere, qsizetype ASteps) {
+    TLorenzMachineSettings Settings;
+    Settings.Model = AModel;
+    Settings.Start = AThere;
+    TLorenzCodeMachine Machine(APins, Settings);
+    const bool Skellmar = AModel == TLorenzModel::Skellmar;
+    const int Regular = Skellmar ? PSI1_INDEX : X1_INDEX;
+    const int Motored = Skellmar ? X1_INDEX : PSI1_INDEX;
+    // The wheels that move every character, and M61.
+    TStart Start = AThere;
+    for (int j = 0; j < IMPULSES; ++j)
+        Start[size_t(Regular + j)] = Back(Regular + j, AThere[size_t(Regular + j)], ASteps);
+    Start[M61_INDEX] = Back(M61_INDEX, AThere[M61_INDEX], ASteps);
+    // M37 moves as M61 says, wherever it starts.
+    TStart Now = Reached(Machine, Start, ASteps);
+    Start[M37_INDEX] =
+        Back(M37_INDEX, AThere[M37_INDEX], Moved(M37_INDEX, Start[M37_INDEX], Now[M37_INDEX]));
+    auto MotoredBack = [&](auto ACount) {
+        for (int j = 0; j < IMPULSES; ++j)
+            Start[size_t(Motored + j)] =
+                Back(Motored + j, AThere[size_t(Motored + j)], ACount(Motored + j));
+    };
+    if (AModel != TLorenzModel::SZ42B) {
+        // The motor does not read the wheels it drives: their count comes out of one run.
+        Now = Reached(Machine, Start, ASteps);
+        const TStart From = Start;
+        MotoredBack([&](int w) { return Moved(w, From[size_t(w)], Now[size_t(w)]); });
+        if (Reached(Machine, Start, ASteps) != AThere)
+            return {};
+        return {Start};
+    }
+    // The SZ42B's limitation reads Ψ1: every count of the motor's moves is tried.
+    std::vector<TStart> Found;
+    for (qsizetype Count = 0; Count <= ASteps; ++Count) {
+        MotoredBack([&](int) { return Count; });
+        if (Reached(Machine, Start, ASteps) != AThere)
+            continue;
+        Found.push_back(Start);
+    }
+    return Found;
+}
+
+TCribBreakResult TCribBreaker::Break(const std::vector<quint8>& ACipher,
+                                     const std::vector<quint8>& ACrib,
+                                     const std::vector<quint8>& AKnown, qsizetype AAt) const {
+    const qsizetype Length = qsizetype(ACrib.size());
+    std::vector<quint8> Key(ACrib.size(), 0);
+    qsizetype KnownCharacters = 0;
+    for (size_t i = 0; i < ACrib.size(); ++i)
+        if (AKnown[i]) {
+            Key[i] = (ACipher[size_t(AAt) + i] ^ ACrib[i]) & ALL_BITS;
+            ++KnownCharacters;
+        }
+    const bool Unknown = KnownCharacters < Length;
+    // The message from the crib's first character on: the breaker's machine starts there.
+    const std::vector<quint8> FromCrib(ACipher.begin() + AAt, ACipher.end());
+
+    TLorenzPatternBreaker Breaker(FModel);
+    double Share = 0, Span = 1;
+    Breaker.SetProgress([&](double AFraction) {
+        if (FProgress)
+            FProgress(Share + Span * AFraction);
+    });
+    TCribBreakResult Result;
+    // Where the machine of AFound stands at character 1, and what it gives over the crib: the
+    // answer when it misses few enough of the crib's characters.
+    auto Accept = [&](const TPatternBreakResult& AFound) {
+        Result.Broken = AFound;
+        std::optional<TStart> Start = AFound.Start;
+        Result.Notes.clear();
+        if (AAt > 0) {
+            // One character into the crib: under the SZ42B the limitation at the crib's first
+            // character read a Ψ1 pin from before it, which the break could only guess.
+            const TStart There = [&] {
+                TLorenzMachineSettings Settings;
+                Settings.Model = FModel;
+                Settings.Start = AFound.Start;
+                TLorenzCodeMachine Machine(AFound.Pins, Settings);
+                return Reached(Machine, AFound.Start, 1);
+            }();
+            std::vector<TStart> Starts = StartsBefore(FModel, AFound.Pins, There, AAt + 1);
+            // Under the SZ42B starts that stand alike one character into the crib may still
+            // have read another Ψ1 pin before it: only those that fit the crib best are kept.
+            if (Starts.size() > 1) {
+                std::vector<qsizetype> Misses;
+                for (const TStart& Other : Starts) {
+                    const std::vector<quint8> Whole =
+                        TLorenzPatternBreaker::KeyStream(FModel, AFound.Pins, Other, AAt + Length);
+                    Misses.push_back(CountOfRuns(Differing(
+                        Key, AKnown, std::vector<quint8>(Whole.begin() + AAt, Whole.end()))));
+                }
+                const qsizetype Fewest = *std::min_element(Misses.begin(), Misses.end());
+                std::vector<TStart> Best;
+                for (size_t k = 0; k < Starts.size(); ++k)
+                    if (Misses[k] == Fewest)
+                        Best.push_back(Starts[k]);
+                Starts = std::move(Best);
+            }
+            if (Starts.empty()) {
+                Result.Reason = QStringLiteral("the crib fits, but no start at character 1 "
+                                               "leads to it at character %1")
+                                    .arg(AAt + 1);
+                return false;
+            }
+            // Starts that meet before the crib: the text before it decides, as far as it can.
+            Start = Starts.front();
+            if (Starts.size() > 1) {
+                std::vector<double> Scores;
+                std::vector<std::vector<quint8>> Plains;
+                for (const TStart& Other : Starts) {
+                    std::vector<quint8> Plain =
+                        TLorenzPatternBreaker::KeyStream(FModel, AFound.Pins, Other, AAt);
+                    for (size_t t = 0; t < Plain.size(); ++t)
+                        Plain[t] = ACipher[t] == TLorenzCodeMachine::NO_CODE
+                                       ? ACipher[t]
+                                       : quint8(Plain[t] ^ ACipher[t]);
+                    Scores.push_back(LanguageScore(FStats, Plain));
+                    Plains.push_back(std::move(Plain));
+                }
+                const size_t Best =
+                    size_t(std::max_element(Scores.begin(), Scores.end()) - Scores.begin());
+                Start = Starts[Best];
+                qsizetype Far = 0;
+                double Least = std::numeric_limits<double>::infinity();
+                for (size_t k = 0; k < Starts.size(); ++k) {
+                    if (k == Best)
+                        continue;
+                    const double Margin = Scores[Best] - Scores[k];
+                    if (Margin >= CLEAR_START) {
+                        ++Far;
+                        Least = std::min(Least, Margin);
+                        continue;
+                    }
+                    qsizetype Last = 0;
+                    for (size_t t = 0; t < Plains[k].size(); ++t)
+                        if (Plains[k][t] != Plains[Best][t])
+                            Last = qsizetype(t) + 1;
+                    Result.Notes << QStringLiteral("%1 gives the same text but for its first %2, "
+                                                   "which read %3 nats less likely that way")
+                                        .arg(StartListText(Starts[k]))
+                                        .arg(CountOf(Last, QStringLiteral("character"),
+                                                     QStringLiteral("characters")))
+                                        .arg(Margin, 0, 'f', 1);
+                }
+                if (Far > 0)
+                    Result.Notes << QStringLiteral("%1 meet the one chosen before the crib; "
+                                                   "their text before it reads %2 nats or more "
+                                                   "less likely")
+                                        .arg(CountOf(Far, QStringLiteral("other start"),
+                                                     QStringLiteral("other starts")))
+                                        .arg(Least, 0, 'f', 1);
+            }
+        }
+        const std::vector<quint8> Whole =
+            TLorenzPatternBreaker::KeyStream(FModel, AFound.Pins, *Start, AAt + Length);
+        std::vector<quint8> MachineKey(Whole.begin() + AAt, Whole.end());
+        const auto Unfit = Differing(Key, AKnown, MachineKey);
+        const qsizetype Count = CountOfRuns(Unfit);
+        if (double(Count) > UNFIT_SHARE * double(KnownCharacters)) {
+            Result.Reason = QStringLiteral("the crib does not fit: the best %1 machine found "
+                                           "differs from it at %2 of %3 characters, too many "
+                                           "to be wrong letters (at characters %4)")
+                                .arg(ModelName(FModel))
+                                .arg(Count)
+                                .arg(KnownCharacters)
+                                .arg(RunsText(Unfit));
+            return false;
+        }
+        Result.Fits = true;
+        Result.Reason.clear();
+        Result.Start = *Start;
+        Result.Unfit = Unfit;
+        Result.MachineKey = std::move(MachineKey);
+        return true;
+    };
+    auto Settle = [&](TPatternBreakResult& ABroken) {
+        if (!ABroken.OpenWays.empty())
+            TLorenzPatternBreaker::SettleOpenPinsByTheText(ABroken, FModel, FromCrib, Length,
+                                                           FStats);
+    };
+
+    TPatternBreakResult Exact;
+    if (!Unknown) {
+        Span = 0.5;
+        Exact = Breaker.Break(Key);
+        Settle(Exact);
+        if (Exact.Fits && Accept(Exact))
+            return Result;
+        if (!Exact.Fits) {
+            Result.Broken = Exact;
+            Result.Reason = Exact.Reason;
+        }
+    }
+    // Unknown characters, or a crib no machine gives exactly that may hold wrong letters; not
+    // a crib that fits but leaves pins open, nor one too short to break reliably, which would
+    // not fit even if right.
+    const bool Tolerant = Unknown || (!Exact.Fits && Exact.OpenWays.empty() &&
+                                      Exact.Mismatches > 0 && Length >= CribNeeded(FModel));
+    if (Tolerant) {
+        const QString ExactReason = Result.Reason;
+        Share = Unknown ? 0.0 : 0.5;
+        Span = Unknown ? 1.0 : 0.5;
+        TPatternBreakResult Read = Breaker.Break(Key, AKnown);
+        Settle(Read);
+        if (Read.Fits && Accept(Read))
+            return Result;
+        if (Unknown) {
+            if (!Read.Fits) {
+                Result.Broken = Read;
+                Result.Reason = Read.Reason;
+            }
+        } else if (!Read.Fits) {
+            // Where the best exact answer parts from the crib.
+            Result.Broken = Exact;
+            Result.Reason = ExactReason;
+            const auto Where = Differing(
+                Key, AKnown,
+                TLorenzPatternBreaker::KeyStream(FModel, Exact.Pins, Exact.Start, Length));
+            // Only a few: where a wrong machine parts from the crib says nothing.
+            if (!Where.empty() &&
+                double(CountOfRuns(Where)) <= UNFIT_SHARE * double(KnownCharacters))
+                Result.Reason += QStringLiteral(", at characters %1").arg(RunsText(Where));
+        }
+    }
+    if (FProgress)
+        FProgress(1);
+    if (KnownCharacters < CribNeeded(FModel)) {
+        const QString Short =
+            QStringLiteral("the crib of %1 is too short for the %2: it needs about %3")
+                .arg(CountOf(KnownCharacters, QStringLiteral("letter"), QStringLiteral("letters")),
+                     ModelTitle(FModel), QLocale(QLocale::English).toString(CribNeeded(FModel)));
+        // Below the breaker's least, its own refusal says less than this.
+        Result.Reason =
+            KnownCharacters < TLorenzPatternBreaker::SHORTEST_KEY || Result.Reason.isEmpty()
+                ? Short
+                : Result.Reason + QStringLiteral("; ") + Short;
+    }
+    return Result;
+}

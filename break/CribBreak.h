@@ -1,0 +1,86 @@
+#pragma once
+
+#include "LanguageStats.h"
+#include "LorenzPatternBreak.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+// skellmar-break --break-wheels with a crib as people have it: from any character of the
+// message, with characters not known (given as ?) and a few wrong ones.
+//
+// The key over the crib, K = Z + P, goes to the pattern breaker as it stands. When no machine
+// gives it exactly, the crib may hold wrong letters: the breaker is run again with every bit of
+// the key trusted but able to be outvoted (as for a key read from a depth), and the characters
+// where the machine found disagrees with the crib are the ones that did not fit. An answer of
+// that kind stands only when they are few: a wrong machine misses nearly every character.
+// A crib with unknown characters goes to the tolerant breaker at once, those characters
+// untrusted.
+//
+// A crib from character N on gives the machine's state at N: the wheels that move every
+// character (and M61, and M37, which only M61 drives) are moved back N - 1 steps at once; the
+// wheels the motor drives move back by the motor's count over those steps, which the machine
+// itself gives when it does not depend on them (every model but the SZ42B), and else is found
+// by trying every count. Every answer is checked by the machine from character 1.
+struct TCribBreakResult {
+    bool Fits = false;
+    QString Reason; // why nothing is claimed
+    // The break of the key over the crib: its pins, steps and the rest, as the plot draws it;
+    // its Start is where the wheels stand at the crib's first character.
+    TPatternBreakResult Broken;
+    std::array<int, WHEEL_COUNT> Start{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}; // at character 1
+    // The crib's characters (0-based, end excluded) whose key the machine found does not give,
+    // in runs; and the machine's key over the crib, which reads them as the message has them.
+    std::vector<std::pair<qsizetype, qsizetype>> Unfit;
+    std::vector<quint8> MachineKey;
+    // Other starts at character 1 that meet the one chosen before the crib, and why not them.
+    QStringList Notes;
+};
+
+class TCribBreaker {
+public:
+    // The shortest crib, in characters, that breaks reliably on each model; below it a crib
+    // that does not fit is refused as too short. Measured by bench_pattern_break --keys 20
+    // --row short (whole right cribs of random keys): the SZ40 broke 4 of 20 at 250
+    // characters, 12 at 300, 16 at 400 and 20 at 500; the SZ42A 11 at 600, 16 at 800 and 20 at
+    // 1,000 and 1,200; the SZ42B 13 at 1,000, 20 at 1,200 and 19 at 1,500 (one key fits at
+    // neither 1,000 nor 1,500); the window's machine 2 at 400, 9 at 500, 17 at 600 and 20 at
+    // 800. The rest of the refusals said the crib does not fit, or left pins open.
+    static constexpr qsizetype SZ40_CRIB = 500;
+    static constexpr qsizetype SZ42A_CRIB = 1000;
+    static constexpr qsizetype SZ42B_CRIB = 1500;
+    static constexpr qsizetype SKELLMAR_CRIB = 800;
+    static qsizetype CribNeeded(TLorenzModel AModel);
+
+    // A crib with wrong letters is believed only when the machine found misses at most this
+    // share of its known characters. A wrong machine misses about 31 in 32. Measured by
+    // bench_pattern_break --keys 10 --row "% wrong letters" (SZ40, cribs of 1,000 letters of
+    // held-out prose): with 1, 4 and 8 % of the letters wrong 10 of 10 broke, each naming
+    // exactly the wrong ones; with 12 % 9 (the tenth the tolerant breaker did not find); with
+    // 20 % none, the machine found (the true one for half of them) missing 20 %. None wrong.
+    static constexpr double UNFIT_SHARE = 0.15;
+    // Under the SZ42B the motor's count before the crib is found by trying each, which costs
+    // the square of the crib's place: beyond this character the crib is refused.
+    static constexpr qsizetype SZ42B_FARTHEST_CRIB = 40000;
+
+    TCribBreaker(TLorenzModel AModel, TLanguageStats AStats);
+    void SetProgress(std::function<void(double)> AProgress);
+
+    // ACipher: the whole ciphertext (NO_CODE where a character has none); ACrib the crib's
+    // codes from character AAt + 1 on (AAt 0-based), AKnown 0x1F where its character is known
+    // and 0 where it is not.
+    TCribBreakResult Break(const std::vector<quint8>& ACipher, const std::vector<quint8>& ACrib,
+                           const std::vector<quint8>& AKnown, qsizetype AAt) const;
+
+    // The starts at character 1 of the machine (APins, AModel) that stand at AThere after
+    // ASteps characters: one, or under the SZ42B any number, when starts meet before AThere.
+    static std::vector<std::array<int, WHEEL_COUNT>>
+    StartsBefore(TLorenzModel AModel, const TPinArray& APins,
+                 const std::array<int, WHEEL_COUNT>& AThere, qsizetype ASteps);
+
+private:
+    TLorenzModel FModel;
+    TLanguageStats FStats;
+    std::function<void(double)> FProgress;
+};
