@@ -1,5 +1,6 @@
 #include "Memo.h"
 
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -7,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QUrl>
 #include <limits>
 
 namespace {
@@ -20,6 +22,17 @@ void CountWords(QStringView AText, qsizetype& ALongest, qsizetype& ATrailing) {
         ATrailing = C.isSpace() ? 0 : ATrailing + 1;
         ALongest = std::max(ALongest, ATrailing);
     }
+}
+
+// The local files a drag carries; empty for text, and for links that are not local files, which
+// the memo takes as text the way any text box does.
+QStringList LocalFiles(const QMimeData* AData) {
+    QStringList Files;
+    if (AData && AData->hasUrls())
+        for (const QUrl& Url : AData->urls())
+            if (Url.isLocalFile())
+                Files.append(Url.toLocalFile());
+    return Files;
 }
 
 qsizetype LongestWord(QStringView AText) {
@@ -172,6 +185,33 @@ void TMemo::mouseReleaseEvent(QMouseEvent* AEvent) {
     QPlainTextEdit::mouseReleaseEvent(AEvent);
     if (AEvent->button() == Qt::LeftButton)
         Q_EMIT Click();
+}
+
+void TMemo::dragEnterEvent(QDragEnterEvent* AEvent) {
+    if (LocalFiles(AEvent->mimeData()).isEmpty() || isReadOnly()) {
+        QPlainTextEdit::dragEnterEvent(AEvent);
+        return;
+    }
+    AEvent->acceptProposedAction();
+}
+
+// A file is taken whole wherever it is dropped: no insertion point follows the mouse.
+void TMemo::dragMoveEvent(QDragMoveEvent* AEvent) {
+    if (LocalFiles(AEvent->mimeData()).isEmpty() || isReadOnly()) {
+        QPlainTextEdit::dragMoveEvent(AEvent);
+        return;
+    }
+    AEvent->acceptProposedAction();
+}
+
+void TMemo::dropEvent(QDropEvent* AEvent) {
+    const QStringList Files = LocalFiles(AEvent->mimeData());
+    if (Files.isEmpty() || isReadOnly()) {
+        QPlainTextEdit::dropEvent(AEvent);
+        return;
+    }
+    AEvent->acceptProposedAction();
+    Q_EMIT FilesDropped(Files);
 }
 
 int TMemo::LineCount() const {

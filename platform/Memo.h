@@ -6,7 +6,8 @@
 // text is stored with every line break as a carriage return and a line feed: lengths count a
 // line break as two, and StoredText gives the text in that form. With a MaxLength above 0,
 // typing and pasting stop at that length. Change() fires once for every change of the text,
-// typed or set, and never when the text set is the one shown.
+// typed or set, and never when the text set is the one shown. Files dropped on it are not
+// inserted as text: FilesDropped names them, and the owner decides.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -43,11 +44,16 @@ public:
 Q_SIGNALS:
     void Change();
     void Click();
+    // Local files dropped on the memo, in the order the drag gave them; never empty.
+    void FilesDropped(const QStringList& AFileNames);
 
 protected:
     void keyPressEvent(QKeyEvent* AEvent) override;
     void insertFromMimeData(const QMimeData* ASource) override;
     void mouseReleaseEvent(QMouseEvent* AEvent) override;
+    void dragEnterEvent(QDragEnterEvent* AEvent) override;
+    void dragMoveEvent(QDragMoveEvent* AEvent) override;
+    void dropEvent(QDropEvent* AEvent) override;
 
 private:
     void TextEdited();
