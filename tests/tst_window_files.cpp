@@ -326,6 +326,7 @@ private Q_SLOTS:
             if (before == u"saved")
                 Save(Path(QStringLiteral("more.txt")));
             if (before == u"run") {
+                Type(QStringLiteral("short")); // a short run: the result is what counts
                 Find<QSlider>(FForm.get(), "SimulationSpeedTrackBar")->setValue(0);
                 QTest::mouseClick(Find<QPushButton>(FForm.get(), "EncryptButton"), Qt::LeftButton);
                 QVERIFY(WaitFor([&] { return !FForm->RunActive(); }));

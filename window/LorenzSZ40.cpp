@@ -81,9 +81,10 @@ void RequireWritableConfig(const QString& AFileName) {
 
 TLorenzSZ40Form* LorenzSZ40Form = nullptr;
 
-// A run at delay 0 costs one blocking call per character, 15 to 33 microseconds here (30,000 to
-// 65,000 characters a second): a million characters take 15 to 33 seconds, about the longest a
-// user waits for a window. Longer texts are skellmar-cipher's.
+// A run at delay 0 costs one blocking call per character: bench_window measures 15 to 33
+// microseconds a character here, so a million take 15 to 33 seconds, about the longest a user
+// waits on a window; the memo shows a text of that length in about 50 ms. Longer texts are
+// skellmar-cipher's.
 const qsizetype TLorenzSZ40Form::MAX_FILE_TEXT_LENGTH = 1000000;
 
 // ---------------------------------------------------------------------------------------------
