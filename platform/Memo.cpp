@@ -62,10 +62,18 @@ void TMemo::UpdateWrapMode() {
         setWordWrapMode(Mode);
 }
 
+// The document's own characters: its plain text would give a no-break space as a space and a
+// line separator as a line break, and an edit elsewhere would change them in the text.
+QString TMemo::DocumentText() const {
+    QString Text = document()->toRawText();
+    Text.replace(QChar::ParagraphSeparator, u'\n');
+    return Text;
+}
+
 void TMemo::TextEdited() {
     if (FSetting)
         return;
-    QString Now = toPlainText();
+    QString Now = DocumentText();
     // A change of format alone also raises textChanged; only a new text is a change.
     if (Now == FText)
         return;

@@ -56,6 +56,7 @@ protected:
     void dropEvent(QDropEvent* AEvent) override;
 
 private:
+    QString DocumentText() const;
     void TextEdited();
     void Changed();
     qsizetype Room() const;

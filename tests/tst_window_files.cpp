@@ -209,6 +209,22 @@ private Q_SLOTS:
         QCOMPARE(Count(), QStringLiteral("6 characters"));
     }
 
+    // An edit changes only what it touches: characters that the text box draws as others (a
+    // no-break space, a line separator) are saved as the file had them.
+    void edited_text_keeps_its_characters() {
+        const QString Name = Path(QStringLiteral("message.txt"));
+        const QByteArray File("a\xC2\xA0"
+                              "b\xE2\x80\xA8"
+                              "c\r\nd");
+        QVERIFY(WriteAll(Name, File));
+        Open(Name);
+        Memo()->setFocus();
+        Memo()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(Memo(), QStringLiteral("e"));
+        Save(Name);
+        QCOMPARE(ReadAll(Name), File + 'e');
+    }
+
     // A file that cannot become the memo's text is refused with a message that says why, and
     // the memo keeps its text and its place in the save dialog.
     void refused_open_data() {
