@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QSlider>
@@ -394,6 +395,8 @@ private Q_SLOTS:
         });
         if (target.startsWith(u"locked") && ::geteuid() == 0)
             QSKIP("root writes into a read-only folder");
+        if (target.startsWith(u'/') && !QFileInfo::exists(target))
+            QSKIP("this system has no such device");
 
         if (reason.contains(u"U+D800")) {
             Type(QStringLiteral("a\nb"));
