@@ -24,17 +24,6 @@ void CountWords(QStringView AText, qsizetype& ALongest, qsizetype& ATrailing) {
     }
 }
 
-// The local files a drag carries; empty for text, and for links that are not local files, which
-// the memo takes as text the way any text box does.
-QStringList LocalFiles(const QMimeData* AData) {
-    QStringList Files;
-    if (AData && AData->hasUrls())
-        for (const QUrl& Url : AData->urls())
-            if (Url.isLocalFile())
-                Files.append(Url.toLocalFile());
-    return Files;
-}
-
 qsizetype LongestWord(QStringView AText) {
     qsizetype Longest = 0, Trailing = 0;
     CountWords(AText, Longest, Trailing);
@@ -195,26 +184,34 @@ void TMemo::mouseReleaseEvent(QMouseEvent* AEvent) {
         Q_EMIT Click();
 }
 
+// Links that are not local files are text, as in any text box.
+QStringList TMemo::DroppedFiles(const QMimeData* AData) const {
+    QStringList Files;
+    if (FFileDrops && !isReadOnly() && AData && AData->hasUrls())
+        for (const QUrl& Url : AData->urls())
+            if (Url.isLocalFile())
+                Files.append(Url.toLocalFile());
+    return Files;
+}
+
 void TMemo::dragEnterEvent(QDragEnterEvent* AEvent) {
-    if (LocalFiles(AEvent->mimeData()).isEmpty() || isReadOnly()) {
+    if (DroppedFiles(AEvent->mimeData()).isEmpty())
         QPlainTextEdit::dragEnterEvent(AEvent);
-        return;
-    }
-    AEvent->acceptProposedAction();
+    else
+        AEvent->acceptProposedAction();
 }
 
 // A file is taken whole wherever it is dropped: no insertion point follows the mouse.
 void TMemo::dragMoveEvent(QDragMoveEvent* AEvent) {
-    if (LocalFiles(AEvent->mimeData()).isEmpty() || isReadOnly()) {
+    if (DroppedFiles(AEvent->mimeData()).isEmpty())
         QPlainTextEdit::dragMoveEvent(AEvent);
-        return;
-    }
-    AEvent->acceptProposedAction();
+    else
+        AEvent->acceptProposedAction();
 }
 
 void TMemo::dropEvent(QDropEvent* AEvent) {
-    const QStringList Files = LocalFiles(AEvent->mimeData());
-    if (Files.isEmpty() || isReadOnly()) {
+    const QStringList Files = DroppedFiles(AEvent->mimeData());
+    if (Files.isEmpty()) {
         QPlainTextEdit::dropEvent(AEvent);
         return;
     }

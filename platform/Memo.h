@@ -6,8 +6,8 @@
 // text is stored with every line break as a carriage return and a line feed: lengths count a
 // line break as two, and StoredText gives the text in that form. With a MaxLength above 0,
 // typing and pasting stop at that length. Change() fires once for every change of the text,
-// typed or set, and never when the text set is the one shown. Files dropped on it are not
-// inserted as text: FilesDropped names them, and the owner decides.
+// typed or set, and never when the text set is the one shown. With SetFileDrops(true), files
+// dropped on it are not inserted as text: FilesDropped names them, and the owner decides.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -29,6 +29,8 @@ public:
     // The length with each line break counted two.
     qsizetype Length() const { return FText.size() + FLineBreaks; }
     static qsizetype Length(QStringView AText) { return AText.size() + AText.count(u'\n'); }
+
+    void SetFileDrops(bool AValue) { FFileDrops = AValue; }
 
     int MaxLength() const { return FMaxLength; }
     void SetMaxLength(int AValue) { FMaxLength = AValue; }
@@ -54,6 +56,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* AEvent) override;
     void dragMoveEvent(QDragMoveEvent* AEvent) override;
     void dropEvent(QDropEvent* AEvent) override;
+    // The local files of a drag the memo takes as files; empty when it takes the drag as text.
+    QStringList DroppedFiles(const QMimeData* AData) const;
 
 private:
     QString DocumentText() const;
@@ -68,6 +72,7 @@ private:
     QString FText;
     qsizetype FLineBreaks = 0;
     int FMaxLength = 0;
+    bool FFileDrops = false;
     quint64 FRevision = 0;
     bool FSetting = false;
     // The longest run without white space in FText, and the run at its end.

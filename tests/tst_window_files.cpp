@@ -102,9 +102,9 @@ class TestWindowFiles : public QObject {
             else
                 QTest::keyClicks(Memo(), QString(C));
     }
-    // A drag of AData over the memo, let go in its middle; true when the memo took the drop.
-    bool Drop(const QMimeData& AData) {
-        QWidget* Port = Memo()->viewport();
+    // A drag of AData over a memo, let go in its middle; true when the memo took the drop.
+    bool Drop(const QMimeData& AData, const char* AMemo = "ContentMemo") {
+        QWidget* Port = Find<TMemo>(FForm.get(), AMemo)->viewport();
         const QPointF At = Port->rect().center();
         QDragEnterEvent Enter(At.toPoint(), Qt::CopyAction, &AData, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(Port, &Enter);
@@ -490,6 +490,24 @@ private Q_SLOTS:
         }
         QTRY_COMPARE_WITH_TIMEOUT(Memo()->Text(), shown, 5000);
         QCOMPARE(Answerer.FTexts.size(), qsizetype(box.isEmpty() ? 0 : 1));
+    }
+
+    // The pin memo opens no file: a file dropped there is its name as text, as before. A file
+    // manager's drag carries the name as text beside the link.
+    void file_dropped_on_the_pin_memo() {
+        const QString Name = Path(QStringLiteral("dropped.txt"));
+        QVERIFY(WriteAll(Name, "dropped"));
+        Find<TMemo>(FForm.get(), "PinDataMemo")->SetText(QString()); // room for the name
+        const QString Text = Memo()->Text();
+        QMimeData Data;
+        Data.setUrls({QUrl::fromLocalFile(Name)});
+        Data.setText(Name);
+        TQuestionAnswerer Answerer;
+        Drop(Data, "PinDataMemo");
+        QCoreApplication::processEvents();
+        QVERIFY(Find<TMemo>(FForm.get(), "PinDataMemo")->Text().contains(Name));
+        QCOMPARE(Memo()->Text(), Text);
+        QCOMPARE(Answerer.FTexts, QStringList());
     }
 };
 

@@ -228,6 +228,7 @@ TLorenzSZ40Form::TLorenzSZ40Form(std::unique_ptr<ISoundPlayer> ASoundPlayer, QWi
     };
     AddAction("OpenAction", QKeySequence::Open, &TLorenzSZ40Form::OpenActionTrigger);
     AddAction("SaveAction", QKeySequence::Save, &TLorenzSZ40Form::SaveActionTrigger);
+    FUi->ContentMemo->SetFileDrops(true);
     // Handled once the drop is over, so that no question box opens while the drag source
     // still waits for the drop's answer.
     connect(
