@@ -8,18 +8,22 @@
 // 3. the handling of one Working status with 1,000 and with 200,000 characters of output;
 // 4. start-up: the window made and shown;
 // 5. one resize event of the whole window (layout and the font fitting of the 64 grid labels), at
-//    the designed size and at 3840 x 2160, with the measurements a font search takes there.
+//    the designed size and at 3840 x 2160, with the measurements a font search takes there;
+// 6. a text file as long as the window opens (MAX_FILE_TEXT_LENGTH) read, then shown in the memo.
 
 #include "ErrorHandlingApplication.h"
 #include "FontFitting.h"
 #include "LorenzSZ40.h"
 #include "Memo.h"
+#include "TextFile.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -208,6 +212,31 @@ int main(int argc, char** argv) {
                         static_cast<long long>(Length), F.MeanMs, F.MaxMs, F.MeasurementsPerSearch);
         }
     }
+
+    // 6. The longest text file the window opens, a line break every 72 characters.
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(QStringLiteral("long.txt"));
+    QString Long = Text(TLorenzSZ40Form::MAX_FILE_TEXT_LENGTH, true);
+    while (TMemo::Length(Long) > TLorenzSZ40Form::MAX_FILE_TEXT_LENGTH)
+        Long.chop(1);
+    QFile File(Name);
+    if (!File.open(QIODevice::WriteOnly) || File.write(Long.toUtf8()) < 0)
+        return 1;
+    File.close();
+    Clock.start();
+    const TTextFileRead Read = ReadTextFile(Name, TLorenzSZ40Form::MAX_FILE_TEXT_LENGTH);
+    const double ReadMs = Clock.nsecsElapsed() / 1e6;
+    if (!Read.File)
+        return 1;
+    Form->resize(694, 694);
+    Memo->SetText(QString());
+    Clock.start();
+    Memo->SetText(Read.File->Text);
+    QCoreApplication::processEvents();
+    std::printf("a file of %lld characters as the status bar counts them: read %.1f ms, shown "
+                "in the memo %.1f ms\n",
+                static_cast<long long>(TMemo::Length(Read.File->Text)), ReadMs,
+                Clock.nsecsElapsed() / 1e6);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "Memo.h"
 
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -7,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QUrl>
 #include <limits>
 
 namespace {
@@ -49,10 +51,18 @@ void TMemo::UpdateWrapMode() {
         setWordWrapMode(Mode);
 }
 
+// The document's own characters: its plain text would give a no-break space as a space and a
+// line separator as a line break, and an edit elsewhere would change them in the text.
+QString TMemo::DocumentText() const {
+    QString Text = document()->toRawText();
+    Text.replace(QChar::ParagraphSeparator, u'\n');
+    return Text;
+}
+
 void TMemo::TextEdited() {
     if (FSetting)
         return;
-    QString Now = toPlainText();
+    QString Now = DocumentText();
     // A change of format alone also raises textChanged; only a new text is a change.
     if (Now == FText)
         return;
@@ -172,6 +182,41 @@ void TMemo::mouseReleaseEvent(QMouseEvent* AEvent) {
     QPlainTextEdit::mouseReleaseEvent(AEvent);
     if (AEvent->button() == Qt::LeftButton)
         Q_EMIT Click();
+}
+
+// Links that are not local files are text, as in any text box.
+QStringList TMemo::DroppedFiles(const QMimeData* AData) const {
+    QStringList Files;
+    if (FFileDrops && !isReadOnly() && AData && AData->hasUrls())
+        for (const QUrl& Url : AData->urls())
+            if (Url.isLocalFile())
+                Files.append(Url.toLocalFile());
+    return Files;
+}
+
+void TMemo::dragEnterEvent(QDragEnterEvent* AEvent) {
+    if (DroppedFiles(AEvent->mimeData()).isEmpty())
+        QPlainTextEdit::dragEnterEvent(AEvent);
+    else
+        AEvent->acceptProposedAction();
+}
+
+// A file is taken whole wherever it is dropped: no insertion point follows the mouse.
+void TMemo::dragMoveEvent(QDragMoveEvent* AEvent) {
+    if (DroppedFiles(AEvent->mimeData()).isEmpty())
+        QPlainTextEdit::dragMoveEvent(AEvent);
+    else
+        AEvent->acceptProposedAction();
+}
+
+void TMemo::dropEvent(QDropEvent* AEvent) {
+    const QStringList Files = DroppedFiles(AEvent->mimeData());
+    if (Files.isEmpty()) {
+        QPlainTextEdit::dropEvent(AEvent);
+        return;
+    }
+    AEvent->acceptProposedAction();
+    Q_EMIT FilesDropped(Files);
 }
 
 int TMemo::LineCount() const {

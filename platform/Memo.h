@@ -6,7 +6,8 @@
 // text is stored with every line break as a carriage return and a line feed: lengths count a
 // line break as two, and StoredText gives the text in that form. With a MaxLength above 0,
 // typing and pasting stop at that length. Change() fires once for every change of the text,
-// typed or set, and never when the text set is the one shown.
+// typed or set, and never when the text set is the one shown. With SetFileDrops(true), files
+// dropped on it are not inserted as text: FilesDropped names them, and the owner decides.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -29,6 +30,8 @@ public:
     qsizetype Length() const { return FText.size() + FLineBreaks; }
     static qsizetype Length(QStringView AText) { return AText.size() + AText.count(u'\n'); }
 
+    void SetFileDrops(bool AValue) { FFileDrops = AValue; }
+
     int MaxLength() const { return FMaxLength; }
     void SetMaxLength(int AValue) { FMaxLength = AValue; }
 
@@ -43,13 +46,21 @@ public:
 Q_SIGNALS:
     void Change();
     void Click();
+    // Local files dropped on the memo, in the order the drag gave them; never empty.
+    void FilesDropped(const QStringList& AFileNames);
 
 protected:
     void keyPressEvent(QKeyEvent* AEvent) override;
     void insertFromMimeData(const QMimeData* ASource) override;
     void mouseReleaseEvent(QMouseEvent* AEvent) override;
+    void dragEnterEvent(QDragEnterEvent* AEvent) override;
+    void dragMoveEvent(QDragMoveEvent* AEvent) override;
+    void dropEvent(QDropEvent* AEvent) override;
+    // The local files of a drag the memo takes as files; empty when it takes the drag as text.
+    QStringList DroppedFiles(const QMimeData* AData) const;
 
 private:
+    QString DocumentText() const;
     void TextEdited();
     void Changed();
     qsizetype Room() const;
@@ -61,6 +72,7 @@ private:
     QString FText;
     qsizetype FLineBreaks = 0;
     int FMaxLength = 0;
+    bool FFileDrops = false;
     quint64 FRevision = 0;
     bool FSetting = false;
     // The longest run without white space in FText, and the run at its end.

@@ -10,7 +10,9 @@
 #include "ThreadHandOver.h"
 #include "ui_LorenzSZ40.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
@@ -42,6 +44,12 @@ const QString INVALID_PINDATA =
     QStringLiteral("Invalid pindata, or an incorrect length. Please try again.");
 const QString PINDATA_DURING_RUN =
     QStringLiteral("Cannot change pindata during encryption/decryption.");
+const QString OPEN_DURING_RUN = QStringLiteral("Cannot open a file during encryption/decryption.");
+const QString SAVE_DURING_RUN =
+    QStringLiteral("Cannot save the text during encryption/decryption.");
+const QString ONE_FILE_AT_A_TIME =
+    QStringLiteral("Drop one file at a time: the text box holds one text.");
+const QString TEXT_FILE_FILTER = QStringLiteral("Text files (*.txt);;All files (*)");
 constexpr int SOUND_MIN_DELAY = 200;
 const QString SOUND_FILE_NAME = QStringLiteral("typewriter.wav");
 
@@ -72,6 +80,12 @@ void RequireWritableConfig(const QString& AFileName) {
 } // namespace
 
 TLorenzSZ40Form* LorenzSZ40Form = nullptr;
+
+// A run at delay 0 costs one blocking call per character: bench_window measures 15 to 33
+// microseconds a character here, so a million take 15 to 33 seconds, about the longest a user
+// waits on a window; the memo shows a text of that length in about 50 ms. Longer texts are
+// skellmar-cipher's.
+const qsizetype TLorenzSZ40Form::MAX_FILE_TEXT_LENGTH = 1000000;
 
 // ---------------------------------------------------------------------------------------------
 // The worker
@@ -202,6 +216,35 @@ TLorenzSZ40Form::TLorenzSZ40Form(std::unique_ptr<ISoundPlayer> ASoundPlayer, QWi
             On(&TLorenzSZ40Form::ImportPindataButtonClick, FUi->ImportPindataButton));
     connect(FUi->ExportPindataButton, &QPushButton::clicked, this,
             On(&TLorenzSZ40Form::ExportPindataButtonClick, FUi->ExportPindataButton));
+
+    // Opening and saving the text have keys and no control: the designed layout stays as it is.
+    const auto AddAction = [&](const char* AName, QKeySequence::StandardKey AKey,
+                               void (TLorenzSZ40Form::*AHandler)(QObject*)) {
+        auto* Action = new QAction(this);
+        Action->setObjectName(QLatin1String(AName));
+        Action->setShortcut(AKey);
+        addAction(Action);
+        connect(Action, &QAction::triggered, this, On(AHandler, Action));
+    };
+    AddAction("OpenAction", QKeySequence::Open, &TLorenzSZ40Form::OpenActionTrigger);
+    AddAction("SaveAction", QKeySequence::Save, &TLorenzSZ40Form::SaveActionTrigger);
+    FUi->ContentMemo->SetFileDrops(true);
+    // Handled once the drop is over, so that no question box opens while the drag source
+    // still waits for the drop's answer.
+    connect(
+        FUi->ContentMemo, &TMemo::FilesDropped, this,
+        [this](const QStringList& AFileNames) {
+            TErrorHandlingApplication::Guard([&] { ContentMemoFilesDropped(AFileNames); });
+        },
+        Qt::QueuedConnection);
+    FFileNameQuery = [](QWidget* AParent, bool ASave, const QString& ASuggested) {
+        return ASave ? QFileDialog::getSaveFileName(AParent, QStringLiteral("Save the text"),
+                                                    ASuggested, TEXT_FILE_FILTER)
+                     : QFileDialog::getOpenFileName(AParent, QStringLiteral("Open a text"),
+                                                    ASuggested, TEXT_FILE_FILTER);
+    };
+    // Until a file is opened or saved the sample text is the one that needs no question.
+    FTextFile.Text = SAMPLE_TEXT;
 
     // The creation handler runs outside any event, so its error is handed to the
     // application's handler here; the window is still created and shown.
@@ -745,6 +788,80 @@ void TLorenzSZ40Form::ApplyRandomPindataButtonClick(QObject* /*Sender*/) {
         Pin = Bit(Generator);
     ShowPindata(Pins);
     ApplyPins(Pins);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text files
+
+bool TLorenzSZ40Form::TextFileAllowed(const QString& ARefusal) {
+    if (!RunActive())
+        return true;
+    ShowMessage(this, ARefusal);
+    return false;
+}
+
+void TLorenzSZ40Form::OpenActionTrigger(QObject* /*Sender*/) {
+    if (!TextFileAllowed(OPEN_DURING_RUN))
+        return;
+    const QString FileName = FFileNameQuery(this, false, FTextFileName);
+    if (!FileName.isEmpty())
+        OpenTextFile(FileName);
+}
+
+// A drop of several files is refused rather than one of them picked: the user sees which file
+// the box holds.
+void TLorenzSZ40Form::ContentMemoFilesDropped(const QStringList& AFileNames) {
+    if (AFileNames.size() != 1) {
+        ShowMessage(this, ONE_FILE_AT_A_TIME);
+        return;
+    }
+    if (TextFileAllowed(OPEN_DURING_RUN))
+        OpenTextFile(AFileNames.front());
+}
+
+// The file is read before the question, so that a file that cannot be opened costs the user
+// no answer. The text the memo shows needs none when it is empty, unchanged since the last open
+// or save (or still the sample), or the very text of the file.
+void TLorenzSZ40Form::OpenTextFile(const QString& AFileName) {
+    TTextFileRead Read = ReadTextFile(AFileName, MAX_FILE_TEXT_LENGTH);
+    if (!Read.File) {
+        ShowMessage(this, Read.Error);
+        return;
+    }
+    const QString& Shown = FUi->ContentMemo->Text();
+    if (!Shown.isEmpty() && Shown != FTextFile.Text && Shown != Read.File->Text) {
+        QMessageBox Box(QMessageBox::NoIcon, QStringLiteral("Skellmar"),
+                        QStringLiteral("The text in the box has not been saved. Replace it "
+                                       "with the text of \"%1\"?")
+                            .arg(AFileName),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        Box.setDefaultButton(QMessageBox::No);
+        if (Box.exec() != QMessageBox::Yes)
+            return;
+    }
+    FUi->ContentMemo->SetText(Read.File->Text);
+    FUi->ContentMemo->moveCursor(QTextCursor::Start);
+    FTextFileName = QFileInfo(AFileName).absoluteFilePath();
+    FTextFile = std::move(*Read.File);
+}
+
+// The save dialog is asked every time, with the last file's name: a run replaces the whole
+// text, and a key that wrote a decipherment silently over the file it came from would lose it.
+void TLorenzSZ40Form::SaveActionTrigger(QObject* /*Sender*/) {
+    if (!TextFileAllowed(SAVE_DURING_RUN))
+        return;
+    const QString FileName = FFileNameQuery(this, true, FTextFileName);
+    if (FileName.isEmpty())
+        return;
+    TTextFile File = FTextFile;
+    File.Text = FUi->ContentMemo->Text();
+    const QString Refusal = WriteTextFile(FileName, File);
+    if (!Refusal.isEmpty()) {
+        ShowMessage(this, Refusal);
+        return;
+    }
+    FTextFileName = QFileInfo(FileName).absoluteFilePath();
+    FTextFile = std::move(File);
 }
 
 TPinArray TLorenzSZ40Form::PinsFromSource() {

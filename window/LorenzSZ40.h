@@ -16,11 +16,13 @@
 #include "LorenzModel.h"
 #include "LorenzWheel.h"
 #include "SoundPlayer.h"
+#include "TextFile.h"
 
 #include <QColor>
 #include <QThread>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -102,6 +104,14 @@ public:
     int CalculateMaxSize(IMeasuringSurface& aCanvas, const QString& aText, int aWidth,
                          int aHeight) const;
 
+    // The longest text a file may bring into the text memo, counted as the status bar counts.
+    static const qsizetype MAX_FILE_TEXT_LENGTH;
+    // Asks for the name of a file to open (ASave false) or to save to, starting from
+    // ASuggested; an empty name is a cancel. A file dialog, unless a test answers instead.
+    using TFileNameQuery =
+        std::function<QString(QWidget* AParent, bool ASave, const QString& ASuggested)>;
+    void SetFileNameQuery(TFileNameQuery AQuery) { FFileNameQuery = std::move(AQuery); }
+
 public Q_SLOTS:
     void UpdateUIMessageRecieved(const QString& AMessage, TSimulationStatus AStatus);
 
@@ -123,6 +133,9 @@ private:
     void ImportPindataButtonClick(QObject* Sender);
     void ReceiveCheckBoxClick(QObject* Sender);
     void ExportPindataButtonClick(QObject* Sender);
+    void OpenActionTrigger(QObject* Sender);
+    void SaveActionTrigger(QObject* Sender);
+    void ContentMemoFilesDropped(const QStringList& AFileNames);
 
     void resizeEvent(QResizeEvent* AEvent) override;
     void showEvent(QShowEvent* AEvent) override;
@@ -146,6 +159,11 @@ private:
     void ApplyPins(const TPinArray& APinData);
     // False, after the refusal's message box, when pins may not change now.
     bool PinChangeAllowed();
+    // Reads AFileName into the text memo, asking first when the memo holds a text of the
+    // user's that was never saved; every refusal leaves the memo as it was.
+    void OpenTextFile(const QString& AFileName);
+    // False, after the refusal's message box, while a run owns the text memo.
+    bool TextFileAllowed(const QString& ARefusal);
     // The configuration file found at start, which Import reads and Export writes; looked up
     // again while none has been found.
     const QString& ConfigFile();
@@ -186,6 +204,12 @@ private:
     // while the revision holds, the memo shows exactly that much of the output.
     qsizetype FShownOutputLength = 0;
     quint64 FShownOutputRevision = 0;
+    // The text file last opened or saved: its name (empty for none), and the line break and
+    // byte order mark a save writes with; Text is what the memo held then, or the sample text,
+    // so that a text the user has not changed since can be replaced without a question.
+    QString FTextFileName;
+    TTextFile FTextFile;
+    TFileNameQuery FFileNameQuery;
 };
 
 extern TLorenzSZ40Form* LorenzSZ40Form;
