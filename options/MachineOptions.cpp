@@ -189,8 +189,15 @@ void TCommandLine::ReadShared() {
     if ((Shared & MODEL_OPTION) && IsSet(QStringLiteral("model"))) {
         FModelAuto = FProgram.ModelAuto &&
                      Value(QStringLiteral("model")).compare(u"auto", Qt::CaseInsensitive) == 0;
-        if (!FModelAuto)
-            FSettings.Model = ParseModelName(Value(QStringLiteral("model")));
+        if (!FModelAuto) {
+            try {
+                FSettings.Model = ParseModelName(Value(QStringLiteral("model")));
+            } catch (const EUsageError& E) {
+                if (!FProgram.ModelAuto)
+                    throw;
+                throw EUsageError(E.Message() + QStringLiteral("; or auto, which tries each"));
+            }
+        }
     }
     FSettings.P5 = (Shared & P5_OPTION) && IsSet(QStringLiteral("p5"));
     FSettings.Receive = (Shared & RECEIVE_OPTION) && IsSet(QStringLiteral("receive"));
