@@ -134,7 +134,11 @@ QString ModelList(const std::vector<TLorenzModel>& AModels) {
 }
 
 QString NoModelFits(TBreakWay AWay, const std::vector<TLorenzModel>& ATried, bool AP5) {
-    QString Text = QStringLiteral("no model fits: tried %1").arg(ModelList(ATried));
+    return QStringLiteral("no model fits: ") + ModelsTried(AWay, ATried, AP5);
+}
+
+QString ModelsTried(TBreakWay AWay, const std::vector<TLorenzModel>& ATried, bool AP5) {
+    QString Text = QStringLiteral("tried %1").arg(ModelList(ATried));
     const std::vector<TLorenzModel> NotBroken = ModelsNotBroken(AWay, AP5);
     if (!NotBroken.empty())
         Text += QStringLiteral("; %1 it does not break %2 yet")

@@ -30,8 +30,11 @@ std::vector<TLorenzModel> ModelsToTry(TBreakWay AWay, bool AP5);
 // The models that way does not break yet, the ones --model auto names as such.
 std::vector<TLorenzModel> ModelsNotBroken(TBreakWay AWay, bool AP5);
 
-// Under --model auto, the start of the refusal when no model fits: "no model fits: tried sz40;
-// sz42a, sz42b and skellmar it does not break from the ciphertext alone yet".
+// The models a refusal tried, and those that way does not break: "tried sz40; sz42a, sz42b and
+// skellmar it does not break from the ciphertext alone yet".
+QString ModelsTried(TBreakWay AWay, const std::vector<TLorenzModel>& ATried, bool AP5);
+// Under --model auto, the start of the refusal when no model fits: "no model fits: " and the
+// models tried.
 QString NoModelFits(TBreakWay AWay, const std::vector<TLorenzModel>& ATried, bool AP5);
 
 // "sz40, sz42a and skellmar".

@@ -77,9 +77,10 @@ bool HasControl(const QByteArray& AText) {
         QRegularExpression(QStringLiteral("[\\x00-\\x09\\x0B-\\x1F\\x7F-\\x9F]")));
 }
 
-std::vector<quint8> Encipher(const TPinArray& APins, std::vector<quint8> APlain) {
+std::vector<quint8> Encipher(const TPinArray& APins, std::vector<quint8> APlain,
+                             TLorenzModel AModel = TLorenzModel::SZ40) {
     TLorenzMachineSettings Settings;
-    Settings.Model = TLorenzModel::SZ40;
+    Settings.Model = AModel;
     Settings.Start = START;
     TLorenzCodeMachine Machine(APins, Settings);
     Machine.Process(APlain.data(), APlain.data(), qsizetype(APlain.size()));
@@ -357,6 +358,11 @@ void TestBreakCli::refuses_data() {
                        "ABC",     "--in",  "bletchley", "--out",          "bletchley"}
         << QByteArray("CIPHER") << 1
         << "does not break the patterns of a message sent with the P5 limitation yet";
+    QTest::newRow("an SZ42A message as the SZ40's, from the ciphertext alone")
+        << QStringList{"--model", "sz40", "--break-wheels", "FOUND", "--in", "bletchley"}
+        << QByteArray("SZ42A CIPHER") << 1
+        << "; tried sz40; sz42a, sz42b and skellmar it does not break from the ciphertext alone "
+           "yet";
     QTest::newRow("auto from the ciphertext alone, no model fitting")
         << QStringList{"--model", "auto", "--break-wheels", "FOUND", "--in", "bletchley"}
         << QByteArray("RANDOM") << 1
@@ -403,6 +409,9 @@ void TestBreakCli::refuses() {
         input = FCipher.left(200);
     } else if (input == "WHOLE CIPHER") {
         input = FCipher;
+    } else if (input == "SZ42A CIPHER") {
+        input = QByteArray::fromStdString(CodesToBletchley(Encipher(
+            ReadWheelFile(GenerateWheelFile(1944), FWheels), FPlain, TLorenzModel::SZ42A)));
     } else if (input == "ONE LETTER") {
         input = QByteArray(3000, 'A');
     } else if (input == "RANDOM") {
