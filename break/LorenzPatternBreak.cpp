@@ -554,11 +554,16 @@ TPatternStep MotorsFromMoves(TState& S) {
         }
     });
     const double Share = Telling ? double(Agreeing) / Telling : 0;
-    return {QStringLiteral("motors from the moves and holds of D = K + R"),
+    // The wheels by their own names: the X wheels move every character under the SZ machines,
+    // the Ψ wheels under the window's machine.
+    const bool Window = S.Model == TLorenzModel::Skellmar;
+    return {QStringLiteral("motors from the moves and holds of D = K + %1")
+                .arg(Window ? QStringLiteral("Ψ") : QStringLiteral("X")),
             QStringLiteral("M37 and M61 agree with %1 of the %2 characters that tell about M37; "
-                           "the I wheels move %3 times")
+                           "the %3 wheels move %4 times")
                 .arg(Percent(Share))
                 .arg(Telling)
+                .arg(Window ? QStringLiteral("X") : QStringLiteral("Ψ"))
                 .arg(S.Count.empty() ? 0 : S.Count.back() + S.Moves.back()),
             Share};
 }

@@ -164,8 +164,9 @@ QByteArray DrawPatternPlot(TLorenzModel AModel, const std::vector<quint8>& AKey,
                        CountOf(N, QStringLiteral("character"), QStringLiteral("characters")))
             : QStringLiteral("Not broken (%1); the best patterns found are shown.")
                   .arg(AResult.Reason);
-    Summary += QStringLiteral(" Dark: a character where ΔK = ΔR on all five impulses (%1 of %2), "
+    Summary += QStringLiteral(" Dark: a character where ΔK = Δ%1 on all five impulses (%2 of %3), "
                               "as where the motored wheels held.")
+                   .arg(WheelName(FirstRegular).left(1))
                    .arg(HoldCount)
                    .arg(std::max(0, N - 1));
     if (MostRows > ImpulseRows)

@@ -186,11 +186,24 @@ TCommandLine::TCommandLine(const TProgramInfo& AProgram, const QStringList& AArg
 
 void TCommandLine::ReadShared() {
     const unsigned Shared = FProgram.Shared;
-    if ((Shared & MODEL_OPTION) && IsSet(QStringLiteral("model")))
-        FSettings.Model = ParseModelName(Value(QStringLiteral("model")));
+    if ((Shared & MODEL_OPTION) && IsSet(QStringLiteral("model"))) {
+        FModelAuto = FProgram.ModelAuto &&
+                     Value(QStringLiteral("model")).compare(u"auto", Qt::CaseInsensitive) == 0;
+        if (!FModelAuto) {
+            try {
+                FSettings.Model = ParseModelName(Value(QStringLiteral("model")));
+            } catch (const EUsageError& E) {
+                if (!FProgram.ModelAuto)
+                    throw;
+                throw EUsageError(E.Message() + QStringLiteral("; or auto, which tries each"));
+            }
+        }
+    }
     FSettings.P5 = (Shared & P5_OPTION) && IsSet(QStringLiteral("p5"));
     FSettings.Receive = (Shared & RECEIVE_OPTION) && IsSet(QStringLiteral("receive"));
-    CheckMachineSettings(FSettings);
+    // Under auto, P5 narrows the models tried to those with a limitation.
+    if (!FModelAuto)
+        CheckMachineSettings(FSettings);
     if ((Shared & START_OPTION) && IsSet(QStringLiteral("start"))) {
         FSettings.Start = ParseStartList(Value(QStringLiteral("start")));
         FStartGiven = true;

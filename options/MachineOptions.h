@@ -54,6 +54,9 @@ struct TProgramInfo {
     QString Epilogue;        // examples and exit status, already wrapped
     // Said after an argument that is no option: what the program takes instead.
     QString NoArguments;
+    // --model auto is taken: the program tries each model itself (skellmar-break); the others
+    // need a real machine.
+    bool ModelAuto = false;
 };
 
 class TCommandLine {
@@ -72,6 +75,9 @@ public:
     // reads a start line.
     const TLorenzMachineSettings& Settings() const { return FSettings; }
     bool StartGiven() const { return FStartGiven; }
+    // --model auto was given (only where the program takes it): Settings().Model is then the
+    // default, and the program picks the model.
+    bool ModelAuto() const { return FModelAuto; }
     TNotation In() const { return FIn; }
     TNotation Out() const { return FOut; }
     QString ConfigFile() const { return FConfigFile; } // empty: look for the default
@@ -97,6 +103,7 @@ private:
     bool FVersion = false;
     TLorenzMachineSettings FSettings;
     bool FStartGiven = false;
+    bool FModelAuto = false;
     TNotation FIn = TNotation::Text;
     TNotation FOut = TNotation::Text;
     QString FConfigFile;

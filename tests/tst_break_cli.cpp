@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <random>
 
 namespace {
 
@@ -107,6 +108,9 @@ private Q_SLOTS:
     void drawsThePlot();
     void refuses_data();
     void refuses();
+    void modelAuto_data();
+    void modelAuto();
+    void helpExplainsTheFigures();
     void plotFailsAtOnce_data();
     void plotFailsAtOnce();
     void plotWholeOrNotAtAll_data();
@@ -239,9 +243,9 @@ void TestBreakCli::drawsThePlot() {
     QFETCH(bool, found);
     QFETCH(QByteArray, magic);
     const QString File = FDir.filePath(name);
-    const TRun R =
-        Run({"--model", "sz40", "--wheels", FWheels, "--in", "bletchley", "--plot", File},
-            found ? FCipher : FCipher.left(200));
+    const TRun R = Run({"--model", "sz40", "--wheels", FWheels, "--in", "bletchley", "--out",
+                        "ita2", "--plot", File},
+                       found ? FCipher : FCipher.left(200));
     QCOMPARE(R.Exit, found ? 0 : 1);
     QFile Picture(File);
     QVERIFY(Picture.open(QIODevice::ReadOnly));
@@ -331,6 +335,60 @@ void TestBreakCli::refuses_data() {
         << QByteArray("WHOLE CIPHER") << 1
         << "though the text is long enough for the method; likely causes: the wrong wheel "
            "patterns, the wrong model (--model), or a message sent with the P5 limitation (--p5)";
+    // A refusal names the cause it can find: the notation or the model that fits.
+    QTest::newRow("teleprinter text asked as typed text")
+        << QStringList{"--model", "sz40", "--wheels",  "WHEELS", "--config",
+                       CONFIG,    "--in", "bletchley", "--out",  "text"}
+        << QByteArray("WHOLE CIPHER") << 1 << "its decipherment reads as German under --out ita2";
+    QTest::newRow("an SZ40 message set as the window's machine's")
+        << QStringList{"--wheels", "WHEELS", "--in", "bletchley"} << QByteArray("WHOLE CIPHER") << 1
+        << "the setting stands out under --model sz40";
+    QTest::newRow("an SZ40 message, none of the models fitting the patterns")
+        << QStringList{"--model", "auto", "--wheels", "OTHER", "--in", "bletchley"}
+        << QByteArray("WHOLE CIPHER") << 1
+        << "no model fits: tried sz40, sz42a, sz42b and skellmar";
+    // Cases not broken yet are refused at once, as such, and not as a usage error.
+    QTest::newRow("the window's machine from the ciphertext alone")
+        << QStringList{"--break-wheels", "FOUND", "--in", "bletchley"} << QByteArray("WHOLE CIPHER")
+        << 1
+        << "does not break the patterns of the window's machine (skellmar) from the ciphertext "
+           "alone yet; it does from a crib or from a depth; from the ciphertext alone it breaks "
+           "those "
+           "of the SZ40 (--model sz40)";
+    QTest::newRow("SZ42A from the ciphertext alone")
+        << QStringList{"--model", "sz42a", "--break-wheels", "FOUND", "--in", "bletchley"}
+        << QByteArray("WHOLE CIPHER") << 1
+        << "does not break the patterns of the SZ42A from the ciphertext alone yet";
+    QTest::newRow("SZ42B from a depth")
+        << QStringList{"--model", "sz42b", "--break-wheels", "FOUND",
+                       "--depth", "DEPTH", "--in",           "bletchley"}
+        << QByteArray("CIPHER") << 1 << "does not break the patterns of the SZ42B from a depth yet";
+    QTest::newRow("P5 with --break-wheels")
+        << QStringList{"--model", "sz42a", "--p5",      "--break-wheels", "FOUND",    "--crib",
+                       "ABC",     "--in",  "bletchley", "--out",          "bletchley"}
+        << QByteArray("CIPHER") << 1
+        << "does not break the patterns of a message sent with the P5 limitation yet";
+    QTest::newRow("an SZ42A message as the SZ40's, from the ciphertext alone")
+        << QStringList{"--model", "sz40", "--break-wheels", "FOUND", "--in", "bletchley"}
+        << QByteArray("SZ42A CIPHER") << 1
+        << "; tried sz40; sz42a, sz42b and skellmar it does not break from the ciphertext alone "
+           "yet";
+    QTest::newRow("auto from the ciphertext alone, no model fitting")
+        << QStringList{"--model", "auto", "--break-wheels", "FOUND", "--in", "bletchley"}
+        << QByteArray("RANDOM") << 1
+        << "no model fits: tried sz40; sz42a, sz42b and skellmar it does not break from the "
+           "ciphertext alone yet";
+    // Input no machine sends, and noise: a refusal that says so, never a figure made of 0/0 or
+    // a wheel "sure" of a pattern that no two starts agreed on.
+    QTest::newRow("one letter repeated, from the ciphertext alone")
+        << QStringList{"--model", "sz40", "--break-wheels", "FOUND", "--in", "bletchley"}
+        << QByteArray("ONE LETTER") << 1
+        << "the input is no machine's ciphertext: 100 % of its 3,000 letters are the one code A";
+    QTest::newRow("one letter repeated, setting")
+        << Sz40 << QByteArray("ONE LETTER") << 1 << "the input is no machine's ciphertext";
+    QTest::newRow("random codes, from the ciphertext alone")
+        << QStringList{"--model", "sz40", "--break-wheels", "FOUND", "--in", "bletchley"}
+        << QByteArray("RANDOM") << 1 << "X patterns not found (X1 0 %, X2 0 %";
 }
 
 void TestBreakCli::refuses() {
@@ -350,16 +408,67 @@ void TestBreakCli::refuses() {
     arguments.replaceInStrings(QStringLiteral("WHEELS"), FWheels);
     arguments.replaceInStrings(QStringLiteral("OTHER"), Other);
     arguments.replaceInStrings(QStringLiteral("SHORT"), Short);
-    if (input == "CIPHER")
+    // The file --break-wheels would write, and a second ciphertext for a depth.
+    const QString Found = FDir.filePath(QStringLiteral("found.txt"));
+    QFile::remove(Found);
+    arguments.replaceInStrings(QStringLiteral("FOUND"), Found);
+    const QString Depth = FDir.filePath(QStringLiteral("depth.txt"));
+    QVERIFY(WriteFile(Depth, FCipher.left(200)));
+    arguments.replaceInStrings(QStringLiteral("DEPTH"), Depth);
+    if (input == "CIPHER") {
         input = FCipher.left(200);
-    else if (input == "WHOLE CIPHER")
+    } else if (input == "WHOLE CIPHER") {
         input = FCipher;
+    } else if (input == "SZ42A CIPHER") {
+        input = QByteArray::fromStdString(CodesToBletchley(Encipher(
+            ReadWheelFile(GenerateWheelFile(1944), FWheels), FPlain, TLorenzModel::SZ42A)));
+    } else if (input == "ONE LETTER") {
+        input = QByteArray(3000, 'A');
+    } else if (input == "RANDOM") {
+        std::mt19937 Engine(21);
+        std::vector<quint8> Codes(3000);
+        for (quint8& Code : Codes)
+            Code = quint8(Engine() % 32);
+        input = QByteArray::fromStdString(CodesToBletchley(Codes));
+    }
 
     const TRun R = Run(arguments, input);
     QCOMPARE(R.Exit, exit);
     QVERIFY2(R.Err.contains(message.toUtf8()), R.Err.constData());
     QVERIFY2(!HasControl(R.Err), R.Err.constData());
+    QVERIFY2(!R.Err.contains("nan") && !R.Err.contains("R patterns"), R.Err.constData());
     QVERIFY(R.Out.isEmpty());
+    QVERIFY(!QFile::exists(Found));
+}
+
+// --model auto tries the models in turn and says on standard error which one fits; the answer
+// is the one that model gives.
+void TestBreakCli::modelAuto_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("setting") << QStringList{"--wheels", FWheels};
+    QTest::newRow("crib") << QStringList{
+        "--break-wheels", FDir.filePath(QStringLiteral("auto.txt")), "--crib",
+        QString::fromStdString(CodesToBletchley({FPlain.begin(), FPlain.begin() + 1000}))};
+}
+
+void TestBreakCli::modelAuto() {
+    QFETCH(QStringList, arguments);
+    const TRun R =
+        Run(QStringList{"--model", "auto", "--in", "bletchley", "--out", "bletchley"} + arguments,
+            FCipher);
+    QVERIFY2(R.Exit == 0, R.Err.constData());
+    QVERIFY2(R.Err.contains("model: sz40 fits"), R.Err.constData());
+    // The patterns broken are written from a start of their own: the decipherment tells.
+    QCOMPARE(R.Out.mid(R.Out.indexOf('\n') + 1),
+             QByteArray::fromStdString(CodesToBletchley(FPlain)) + "\n");
+}
+
+// The figures on standard error are explained where a user looks first.
+void TestBreakCli::helpExplainsTheFigures() {
+    const TRun R = Run({"--help"}, {});
+    QCOMPARE(R.Exit, 0);
+    for (const char* Words : {"σ: standard deviations", "nats:", "sure:", "or auto:"})
+        QVERIFY2(R.Out.contains(Words), Words);
 }
 
 // A picture that cannot be written is refused before the runs, not after all the work.
@@ -440,9 +549,9 @@ void TestBreakCli::plotNeedsNoDisplay() {
     Environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
     Environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     const QString File = FDir.filePath(QStringLiteral("nodisplay.png"));
-    const TRun R =
-        Run({"--model", "sz40", "--wheels", FWheels, "--in", "bletchley", "--plot", File}, FCipher,
-            {}, Environment);
+    const TRun R = Run({"--model", "sz40", "--wheels", FWheels, "--in", "bletchley", "--out",
+                        "ita2", "--plot", File},
+                       FCipher, {}, Environment);
     QVERIFY2(R.Exit == 0, R.Err.constData());
     QFile Picture(File);
     QVERIFY(Picture.open(QIODevice::ReadOnly));

@@ -569,6 +569,10 @@ void TestCli::sharedRefusals_data() {
     QTest::newRow("unknown model")
         << QStringList{"--model", "sz43"} << QStringList() << QByteArray() << 2
         << "unknown model \"sz43\"; the models are skellmar, sz40, sz42a and sz42b";
+    // skellmar-break alone picks the model itself; the machines need a real one.
+    QTest::newRow("auto for a machine")
+        << QStringList{"--model", "auto"} << CipherAndWindow << QByteArray() << 2
+        << "unknown model \"auto\"; the models are skellmar, sz40, sz42a and sz42b";
     QTest::newRow("option given twice")
         << QStringList{"--model", "sz40", "--model", "sz40"} << QStringList() << QByteArray() << 2
         << "--model is given more than once";

@@ -158,7 +158,7 @@ void TestDechi::RefusesOnTheCommandLine_data() {
     QTest::addColumn<QString>("Message");
     QTest::newRow("random letters")
         << QStringList{"--break-wheels", "found.txt", "--also", "other.txt"} << 1
-        << "needs about 10,000";
+        << "no ciphertext of German (random letters)";
     QTest::newRow("--also without --break-wheels")
         << QStringList{"--also", "other.txt"} << 2 << "--also goes with --break-wheels";
     QTest::newRow("--also with --crib")

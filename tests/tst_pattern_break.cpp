@@ -542,7 +542,7 @@ void TestPatternBreak::RefusesOptionsBeforeTheWork_data() {
     QTest::addColumn<QStringList>("Arguments");
     QTest::addColumn<int>("Exit");
     QTest::addColumn<QString>("Message");
-    const QString Taken = QStringLiteral("it takes neither --wheels nor --p5");
+    const QString Taken = QStringLiteral("it takes no --wheels");
     QTest::newRow("crib alone") << QStringList{"--crib", "AB"} << 2
                                 << "--crib goes with --break-wheels";
     QTest::newRow("with --wheels")
