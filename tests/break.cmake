@@ -4,6 +4,9 @@ target_compile_definitions(tst_break PRIVATE
     SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")
 # The statistics of German through each notation.
 skellmar_add_test(tst_language_stats SOURCES tst_language_stats.cpp LIBS skellmar_break)
+# The script that builds them installs packages only when asked.
+add_test(NAME tst_language_stats_install
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/language-stats-install.sh ${PROJECT_SOURCE_DIR})
 skellmar_add_test(tst_break_cli SOURCES tst_break_cli.cpp LIBS skellmar_cipher)
 target_compile_definitions(tst_break_cli PRIVATE
     SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>"
