@@ -146,6 +146,8 @@ private Q_SLOTS:
     void allOutputsOrNone();
     void signalsLeaveNoTemporaryFiles_data();
     void signalsLeaveNoTemporaryFiles();
+    void cribBytesNamed_data();
+    void cribBytesNamed();
     void longTextInFlatMemory();
 
 private:
@@ -614,6 +616,44 @@ void TestBreakCli::signalsLeaveNoTemporaryFiles() {
     QVERIFY(Process.waitForFinished(60000));
     QCOMPARE(Process.exitStatus(), QProcess::CrashExit);
     QCOMPARE(FolderContent(Dir.path()), (QMap<QString, QByteArray>()));
+}
+
+// A crib that is not UTF-8 is refused naming its bytes, not the U+FFFD the command line
+// decodes them to. The bytes go through a shell, as a QString argument cannot carry them.
+void TestBreakCli::cribBytesNamed_data() {
+    QTest::addColumn<QString>("crib"); // printf's format
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a byte that starts nothing, bletchley")
+        << "AB\\377CD"
+        << "bletchley"
+        << "the crib is not UTF-8: byte 0xFF at character 3";
+    QTest::newRow("a sequence cut short, ita2")
+        << "ABC\\303D"
+        << "ita2"
+        << "the crib is not UTF-8: byte 0xC3 at character 4";
+    QTest::newRow("an encoded surrogate, given with =, text")
+        << "=ab\\355\\240\\200"
+        << "text"
+        << "the crib is not UTF-8: bytes 0xED 0xA0 at character 3";
+}
+
+void TestBreakCli::cribBytesNamed() {
+    QFETCH(QString, crib);
+    QFETCH(QString, out);
+    QFETCH(QString, message);
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const QString Joined = crib.startsWith(u'=')
+                               ? QStringLiteral("\"--crib$(printf '%1')\"").arg(crib)
+                               : QStringLiteral("--crib \"$(printf '%1')\"").arg(crib);
+    const TRun R = Run({"--model", "sz40", "--config", CONFIG, "--in", "bletchley", "--out", out,
+                        "--break-wheels", Dir.filePath(QStringLiteral("found.txt"))},
+                       FCipher, {"sh", "-c", "exec \"$0\" \"$@\" " + Joined});
+    QCOMPARE(R.Exit, 1);
+    QVERIFY2(R.Err.contains(message.toUtf8()), R.Err.constData());
+    QVERIFY(R.Out.isEmpty());
+    QVERIFY(QDir(Dir.path()).isEmpty());
 }
 
 // A text far longer than the runs read is kept aside as it came and deciphered block by block:
