@@ -148,6 +148,8 @@ private Q_SLOTS:
     void signalsLeaveNoTemporaryFiles();
     void cribBytesNamed_data();
     void cribBytesNamed();
+    void longInputsBounded_data();
+    void longInputsBounded();
     void longTextInFlatMemory();
 
 private:
@@ -654,6 +656,48 @@ void TestBreakCli::cribBytesNamed() {
     QVERIFY2(R.Err.contains(message.toUtf8()), R.Err.constData());
     QVERIFY(R.Out.isEmpty());
     QVERIFY(QDir(Dir.path()).isEmpty());
+}
+
+// Standard input's first 4,194,304 characters are kept for the runs: the --also files, held
+// whole, are bound to as many together, and a cut standard input is said to be cut. One
+// character more than the bound shows either.
+void TestBreakCli::longInputsBounded_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("longInput"); // else the long ciphertext is long.txt
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("message");
+    // Standard input the notation refuses, which a program reading the --also file whole
+    // first would complain of instead.
+    QTest::newRow("an --also file past the bound")
+        << QStringList{"--break-wheels", "found.txt", "--also", "short.txt", "--also", "long.txt"}
+        << false << 1
+        << "the --also file \"long.txt\" takes the --also files past 4194304 characters";
+    QTest::newRow("standard input past the bound, with --depth")
+        << QStringList{"--break-wheels", "found.txt", "--depth", "short.txt"} << true << 1
+        << "standard input holds 4194305 characters, more than are kept: the first ciphertext "
+           "is cut to its first 4194304";
+}
+
+void TestBreakCli::longInputsBounded() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, longInput);
+    QFETCH(int, exit);
+    QFETCH(QString, message);
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const QByteArray Long((4 << 20) - 10 + 1, 'A');
+    // Too short a depth to read: the run ends as soon as both are read.
+    QVERIFY(WriteFile(Dir.filePath(QStringLiteral("short.txt")), QByteArray(10, 'B')));
+    if (!longInput)
+        QVERIFY(WriteFile(Dir.filePath(QStringLiteral("long.txt")), Long));
+    QVERIFY(WriteFile(Dir.filePath(QStringLiteral("input.txt")),
+                      longInput ? QByteArray(10, 'B') + Long : QByteArray("!")));
+    const TRun R = RunOnFiles(
+        QStringList{"--model", "sz40", "--in", "bletchley", "--out", "bletchley"} + arguments,
+        Dir.path(), Dir.filePath(QStringLiteral("input.txt")), QString());
+    QCOMPARE(R.Exit, exit);
+    QVERIFY2(R.Err.contains(message.toUtf8()), R.Err.constData());
+    QVERIFY(R.Out.isEmpty());
 }
 
 // A text far longer than the runs read is kept aside as it came and deciphered block by block:
