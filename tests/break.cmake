@@ -35,7 +35,8 @@ add_dependencies(tst_pattern_break skellmar-break)
 skellmar_add_test(tst_dechi SOURCES tst_dechi.cpp LIBS skellmar_break)
 target_compile_definitions(tst_dechi PRIVATE
     SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>"
-    SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")
+    SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt"
+    SKELLMAR_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/docs/examples")
 add_dependencies(tst_dechi skellmar-break)
 # The R patterns from ciphertext alone: one small break, the refusals and the picture.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Svg)
