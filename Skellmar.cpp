@@ -62,14 +62,10 @@ int main(int argc, char* argv[]) {
         ShowRefusal(argc, argv, TErrorHandlingApplication::ErrorText(E));
         return 1;
     }
-    if (Options.Help) {
-        std::fputs(WINDOW_USAGE, stdout);
-        return 0;
-    }
-    if (Options.Version) {
-        std::fputs(Options.VersionText.toLocal8Bit().constData(), stdout);
-        return 0;
-    }
+    if (Options.Help)
+        return PrintText(QStringLiteral("skellmar"), QString::fromUtf8(WINDOW_USAGE));
+    if (Options.Version)
+        return PrintText(QStringLiteral("skellmar"), Options.VersionText);
     TErrorHandlingApplication Application(argc, argv);
     // The main window carries the task-bar button itself: every top-level window does here.
     LorenzSZ40Form = new TLorenzSZ40Form();

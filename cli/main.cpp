@@ -383,14 +383,10 @@ int main(int argc, char** argv) {
     } catch (const EUsageError& E) {
         return UsageError(E.Message());
     }
-    if (CommandLine->HelpAsked()) {
-        std::fputs(CommandLine->HelpText().toUtf8().constData(), stdout);
-        return 0;
-    }
-    if (CommandLine->VersionAsked()) {
-        std::fputs(CommandLine->VersionText().toUtf8().constData(), stdout);
-        return 0;
-    }
+    if (CommandLine->HelpAsked())
+        return PrintText(PROGRAM, CommandLine->HelpText());
+    if (CommandLine->VersionAsked())
+        return PrintText(PROGRAM, CommandLine->VersionText());
 
     if (CommandLine->IsSet(QStringLiteral("generate-wheels"))) {
         for (const QString& Name : CommandLine->Given())

@@ -4,7 +4,9 @@
 #include "LorenzKeys.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <tuple>
 
 namespace {
@@ -298,4 +300,18 @@ int ReportError(const QString& AProgram, const QString& AMessage) {
     std::fprintf(stderr, "%s: %s\n", AProgram.toUtf8().constData(),
                  PrintableMessage(AMessage).toUtf8().constData());
     return 1;
+}
+
+int PrintText(const QString& AProgram, const QString& AText) {
+    const QByteArray Bytes = AText.toUtf8();
+    errno = 0;
+    // A buffered write fails only when flushed; the flush's errno names the cause.
+    const bool Written =
+        std::fwrite(Bytes.constData(), 1, size_t(Bytes.size()), stdout) == size_t(Bytes.size()) &&
+        std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (Written)
+        return 0;
+    const int Error = errno ? errno : EIO;
+    return ReportError(AProgram, QStringLiteral("cannot write to standard output: %1")
+                                     .arg(QString::fromLocal8Bit(std::strerror(Error))));
 }

@@ -114,3 +114,7 @@ private:
 // error followed by a pointer to --help. They return the exit status, 2 and 1.
 int ReportUsageError(const QString& AProgram, const QString& AMessage);
 int ReportError(const QString& AProgram, const QString& AMessage);
+
+// The help or the version on standard output: 0 once it is all out, else the write error
+// reported as ReportError does, and 1, so that "--help > /dev/full" is not taken for success.
+int PrintText(const QString& AProgram, const QString& AText);

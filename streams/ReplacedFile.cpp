@@ -1,5 +1,7 @@
 #include "ReplacedFile.h"
 
+#include "PendingFiles.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -11,8 +13,10 @@
 TReplacedFile::~TReplacedFile() {
     if (FFd >= 0)
         ::close(FFd);
-    if (!FTemporary.empty())
+    if (!FTemporary.empty()) {
         ::unlink(FTemporary.c_str());
+        RemovePendingFile(FTemporary.c_str());
+    }
 }
 
 bool TReplacedFile::Fail(int AError) {
@@ -46,6 +50,10 @@ bool TReplacedFile::Open(const std::string& APath) {
     FFd = ::mkostemp(Temporary.data(), O_CLOEXEC);
     if (FFd < 0)
         return Fail(errno);
+    if (!AddPendingFile(Temporary.c_str())) {
+        ::unlink(Temporary.c_str());
+        return Fail(EMFILE);
+    }
     FTemporary = Temporary;
     // The permissions an ordinary new file gets, or those of the file it replaces.
     mode_t Mode = Info.st_mode & 07777;
@@ -60,6 +68,10 @@ bool TReplacedFile::Open(const std::string& APath) {
 }
 
 bool TReplacedFile::Commit(const char* AData, size_t ASize) {
+    return Write(AData, ASize) && Publish();
+}
+
+bool TReplacedFile::Write(const char* AData, size_t ASize) {
     if (FFd < 0)
         return Fail(EBADF);
     for (size_t Done = 0; Done < ASize;) {
@@ -79,10 +91,17 @@ bool TReplacedFile::Commit(const char* AData, size_t ASize) {
         return Fail(errno);
     const int Closed = ::close(FFd);
     FFd = -1;
-    if (Closed != 0)
-        return Fail(errno);
+    return Closed == 0 || Fail(errno);
+}
+
+bool TReplacedFile::Publish() {
+    if (FTemporary.empty())
+        return true;
+    if (FFd >= 0)
+        return Fail(EBADF);
     if (::rename(FTemporary.c_str(), FPath.c_str()) != 0)
         return Fail(errno);
+    RemovePendingFile(FTemporary.c_str());
     FTemporary.clear();
     return true;
 }

@@ -191,3 +191,32 @@ bool TUtf8Encoder::Finish() {
     FErrorValue = *FPendingHigh;
     return false;
 }
+
+std::optional<TUtf8Fault> FirstUtf8Fault(const char* AData, size_t ASize) {
+    TUtf8Decoder Decoder;
+    std::vector<char16_t> Units;
+    uint64_t Characters = 0;
+    size_t Start = 0; // the first byte of the sequence being read
+    // A byte at a time, so that the sequence's first byte is known when it fails.
+    for (size_t i = 0; i < ASize; ++i) {
+        const size_t Before = Units.size();
+        if (!Decoder.Feed(AData + i, 1, Units)) {
+            size_t End = size_t(Decoder.ErrorOffset());
+            // The byte that breaks the sequence is named with it when it is one of its
+            // continuation bytes (an encoded surrogate, an overlong form), not when it starts
+            // anew (a lead byte cut short by the next character).
+            if (End == Start ||
+                (End < ASize && (static_cast<unsigned char>(AData[End]) & 0xC0) == 0x80))
+                ++End;
+            return TUtf8Fault{std::string(AData + Start, End - Start), Characters + 1};
+        }
+        if (Units.size() > Before) {
+            for (size_t k = Before; k < Units.size(); ++k)
+                Characters += (Units[k] & 0xFC00) == 0xDC00 ? 0 : 1;
+            Start = i + 1;
+        }
+    }
+    if (!Decoder.Finish())
+        return TUtf8Fault{std::string(AData + Start, ASize - Start), Characters + 1};
+    return std::nullopt;
+}

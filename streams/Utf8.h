@@ -43,3 +43,13 @@ private:
     uint64_t FErrorUnit = 0;
     char16_t FErrorValue = 0;
 };
+
+// The first sequence of a text that is not UTF-8: its bytes (a lead byte and those of its
+// continuation bytes that came before the fault) and the number of the character it stands
+// at, from 1. A text from outside that Qt would decode with U+FFFD in its place is told
+// this way instead, by its bytes. Nothing when the whole text is UTF-8.
+struct TUtf8Fault {
+    std::string Bytes;
+    uint64_t Character = 0;
+};
+std::optional<TUtf8Fault> FirstUtf8Fault(const char* AData, size_t ASize);

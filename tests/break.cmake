@@ -4,6 +4,9 @@ target_compile_definitions(tst_break PRIVATE
     SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")
 # The statistics of German through each notation.
 skellmar_add_test(tst_language_stats SOURCES tst_language_stats.cpp LIBS skellmar_break)
+# The script that builds them installs packages only when asked.
+add_test(NAME tst_language_stats_install
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/language-stats-install.sh ${PROJECT_SOURCE_DIR})
 skellmar_add_test(tst_break_cli SOURCES tst_break_cli.cpp LIBS skellmar_cipher)
 target_compile_definitions(tst_break_cli PRIVATE
     SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>"
@@ -32,7 +35,8 @@ add_dependencies(tst_pattern_break skellmar-break)
 skellmar_add_test(tst_dechi SOURCES tst_dechi.cpp LIBS skellmar_break)
 target_compile_definitions(tst_dechi PRIVATE
     SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>"
-    SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")
+    SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt"
+    SKELLMAR_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/docs/examples")
 add_dependencies(tst_dechi skellmar-break)
 # The R patterns from ciphertext alone: one small break, the refusals and the picture.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Svg)

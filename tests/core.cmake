@@ -16,4 +16,6 @@ if(TARGET skellmar)
     add_dependencies(tst_cli skellmar)
 endif()
 skellmar_add_test(tst_utf8 SOURCES tst_utf8.cpp LIBS skellmar_utf8)
+# Files written all or none, and the names of one file.
+skellmar_add_test(tst_output_set SOURCES tst_output_set.cpp LIBS skellmar_streams)
 skellmar_add_test(tst_datafiles SOURCES tst_datafiles.cpp LIBS skellmar_cipher)

@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <random>
 
 namespace {
@@ -51,6 +53,39 @@ TRun Run(const QStringList& AArguments, const QByteArray& AInput, QStringList AW
     Result.Out = Process.readAllStandardOutput();
     Result.Err = Process.readAllStandardError();
     return Result;
+}
+
+// Runs the program in AFolder with standard input and output from and to files (empty: none).
+TRun RunOnFiles(const QStringList& AArguments, const QString& AFolder, const QString& AInput,
+                const QString& AOutput) {
+    QProcess Process;
+    Process.setProgram(QStringLiteral(SKELLMAR_BREAK_EXE));
+    Process.setArguments(AArguments);
+    Process.setWorkingDirectory(AFolder);
+    Process.setStandardInputFile(AInput.isEmpty() ? QProcess::nullDevice() : AInput);
+    // Appended to, so that a file's older content shows whether the program wrote over it.
+    if (!AOutput.isEmpty())
+        Process.setStandardOutputFile(AOutput, QIODevice::Append);
+    Process.start();
+    TRun Result;
+    if (!Process.waitForFinished(300000) || Process.exitStatus() != QProcess::NormalExit)
+        return Result;
+    Result.Exit = Process.exitCode();
+    Result.Out = Process.readAllStandardOutput();
+    Result.Err = Process.readAllStandardError();
+    return Result;
+}
+
+// Every entry of a folder, hidden ones too, with the content of its files.
+QMap<QString, QByteArray> FolderContent(const QString& AFolder) {
+    QMap<QString, QByteArray> Content;
+    const QDir Dir(AFolder);
+    for (const QString& Name :
+         Dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        QFile File(Dir.filePath(Name));
+        Content.insert(Name, File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray());
+    }
+    return Content;
 }
 
 bool WriteFile(const QString& AName, const QByteArray& AContent) {
@@ -116,6 +151,16 @@ private Q_SLOTS:
     void plotWholeOrNotAtAll_data();
     void plotWholeOrNotAtAll();
     void plotNeedsNoDisplay();
+    void outputsNeverOverwriteInputs_data();
+    void outputsNeverOverwriteInputs();
+    void allOutputsOrNone_data();
+    void allOutputsOrNone();
+    void signalsLeaveNoTemporaryFiles_data();
+    void signalsLeaveNoTemporaryFiles();
+    void cribBytesNamed_data();
+    void cribBytesNamed();
+    void longInputsBounded_data();
+    void longInputsBounded();
     void longTextInFlatMemory();
     void breaksACrib_data();
     void breaksACrib();
@@ -509,6 +554,9 @@ void TestBreakCli::plotWholeOrNotAtAll_data() {
         << QString() << "File too large";
     QTest::newRow("a full device") << QStringList{} << "/dev/full"
                                    << "No space left on device";
+    // The signal's default would kill the program, leaving the temporary file behind.
+    QTest::newRow("disk full half-way, the signal not ignored")
+        << QStringList{"prlimit", "--fsize=4096"} << QString() << "File too large";
 }
 
 void TestBreakCli::plotWholeOrNotAtAll() {
@@ -556,6 +604,220 @@ void TestBreakCli::plotNeedsNoDisplay() {
     QFile Picture(File);
     QVERIFY(Picture.open(QIODevice::ReadOnly));
     QVERIFY(Picture.read(4) == "\x89PNG");
+}
+
+// An output that names an input, standard output or another output, by whatever name, is
+// refused before any work, and every file stays as it was.
+void TestBreakCli::outputsNeverOverwriteInputs_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("input");  // standard input's file, in the folder
+    QTest::addColumn<QString>("output"); // standard output's file, in the folder; empty: a pipe
+    QTest::addColumn<QString>("message");
+    const QString Cipher = QStringLiteral("cipher.txt");
+    QTest::newRow("--break-wheels is standard input")
+        << QStringList{"--break-wheels", "cipher.txt", "--crib", "AB"} << Cipher << QString()
+        << "--break-wheels \"cipher.txt\" names the file that standard input reads";
+    QTest::newRow("--break-wheels is standard input through a link")
+        << QStringList{"--break-wheels", "link.txt", "--crib", "AB"} << Cipher << QString()
+        << "--break-wheels \"link.txt\" names the file that standard input reads";
+    QTest::newRow("--break-wheels is the second ciphertext")
+        << QStringList{"--break-wheels", "./second.txt", "--depth", "second.txt"} << Cipher
+        << QString() << "names the file that --depth reads";
+    QTest::newRow("--break-wheels is an --also file")
+        << QStringList{"--break-wheels", "second.txt", "--also", "second.txt"} << Cipher
+        << QString() << "names the file that --also reads";
+    QTest::newRow("--depth-out is standard input")
+        << QStringList{"--break-wheels", "found.txt",   "--depth",
+                       "second.txt",     "--depth-out", "../folder/cipher.txt"}
+        << Cipher << QString()
+        << "--depth-out \"../folder/cipher.txt\" names the file that "
+           "standard input reads";
+    QTest::newRow("--plot is standard input")
+        << QStringList{"--wheels", "wheels.txt", "--plot", "cipher.png"} << "cipher.png"
+        << QString() << "--plot \"cipher.png\" names the file that standard input reads";
+    QTest::newRow("--plot is --wheels")
+        << QStringList{"--wheels", "wheels.png", "--plot", "wheels.png"} << Cipher << QString()
+        << "--plot \"wheels.png\" names the file that --wheels reads";
+    QTest::newRow("--plot and --break-wheels")
+        << QStringList{"--break-wheels", "found.png", "--plot", "./found.png", "--crib", "AB"}
+        << Cipher << QString()
+        << "two files would be written to \"found.png\" (--break-wheels "
+           "and --plot)";
+    QTest::newRow("--depth-out and --break-wheels")
+        << QStringList{"--break-wheels", "found.txt",   "--depth",
+                       "second.txt",     "--depth-out", "found.txt"}
+        << Cipher << QString() << "two files would be written to \"found.txt\"";
+    QTest::newRow("--break-wheels is standard output")
+        << QStringList{"--break-wheels", "/dev/stdout", "--crib", "AB"} << Cipher << "out.txt"
+        << "--break-wheels \"/dev/stdout\" names the file that standard output writes";
+    QTest::newRow("--plot is standard output's file")
+        << QStringList{"--wheels", "wheels.txt", "--plot", "out.png"} << Cipher << "out.png"
+        << "--plot \"out.png\" names the file that standard output writes";
+}
+
+void TestBreakCli::outputsNeverOverwriteInputs() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, message);
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const QString Folder = Dir.filePath(QStringLiteral("folder"));
+    QVERIFY(QDir().mkpath(Folder));
+    const QByteArray Wheels = GenerateWheelFile(1944);
+    QVERIFY(WriteFile(Folder + "/cipher.txt", FCipher));
+    QVERIFY(WriteFile(Folder + "/cipher.png", FCipher));
+    QVERIFY(WriteFile(Folder + "/second.txt", FCipher.left(2000)));
+    QVERIFY(WriteFile(Folder + "/wheels.txt", Wheels));
+    QVERIFY(WriteFile(Folder + "/wheels.png", Wheels));
+    QVERIFY(WriteFile(Folder + "/out.txt", "older output"));
+    QVERIFY(WriteFile(Folder + "/out.png", "older picture"));
+    QVERIFY(QFile::link(QStringLiteral("cipher.txt"), Folder + "/link.txt"));
+    const QMap<QString, QByteArray> Before = FolderContent(Folder);
+
+    const TRun R = RunOnFiles(
+        QStringList{"--model", "sz40", "--in", "bletchley", "--out", "bletchley"} + arguments,
+        Folder, Folder + '/' + input, output.isEmpty() ? QString() : Folder + '/' + output);
+    QCOMPARE(R.Exit, 2);
+    QVERIFY2(R.Err.contains(message.toUtf8()), R.Err.constData());
+    QVERIFY(R.Out.isEmpty());
+    QCOMPARE(FolderContent(Folder), Before);
+}
+
+// A break that stands writes every file it names or none of them, standard output included:
+// standard output failing leaves no picture and no wheel file behind.
+void TestBreakCli::allOutputsOrNone_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("setting the wheels, with a picture")
+        << QStringList{"--wheels", "WHEELS", "--plot", "runs.png"};
+    QTest::newRow("breaking the patterns from a crib, with a picture")
+        << QStringList{"--break-wheels", "found.txt", "--crib", "CRIB", "--plot", "rows.png"};
+}
+
+void TestBreakCli::allOutputsOrNone() {
+    QFETCH(QStringList, arguments);
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    QVERIFY(WriteFile(Dir.filePath(QStringLiteral("cipher.txt")), FCipher));
+    arguments.replaceInStrings(QStringLiteral("WHEELS"), FWheels);
+    const std::vector<quint8> Crib(FPlain.begin(), FPlain.begin() + 1000);
+    arguments.replaceInStrings(QStringLiteral("CRIB"),
+                               QString::fromStdString(CodesToBletchley(Crib)));
+    const TRun R = RunOnFiles(
+        QStringList{"--model", "sz40", "--in", "bletchley", "--out", "bletchley"} + arguments,
+        Dir.path(), Dir.filePath(QStringLiteral("cipher.txt")), QStringLiteral("/dev/full"));
+    QCOMPARE(R.Exit, 1);
+    QVERIFY2(R.Err.contains("cannot write the output: No space left on device"), R.Err.constData());
+    QCOMPARE(FolderContent(Dir.path()).keys(), QStringList{QStringLiteral("cipher.txt")});
+}
+
+// A run ended by a signal takes its temporary files with it and dies of the signal.
+void TestBreakCli::signalsLeaveNoTemporaryFiles_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void TestBreakCli::signalsLeaveNoTemporaryFiles() {
+    QFETCH(int, signal);
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    QProcess Process;
+    Process.setProgram(QStringLiteral(SKELLMAR_BREAK_EXE));
+    Process.setArguments({"--model", "sz40", "--in", "bletchley", "--out", "bletchley",
+                          "--break-wheels", "found.txt", "--plot", "search.png"});
+    Process.setWorkingDirectory(Dir.path());
+    Process.start();
+    QVERIFY(Process.waitForStarted());
+    // Both outputs' temporary files are made before the input is read, and standard input is
+    // kept open: the program waits on it.
+    QTRY_COMPARE_WITH_TIMEOUT(FolderContent(Dir.path()).size(), 2, 60000);
+    QVERIFY(::kill(pid_t(Process.processId()), signal) == 0);
+    QVERIFY(Process.waitForFinished(60000));
+    QCOMPARE(Process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(FolderContent(Dir.path()), (QMap<QString, QByteArray>()));
+}
+
+// A crib that is not UTF-8 is refused naming its bytes, not the U+FFFD the command line
+// decodes them to. The bytes go through a shell, as a QString argument cannot carry them.
+void TestBreakCli::cribBytesNamed_data() {
+    QTest::addColumn<QString>("crib"); // printf's format
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a byte that starts nothing, bletchley")
+        << "AB\\377CD"
+        << "bletchley"
+        << "the crib is not UTF-8: byte 0xFF at character 3";
+    QTest::newRow("a sequence cut short, ita2")
+        << "ABC\\303D"
+        << "ita2"
+        << "the crib is not UTF-8: byte 0xC3 at character 4";
+    QTest::newRow("an encoded surrogate, given with =, text")
+        << "=ab\\355\\240\\200"
+        << "text"
+        << "the crib is not UTF-8: bytes 0xED 0xA0 at character 3";
+}
+
+void TestBreakCli::cribBytesNamed() {
+    QFETCH(QString, crib);
+    QFETCH(QString, out);
+    QFETCH(QString, message);
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const QString Joined = crib.startsWith(u'=')
+                               ? QStringLiteral("\"--crib$(printf '%1')\"").arg(crib)
+                               : QStringLiteral("--crib \"$(printf '%1')\"").arg(crib);
+    const TRun R = Run({"--model", "sz40", "--config", CONFIG, "--in", "bletchley", "--out", out,
+                        "--break-wheels", Dir.filePath(QStringLiteral("found.txt"))},
+                       FCipher, {"sh", "-c", "exec \"$0\" \"$@\" " + Joined});
+    QCOMPARE(R.Exit, 1);
+    QVERIFY2(R.Err.contains(message.toUtf8()), R.Err.constData());
+    QVERIFY(R.Out.isEmpty());
+    QVERIFY(QDir(Dir.path()).isEmpty());
+}
+
+// Standard input's first 4,194,304 characters are kept for the runs: the --also files, held
+// whole, are bound to as many together, and a cut standard input is said to be cut. One
+// character more than the bound shows either.
+void TestBreakCli::longInputsBounded_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("longInput"); // else the long ciphertext is long.txt
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("message");
+    // Standard input the notation refuses, which a program reading the --also file whole
+    // first would complain of instead.
+    QTest::newRow("an --also file past the bound")
+        << QStringList{"--break-wheels", "found.txt", "--also", "short.txt", "--also", "long.txt"}
+        << false << 1
+        << "the --also file \"long.txt\" takes the --also files past 4194304 characters";
+    QTest::newRow("standard input past the bound, with --depth")
+        << QStringList{"--break-wheels", "found.txt", "--depth", "short.txt"} << true << 1
+        << "standard input holds 4194305 characters, more than are kept: the first ciphertext "
+           "is cut to its first 4194304";
+}
+
+void TestBreakCli::longInputsBounded() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, longInput);
+    QFETCH(int, exit);
+    QFETCH(QString, message);
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const QByteArray Long((4 << 20) - 10 + 1, 'A');
+    // Too short a depth to read: the run ends as soon as both are read.
+    QVERIFY(WriteFile(Dir.filePath(QStringLiteral("short.txt")), QByteArray(10, 'B')));
+    if (!longInput)
+        QVERIFY(WriteFile(Dir.filePath(QStringLiteral("long.txt")), Long));
+    QVERIFY(WriteFile(Dir.filePath(QStringLiteral("input.txt")),
+                      longInput ? QByteArray(10, 'B') + Long : QByteArray("!")));
+    const TRun R = RunOnFiles(
+        QStringList{"--model", "sz40", "--in", "bletchley", "--out", "bletchley"} + arguments,
+        Dir.path(), Dir.filePath(QStringLiteral("input.txt")), QString());
+    QCOMPARE(R.Exit, exit);
+    QVERIFY2(R.Err.contains(message.toUtf8()), R.Err.constData());
+    QVERIFY(R.Out.isEmpty());
 }
 
 // A text far longer than the runs read is kept aside as it came and deciphered block by block:

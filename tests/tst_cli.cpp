@@ -130,6 +130,8 @@ private Q_SLOTS:
     void sharedRefusals();
     void helpAndVersion_data();
     void helpAndVersion();
+    void helpAndVersionWriteErrors_data();
+    void helpAndVersionWriteErrors();
     void keyAndUsageErrors_data();
     void keyAndUsageErrors();
     void inputErrorsNamePlace_data();
@@ -667,6 +669,34 @@ void TestCli::helpAndVersion() {
                  .match(QString::fromUtf8(Version.Out))
                  .hasMatch(),
              Version.Out.constData());
+}
+
+// Help or version that cannot be written is an error, not a success with nothing shown.
+void TestCli::helpAndVersionWriteErrors_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("option");
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    for (const QString& Program : Programs().keys())
+        for (const char* Option : {"--help", "--version"})
+            QTest::addRow("%s %s", qPrintable(Program), Option) << Program << Option;
+}
+
+void TestCli::helpAndVersionWriteErrors() {
+    QFETCH(QString, program);
+    QFETCH(QString, option);
+    QProcess Process;
+    Process.setProgram(Programs().value(program));
+    Process.setArguments({option});
+    Process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    Process.start();
+    QVERIFY(Process.waitForFinished(60000));
+    QCOMPARE(Process.exitStatus(), QProcess::NormalExit);
+    const QByteArray Err = Process.readAllStandardError();
+    QCOMPARE(Process.exitCode(), 1);
+    QVERIFY2(Err ==
+                 program.toUtf8() + ": cannot write to standard output: No space left on device\n",
+             Err.constData());
 }
 
 void TestCli::keyAndUsageErrors_data() {

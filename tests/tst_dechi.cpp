@@ -67,6 +67,8 @@ private Q_SLOTS:
     void RefusesOnTheCommandLine_data();
     void RefusesOnTheCommandLine();
     void DrawsTheSearchEvenWhenRefused();
+    void BreaksTheExampleOfTheReadme_data();
+    void BreaksTheExampleOfTheReadme();
 };
 
 void TestDechi::BreaksFromTheRegularPatterns_data() {
@@ -215,6 +217,60 @@ void TestDechi::DrawsTheSearchEvenWhenRefused() {
     QFile Picture(Dir.filePath(QStringLiteral("search.png")));
     QVERIFY(Picture.open(QIODevice::ReadOnly));
     QVERIFY(Picture.read(8).startsWith("\x89PNG"));
+}
+
+// The README's example as it stands in docs/examples: one text sent as two messages on
+// month.txt's patterns from two starts, broken from the ciphertext alone, each message coming
+// out as the key it was sent on gives it. The --also file's name is shown on standard error
+// with its control characters written out, never sent to the terminal.
+void TestDechi::BreaksTheExampleOfTheReadme_data() {
+    QTest::addColumn<QString>("Second"); // the name the second message goes by
+    QTest::newRow("as the README gives it") << "second.txt";
+    QTest::newRow("an --also file named with an escape") << "second\x1b[2J.txt";
+}
+
+void TestDechi::BreaksTheExampleOfTheReadme() {
+    QFETCH(QString, Second);
+    const QDir Examples(QStringLiteral(SKELLMAR_EXAMPLES_DIR));
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    QVERIFY(QFile::copy(Examples.filePath(QStringLiteral("second.txt")), Dir.filePath(Second)));
+    auto Read = [](const QString& AName) {
+        QFile File(AName);
+        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+    };
+    const QByteArray First = Read(Examples.filePath(QStringLiteral("first.txt")));
+    const TRun Run = RunBreak({"--model", "sz40", "--break-wheels", "found.txt", "--also", Second,
+                               "--in", "bletchley", "--out", "ita2"},
+                              First.toStdString(), Dir.path());
+    QVERIFY2(Run.Exit == 0, Run.Err.constData());
+
+    // The starts the README names.
+    const TPinArray Month = ReadWheelFile(Read(Examples.filePath(QStringLiteral("month.txt"))),
+                                          QStringLiteral("month.txt"));
+    auto Deciphered = [&](const QByteArray& ACipher, const TStart& AStart) {
+        std::vector<quint8> Codes;
+        TBletchleyReader Reader;
+        Reader.Feed(ACipher.constData(), size_t(ACipher.size()), Codes);
+        Reader.Finish();
+        TLorenzMachineSettings Settings;
+        Settings.Model = TLorenzModel::SZ40;
+        Settings.Start = AStart;
+        TLorenzCodeMachine(Month, Settings)
+            .Process(Codes.data(), Codes.data(), qsizetype(Codes.size()));
+        std::string Text;
+        TIta2Writer Writer;
+        Writer.Feed(Codes.data(), Codes.size(), Text);
+        Writer.Finish(Text);
+        return QByteArray::fromStdString(Text);
+    };
+    QCOMPARE(Run.Out.mid(Run.Out.indexOf('\n') + 1),
+             Deciphered(First, {12, 40, 7, 33, 19, 5, 51, 27, 9, 14, 20, 18}));
+    QCOMPARE(Read(Dir.filePath(Second + ".plain")),
+             Deciphered(Read(Dir.filePath(Second)), {25, 3, 41, 8, 50, 17, 22, 36, 20, 6, 11, 15}));
+    const QString Shown = QString(Second).replace(QChar(0x1b), QStringLiteral("<U+001B>"));
+    QVERIFY2(Run.Err.contains('\n' + Shown.toUtf8() + ": "), Run.Err.constData());
+    QVERIFY2(!Run.Err.contains('\x1b'), Run.Err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestDechi)

@@ -2,13 +2,16 @@
 #include "LorenzKeys.h"
 #include "LorenzNotation.h"
 #include "LorenzPatternBreak.h"
+#include "WorkerThreads.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <bit>
+#include <new>
 #include <random>
 
 namespace {
@@ -163,6 +166,19 @@ private Q_SLOTS:
         const auto [Share, Right] = Trusted(Reading, Key);
         QVERIFY2(Right > 0.8, qPrintable(QStringLiteral("%1 right").arg(Right)));
         QCOMPARE(Reading.Plain2, Sum(Reading.Plain1, Sum(Z1, Z2)));
+    }
+
+    // The reader's worker threads: what one of them throws reaches the thread that waits for
+    // them, once every worker is done, where the program's error report sees it; it does not
+    // end the program on the spot.
+    void WorkerFailuresReachTheCaller() {
+        std::atomic<int> Finished{0};
+        TWorkerThreads Workers;
+        Workers.Start([] { throw std::bad_alloc(); });
+        Workers.Start([&] { ++Finished; });
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, Workers.Join());
+        QCOMPARE(Finished.load(), 1);
+        Workers.Join();
     }
 
     // Ciphertexts on different keys, or nothing at all, are not a depth.

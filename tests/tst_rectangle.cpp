@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -61,9 +62,12 @@ std::vector<quint8> TruePattern(const TTraffic& ATraffic, int AImpulse) {
     return WheelPattern(ATraffic.Pins, w, ATraffic.Starts[0][size_t(w)]);
 }
 
-TRegularPatterns Break(const TTraffic& ATraffic) {
+TRegularPatterns Break(const TTraffic& ATraffic, std::vector<double>* AReports = nullptr) {
     static const TLanguageStats Stats = TLanguageStats::Teleprinter();
-    return TLorenzRectangler(ATraffic.Model, Stats).Break(ATraffic.Messages);
+    return TLorenzRectangler(ATraffic.Model, Stats).Break(ATraffic.Messages, [&](double AFraction) {
+        if (AReports)
+            AReports->push_back(AFraction);
+    });
 }
 
 } // namespace
@@ -89,7 +93,15 @@ private Q_SLOTS:
         QFETCH(int, Model);
         QFETCH(std::vector<qsizetype>, Letters);
         const TTraffic Traffic = Encipher(TLorenzModel(Model), 31, Letters);
-        const TRegularPatterns Result = Break(Traffic);
+        std::vector<double> Reports;
+        const TRegularPatterns Result = Break(Traffic, &Reports);
+        // Progress comes from the search itself, start after start, not only once the first
+        // message is searched: on a long text that takes long enough to want it shown.
+        QVERIFY(Reports.size() >= 3);
+        QVERIFY2(Reports.front() > 0 && Reports.front() < 0.5,
+                 qPrintable(QString::number(Reports.front())));
+        QVERIFY(std::is_sorted(Reports.begin(), Reports.end()));
+        QCOMPARE(Reports.back(), 1.0);
         QVERIFY2(Result.Found, qPrintable(Result.Reason + QLatin1Char(' ') + Result.Summary));
         QCOMPARE(Result.Offsets.size(), Letters.size());
         const auto Wheels = TLorenzRectangler::RegularWheels(Traffic.Model);

@@ -81,6 +81,38 @@ private Q_SLOTS:
         }
         QCOMPARE(Decode(input, EveryByte), Whole);
     }
+
+    // A text that is not UTF-8 is named by the bytes that fail and the character they stand
+    // at, counted in characters however many bytes and UTF-16 units came before.
+    void firstFault_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("bytes"); // empty: valid
+        QTest::addColumn<int>("character");
+        QTest::newRow("valid, every length") << QByteArray("aé€😀") << QByteArray() << 0;
+        QTest::newRow("a byte that starts nothing")
+            << QByteArray("ab\xFF") << QByteArray("\xFF") << 3;
+        QTest::newRow("after a character outside the BMP")
+            << QByteArray("😀é\x80x") << QByteArray("\x80") << 3;
+        QTest::newRow("lead byte cut short by the next character")
+            << QByteArray("a\xC3(") << QByteArray("\xC3") << 2;
+        QTest::newRow("encoded surrogate")
+            << QByteArray("a\xED\xA0\x80") << QByteArray("\xED\xA0") << 2;
+        QTest::newRow("overlong") << QByteArray("\xE0\x80\xAF") << QByteArray("\xE0\x80") << 1;
+        QTest::newRow("cut off by the end")
+            << QByteArray("ab\xE2\x82") << QByteArray("\xE2\x82") << 3;
+    }
+    void firstFault() {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, character);
+        const std::optional<TUtf8Fault> Fault =
+            FirstUtf8Fault(input.constData(), size_t(input.size()));
+        QCOMPARE(Fault.has_value(), !bytes.isEmpty());
+        if (Fault) {
+            QCOMPARE(QByteArray::fromStdString(Fault->Bytes), bytes);
+            QCOMPARE(Fault->Character, uint64_t(character));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUtf8)
