@@ -31,8 +31,10 @@ constexpr int MOTOR_SURVIVORS = 400;
 constexpr int MOTOR_P5_SURVIVORS = 64;
 // The first R run's best settings carried through the other R wheels. Measured on held-out
 // prose, SZ40, 20 messages: with 8, 20 set at 2,500 letters and 19 at 1,500; with the best
-// pair alone, 19 and 17.
-constexpr int CHI_BEAMS = 8;
+// pair alone, 19 and 17. With 64, 19 at 1,500 and 20 at 2,500 still, and on the new held-out
+// kinds of text (bench/data/dev) at 4,000 letters 20 of every kind, where 8 set 18 of the
+// telegraphic messages and 19 of the technical instructions: their sums lean less.
+constexpr int CHI_BEAMS = 64;
 // A second-round R run this far above its other settings counts as set for the motor run;
 // weaker ones are tried again with their I wheel on the de-chi.
 constexpr double SET_SIGMA = 3.0;
@@ -44,6 +46,10 @@ constexpr int REFINE_ROUNDS = 3;
 constexpr int MAX_SHIFT = 20;
 constexpr qsizetype OPENING = 512;
 constexpr qsizetype OPENING_SAME = 64;
+// When the opening so chosen still reads like random codes, every shift of the I wheels is
+// read over the garbled opening and OPENING more: in telegraphic SZ42B messages of 9,000
+// letters the settings found were garbled up to characters 658 and 1078.
+constexpr int WIDE_SHIFT = 59;
 // Odds past e^700 do not fit a double; they are named as that.
 constexpr double MAX_LOG_ODDS = 700;
 
@@ -139,7 +145,7 @@ private:
     void Refine();
     void MendWeakImpulses();
     void Check();
-    void ChooseOpening();
+    void ChooseOpening(qsizetype AOpening = OPENING, int AMaxShift = MAX_SHIFT);
     void ReadEnds();
 
     // What the machine says.
@@ -255,6 +261,12 @@ TBreakResult TLorenzBreaker::TState::Break() {
     // full of figures and call signs scores far below prose by single codes, yet every
     // impulse of it fits at 29σ; a wrong setting leaves some impulse a coin.
     ReadEnds();
+    if (FResult.WeakestSigma >= IMPULSE_SIGMA && !FResult.Ends.OpeningReads()) {
+        FResult.Alternatives.clear();
+        ChooseOpening(FResult.Ends.OpeningTo + OPENING, WIDE_SHIFT);
+        FResult.Start = FStart;
+        ReadEnds();
+    }
     if (FResult.WeakestSigma < IMPULSE_SIGMA)
         FResult.Verdict = TBreakVerdict::NothingStandsOut;
     else if (!FResult.Ends.OpeningReads())
@@ -822,9 +834,9 @@ void TLorenzBreaker::TState::Check() {
 // Under the SZ42B's limitation, I wheels some steps away can give the same key from some
 // character of the opening on, having moved where the right ones held, and the runs tell such
 // settings apart poorly. The one whose opening reads best is kept; the others are named.
-void TLorenzBreaker::TState::ChooseOpening() {
+void TLorenzBreaker::TState::ChooseOpening(qsizetype AOpening, int AMaxShift) {
     const TLanguageStats& Stats = FBreaker.FStats;
-    const qsizetype Count = std::min(FN, OPENING);
+    const qsizetype Count = std::min(FN, AOpening);
     struct TOpening {
         TStart Start;
         std::vector<quint8> Text;
@@ -854,7 +866,7 @@ void TLorenzBreaker::TState::ChooseOpening() {
         return Last + 1;
     };
     std::vector<TOpening> Same{Read(FStart)};
-    for (int Shift = -MAX_SHIFT; Shift <= MAX_SHIFT; ++Shift) {
+    for (int Shift = -AMaxShift; Shift <= AMaxShift; ++Shift) {
         if (Shift == 0)
             continue;
         TStart Other = FStart;
