@@ -31,10 +31,13 @@ constexpr int MOTOR_SURVIVORS = 400;
 constexpr int MOTOR_P5_SURVIVORS = 64;
 // The first R run's best settings carried through the other R wheels. Measured on held-out
 // prose, SZ40, 20 messages: with 8, 20 set at 2,500 letters and 19 at 1,500; with the best
-// pair alone, 19 and 17. With 64, 19 at 1,500 and 20 at 2,500 still, and on the new held-out
-// kinds of text (bench/data/dev) at 4,000 letters 20 of every kind, where 8 set 18 of the
-// telegraphic messages and 19 of the technical instructions: their sums lean less.
-constexpr int CHI_BEAMS = 64;
+// pair alone, 19 and 17.
+constexpr int CHI_BEAMS = 8;
+// When no setting so found passes the impulse check, the break is run again with this many:
+// on the new held-out kinds of text (bench/data/dev), SZ40 at 4,000 letters, 8 set 18 of 20
+// telegraphic messages and 19 of the technical instructions, 64 all 20 of every kind, their
+// sums leaning less than prose's. 64 from the start costs three times as long on every break.
+constexpr int WIDE_CHI_BEAMS = 64;
 // A second-round R run this far above its other settings counts as set for the motor run;
 // weaker ones are tried again with their I wheel on the de-chi.
 constexpr double SET_SIGMA = 3.0;
@@ -133,7 +136,7 @@ std::array<double, IMPULSES> ImpulseFit(const quint8* APlain, const std::vector<
 class TLorenzBreaker::TState {
 public:
     TState(const TLorenzBreaker& ABreaker, const quint8* ACipher, qsizetype ACount,
-           const TProgress& AProgress);
+           const TProgress& AProgress, int ABeams);
     TBreakResult Break();
 
 private:
@@ -198,15 +201,16 @@ private:
 
     TLorenzCodeMachine FMachine; // the machine as the message was sent
     std::vector<quint8> FPlain;  // the last decipherment
+    const int FBeams;            // the first R run's settings carried through the others
     TBreakResult FResult;
 };
 
 TLorenzBreaker::TState::TState(const TLorenzBreaker& ABreaker, const quint8* ACipher,
-                               qsizetype ACount, const TProgress& AProgress)
+                               qsizetype ACount, const TProgress& AProgress, int ABeams)
     : FBreaker(ABreaker), FZ(ACipher), FCount(ACount), FN(std::min(ACount, MAX_CHARACTERS)),
       FProgress(AProgress), FSz42b(ABreaker.FModel == TLorenzModel::SZ42B),
       FMotoredFixed(FSz42b ? ABreaker.FMotored[0] : -1),
-      FMachine(ABreaker.FPins, ABreaker.Settings(FStart)) {
+      FMachine(ABreaker.FPins, ABreaker.Settings(FStart)), FBeams(ABeams) {
     for (qsizetype i = 0; i < ACount; ++i)
         FResult.Letters += ACipher[i] != NO_CODE;
     for (qsizetype i = 0; i < FN; ++i) {
@@ -535,7 +539,7 @@ void TLorenzBreaker::TState::SetRegularWheels() {
     // through the other wheels, and the whole setting most likely by the sums is kept.
     std::vector<int> Order(Pair.Sigma.size());
     std::iota(Order.begin(), Order.end(), 0);
-    const size_t Beams = std::min(Order.size(), size_t(CHI_BEAMS));
+    const size_t Beams = std::min(Order.size(), size_t(FBeams));
     std::partial_sort(Order.begin(), Order.begin() + qsizetype(Beams), Order.end(),
                       [&](int a, int b) { return Pair.Sigma[size_t(a)] > Pair.Sigma[size_t(b)]; });
     const int nSecond = SIZES[size_t(FBreaker.FRegular[size_t(Second)])];
@@ -935,8 +939,12 @@ TLorenzMachineSettings TLorenzBreaker::Settings(const std::array<int, WHEEL_COUN
 
 TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
                                    const TProgress& AProgress) {
-    TState State(*this, ACipher, ACount, AProgress);
-    return State.Break();
+    TBreakResult Result = TState(*this, ACipher, ACount, AProgress, CHI_BEAMS).Break();
+    if (Result.Verdict != TBreakVerdict::NothingStandsOut)
+        return Result;
+    // The second try is a break of its own: its progress runs from the start again.
+    TBreakResult Wide = TState(*this, ACipher, ACount, AProgress, WIDE_CHI_BEAMS).Break();
+    return Wide.WeakestSigma > Result.WeakestSigma ? Wide : Result;
 }
 
 TPlainReading TLorenzBreaker::ReadPlain(const quint8* APlain, qsizetype ACount,
