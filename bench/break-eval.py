@@ -17,6 +17,15 @@ statistics built into skellmar-break never saw.
   bench/break-eval.py BIN_DIR --model sz42b --p5 --letters 9000
   bench/break-eval.py BIN_DIR --prose bench/data/german-prose.txt
                                               the same on prose the statistics were drawn from
+  bench/break-eval.py BIN_DIR --kinds dev     each file of bench/data/dev (technical
+                                              instructions, telegraphic traffic, letters,
+                                              German with English and French) as its own
+                                              prose, then the held-out prose, KIND_ROWS each
+  bench/break-eval.py BIN_DIR --kinds sealed  the same over bench/data/sealed, the text kept
+                                              back until the checks' thresholds were final
+
+A text shorter than a message needs is read round again from its start. With --refusals every
+refusal's last line is printed under the table, so that the check that refused is seen.
 
 The teleprinter models read the prose as ita2 and break the Bletchley ciphertext; the
 window's model (skellmar) reads it as text through the shipped configuration's code table.
@@ -44,6 +53,9 @@ TABLE_ROWS = [("sz40", 1500, False, 20), ("sz40", 2500, False, 20), ("sz40", 400
               ("sz42b", 6000, False, 20), ("sz42b", 9000, False, 20),
               ("sz42a", 6000, True, 20), ("sz42b", 6000, True, 20), ("sz42b", 9000, True, 20)]
 QUICK_ROWS = [("sz40", 4000, False, 3), ("skellmar", 6000, False, 2)]
+# Per kind of text: every message of the SZ40 row must be set; the others show the models.
+KIND_ROWS = [("sz40", 4000, False, 20), ("skellmar", 4000, False, 5), ("sz42a", 6000, False, 5),
+             ("sz42b", 9000, False, 5)]
 
 
 class Unsupported(Exception):
@@ -69,6 +81,8 @@ def message(bin_dir, model, letters, p5, seed, prose, work):
     start = next(line.split()[-1] for line in wheels_text.decode().splitlines()
                  if line.startswith("# --start") or line.startswith("start "))
     rng = random.Random(seed)
+    while len(prose) < 4 * letters:
+        prose += prose
     key = ["--model", model, "--wheels", wheels] + config
     machine = key + (["--p5"] if p5 else [])
     if model == "skellmar":
@@ -99,13 +113,14 @@ def message(bin_dir, model, letters, p5, seed, prose, work):
     if result.returncode not in (0, 1) or (result.returncode == 1 and result.stdout):
         raise RuntimeError("skellmar-break misbehaved (%d) on seed %d: %s" % (
             result.returncode, seed, result.stderr.decode(errors="replace")))
+    said = (result.stderr.decode(errors="replace").strip().splitlines() or [""])[-1]
     if result.returncode == 1:
-        return "failed", seconds
+        return "failed", seconds, said
     first, _, text = result.stdout.partition(b"\n")
     if first.decode() == start and text == expected:
-        return "set", seconds
+        return "set", seconds, said
     noted = ("note: %s gives" % start) in result.stderr.decode()
-    return ("noted" if noted else "wrong"), seconds
+    return ("noted" if noted else "wrong"), seconds, "seed %d: %s" % (seed, said)
 
 
 def main():
@@ -121,22 +136,43 @@ def main():
     parser.add_argument("--jobs", type=int, default=2, help="messages run at once")
     parser.add_argument("--prose", action="append",
                         help="prose file (may be repeated); the held-out prose by default")
+    parser.add_argument("--kinds", choices=("dev", "sealed"),
+                        help="each file of bench/data/KINDS as its own text, then the "
+                             "held-out prose")
+    parser.add_argument("--refusals", action="store_true",
+                        help="print each refusal's and wrong answer's last line of standard "
+                             "error")
     args = parser.parse_args()
-    prose = ""
-    for path in args.prose or HELD_OUT:
-        with open(path, encoding="utf-8") as f:
-            prose += f.read().strip("\n") + "\n\n"
+
+    def read(paths):
+        text = ""
+        for path in paths:
+            with open(path, encoding="utf-8") as f:
+                text += f.read().strip("\n") + "\n\n"
+        return text
+
     rows = QUICK_ROWS if args.quick else TABLE_ROWS
+    if args.kinds:
+        rows = KIND_ROWS
     if args.model:
         rows = [(args.model, args.letters, args.p5, args.messages)]
-    print("| model | letters | messages | set | failed | wrong (of which noted) | mean s "
-          "| max s |")
-    print("|---|---|---|---|---|---|---|---|")
+    if args.kinds:
+        folder = os.path.join(HERE, "data", args.kinds)
+        texts = [(name[:-4], read([os.path.join(folder, name)]))
+                 for name in sorted(os.listdir(folder)) if name.endswith(".txt")]
+        texts.append(("held-out prose", read(HELD_OUT)))
+    else:
+        texts = [(None, read(args.prose or HELD_OUT))]
+    print("| %smodel | letters | messages | set | failed | wrong (of which noted) | mean s "
+          "| max s |" % ("text | " if args.kinds else ""))
+    print("|---|---|---|---|---|---|---|---%s|" % ("|---" if args.kinds else ""))
     bad = False
+    said = []
     with tempfile.TemporaryDirectory() as work, \
             concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        for model, letters, p5, count in rows:
-            name = model + (" --p5" if p5 else "")
+        for kind, prose, (model, letters, p5, count) in (
+                (kind, prose, row) for kind, prose in texts for row in rows):
+            name = ("%s | " % kind if kind else "") + model + (" --p5" if p5 else "")
             jobs = [pool.submit(message, args.bin_dir, model, letters, p5,
                                 args.seed * 1000 + k, prose, work) for k in range(count)]
             try:
@@ -149,15 +185,22 @@ def main():
             except RuntimeError as error:
                 sys.exit(str(error))
             tally = {"set": 0, "wrong": 0, "noted": 0, "failed": 0}
-            for outcome, _ in outcomes:
+            for outcome, _, last in outcomes:
                 tally[outcome] += 1
-            times = [seconds for _, seconds in outcomes]
+                if outcome != "set":
+                    said.append("%s %d, %s: %s" % (name.replace(" | ", " "), letters, outcome,
+                                                   last))
+            times = [seconds for _, seconds, _ in outcomes]
             wrong = tally["wrong"] + tally["noted"]
             print("| %s | %d | %d | %d | %d | %d (%d) | %.2f | %.2f |" % (
                 name, letters, count, tally["set"], tally["failed"], wrong, tally["noted"],
                 sum(times) / len(times), max(times)), flush=True)
             # The quick run fails on any unnoted wrong answer and on more than one miss.
             bad = bad or tally["wrong"] > 0 or (args.quick and tally["set"] < count - 1)
+    if args.refusals and said:
+        print()
+        for line in said:
+            print("- " + line)
     return 1 if bad else 0
 
 

@@ -99,11 +99,17 @@ void Draw(QPainter& P, const QSize& ASize, const TBreakResult& AResult, const QS
                                    QStringLiteral("letters")))
                       .arg(AResult.WeakestSigma, 0, 'f', 1);
         break;
-    case TBreakVerdict::StretchUnread:
-        Summary = QStringLiteral("Not printed: %1 reads as language but for characters %2 to %3.")
+    case TBreakVerdict::OpeningUnread:
+        Summary = QStringLiteral("Not printed: %1 passes the impulse check but opens with random "
+                                 "codes, up to character %2.")
                       .arg(StartListText(AResult.Start))
-                      .arg(AResult.WeakestStretchFrom + 1)
-                      .arg(AResult.WeakestStretchTo);
+                      .arg(AResult.Ends.OpeningTo);
+        break;
+    case TBreakVerdict::EndingUnread:
+        Summary = QStringLiteral("Not printed: %1 passes the impulse check but ends in random "
+                                 "codes, from character %2 on.")
+                      .arg(StartListText(AResult.Start))
+                      .arg(AResult.Ends.EndingFrom + 1);
         break;
     case TBreakVerdict::NoLetters:
     case TBreakVerdict::NothingStandsOut:

@@ -33,6 +33,11 @@ constexpr int MOTOR_P5_SURVIVORS = 64;
 // prose, SZ40, 20 messages: with 8, 20 set at 2,500 letters and 19 at 1,500; with the best
 // pair alone, 19 and 17.
 constexpr int CHI_BEAMS = 8;
+// When no setting so found passes the impulse check, the break is run again with this many:
+// on the new held-out kinds of text (bench/data/dev), SZ40 at 4,000 letters, 8 set 18 of 20
+// telegraphic messages and 19 of the technical instructions, 64 all 20 of every kind, their
+// sums leaning less than prose's. 64 from the start costs three times as long on every break.
+constexpr int WIDE_CHI_BEAMS = 64;
 // A second-round R run this far above its other settings counts as set for the motor run;
 // weaker ones are tried again with their I wheel on the de-chi.
 constexpr double SET_SIGMA = 3.0;
@@ -44,12 +49,12 @@ constexpr int REFINE_ROUNDS = 3;
 constexpr int MAX_SHIFT = 20;
 constexpr qsizetype OPENING = 512;
 constexpr qsizetype OPENING_SAME = 64;
+// When the opening so chosen still reads like random codes, every shift of the I wheels is
+// read over the garbled opening and OPENING more: in telegraphic SZ42B messages of 9,000
+// letters the settings found were garbled up to characters 658 and 1078.
+constexpr int WIDE_SHIFT = 59;
 // Odds past e^700 do not fit a double; they are named as that.
 constexpr double MAX_LOG_ODDS = 700;
-// A decipherment reads as language on the whole when its letters score, on average, at least
-// this share of what German prose scores by single codes against random ones (prose: about
-// 0.9 of it, a random text below 0).
-constexpr double LANGUAGE_SHARE = 0.5;
 
 using TTable = std::array<double, CODES>;
 using TStart = std::array<int, WHEEL_COUNT>;
@@ -105,70 +110,6 @@ private:
     QElapsedTimer FTimer;
 };
 
-// Each letter of a decipherment scored by the pairs of codes against random codes, and the
-// stretch of STRETCH letters that reads worst, over a text fed in blocks.
-class TStretchScan {
-public:
-    explicit TStretchScan(const TLanguageStats& AStats) {
-        for (int c = 0; c < CODES; ++c) {
-            FAlone[size_t(c)] = std::log(AStats.Code[size_t(c)] * CODES);
-            for (int b = 0; b < CODES; ++b)
-                FAfterLetter[size_t(b * CODES + c)] =
-                    std::log(AStats.Pair[size_t(b * CODES + c)] / AStats.Code[size_t(b)] * CODES);
-        }
-    }
-
-    void Feed(const quint8* APlain, qsizetype ACount) {
-        for (qsizetype k = 0; k < ACount; ++k, ++FAt) {
-            if (APlain[k] == NO_CODE) {
-                FBefore = -1;
-                continue;
-            }
-            const int c = APlain[k] & ALL_IMPULSES;
-            const double Score =
-                FBefore >= 0 ? FAfterLetter[size_t(FBefore * CODES + c)] : FAlone[size_t(c)];
-            FBefore = c;
-            const size_t Slot = size_t(FLetters % TLorenzBreaker::STRETCH);
-            FSum += Score - FWindow[Slot];
-            FWindow[Slot] = Score;
-            FWhere[Slot] = FAt;
-            ++FLetters;
-            if (FLetters >= TLorenzBreaker::STRETCH && FSum < FWorst) {
-                FWorst = FSum;
-                FWorstFrom = FWhere[size_t(FLetters % TLorenzBreaker::STRETCH)];
-                FWorstTo = FAt + 1;
-            }
-        }
-    }
-
-    // The worst stretch's nats a letter, where it starts and where it ends.
-    void Finish(double& ANats, qsizetype& AFrom, qsizetype& ATo) const {
-        if (FLetters < TLorenzBreaker::STRETCH) {
-            // A text shorter than a stretch is one stretch.
-            ANats = FLetters > 0 ? FSum / double(FLetters) : 0;
-            AFrom = 0;
-            ATo = FAt;
-            return;
-        }
-        ANats = FWorst / double(TLorenzBreaker::STRETCH);
-        AFrom = FWorstFrom;
-        ATo = FWorstTo;
-    }
-
-private:
-    // What each letter scores, after a letter (by the pair) and after none (by itself).
-    std::array<double, CODES * CODES> FAfterLetter{};
-    TTable FAlone{};
-    // A running sum over the last STRETCH letters, and where each of them stood.
-    std::array<double, TLorenzBreaker::STRETCH> FWindow{};
-    std::array<qsizetype, TLorenzBreaker::STRETCH> FWhere{};
-    qsizetype FLetters = 0, FAt = 0;
-    double FSum = 0;
-    double FWorst = std::numeric_limits<double>::infinity();
-    qsizetype FWorstFrom = 0, FWorstTo = 0;
-    int FBefore = -1; // the code of the character before, -1 for none
-};
-
 // How much better each impulse's bit fits the other four than a coin would, in σ.
 std::array<double, IMPULSES> ImpulseFit(const quint8* APlain, const std::vector<qsizetype>& AValid,
                                         const TLanguageStats& AStats) {
@@ -195,7 +136,7 @@ std::array<double, IMPULSES> ImpulseFit(const quint8* APlain, const std::vector<
 class TLorenzBreaker::TState {
 public:
     TState(const TLorenzBreaker& ABreaker, const quint8* ACipher, qsizetype ACount,
-           const TProgress& AProgress);
+           const TProgress& AProgress, int ABeams);
     TBreakResult Break();
 
 private:
@@ -207,8 +148,8 @@ private:
     void Refine();
     void MendWeakImpulses();
     void Check();
-    void ChooseOpening();
-    void CheckStretches();
+    void ChooseOpening(qsizetype AOpening = OPENING, int AMaxShift = MAX_SHIFT);
+    void ReadEnds();
 
     // What the machine says.
     void MeasureMotion();
@@ -260,16 +201,16 @@ private:
 
     TLorenzCodeMachine FMachine; // the machine as the message was sent
     std::vector<quint8> FPlain;  // the last decipherment
-    bool FReadsLikeLanguage = false;
+    const int FBeams;            // the first R run's settings carried through the others
     TBreakResult FResult;
 };
 
 TLorenzBreaker::TState::TState(const TLorenzBreaker& ABreaker, const quint8* ACipher,
-                               qsizetype ACount, const TProgress& AProgress)
+                               qsizetype ACount, const TProgress& AProgress, int ABeams)
     : FBreaker(ABreaker), FZ(ACipher), FCount(ACount), FN(std::min(ACount, MAX_CHARACTERS)),
       FProgress(AProgress), FSz42b(ABreaker.FModel == TLorenzModel::SZ42B),
       FMotoredFixed(FSz42b ? ABreaker.FMotored[0] : -1),
-      FMachine(ABreaker.FPins, ABreaker.Settings(FStart)) {
+      FMachine(ABreaker.FPins, ABreaker.Settings(FStart)), FBeams(ABeams) {
     for (qsizetype i = 0; i < ACount; ++i)
         FResult.Letters += ACipher[i] != NO_CODE;
     for (qsizetype i = 0; i < FN; ++i) {
@@ -320,13 +261,22 @@ TBreakResult TLorenzBreaker::TState::Break() {
     MendWeakImpulses();
     ChooseOpening();
     FResult.Start = FStart;
-    const bool StandsOut = FReadsLikeLanguage && FResult.WeakestSigma >= IMPULSE_SIGMA;
-    if (StandsOut)
-        CheckStretches();
-    if (!StandsOut)
+    // The whole text's score against random codes is no test of its own: telegraphic text
+    // full of figures and call signs scores far below prose by single codes, yet every
+    // impulse of it fits at 29σ; a wrong setting leaves some impulse a coin.
+    ReadEnds();
+    if (FResult.WeakestSigma >= IMPULSE_SIGMA && !FResult.Ends.OpeningReads()) {
+        FResult.Alternatives.clear();
+        ChooseOpening(FResult.Ends.OpeningTo + OPENING, WIDE_SHIFT);
+        FResult.Start = FStart;
+        ReadEnds();
+    }
+    if (FResult.WeakestSigma < IMPULSE_SIGMA)
         FResult.Verdict = TBreakVerdict::NothingStandsOut;
-    else if (FResult.WeakestStretch < STRETCH_NATS)
-        FResult.Verdict = TBreakVerdict::StretchUnread;
+    else if (!FResult.Ends.OpeningReads())
+        FResult.Verdict = TBreakVerdict::OpeningUnread;
+    else if (!FResult.Ends.EndingReads())
+        FResult.Verdict = TBreakVerdict::EndingUnread;
     else
         FResult.Verdict = TBreakVerdict::Set;
     Progress(1.0);
@@ -589,7 +539,7 @@ void TLorenzBreaker::TState::SetRegularWheels() {
     // through the other wheels, and the whole setting most likely by the sums is kept.
     std::vector<int> Order(Pair.Sigma.size());
     std::iota(Order.begin(), Order.end(), 0);
-    const size_t Beams = std::min(Order.size(), size_t(CHI_BEAMS));
+    const size_t Beams = std::min(Order.size(), size_t(FBeams));
     std::partial_sort(Order.begin(), Order.begin() + qsizetype(Beams), Order.end(),
                       [&](int a, int b) { return Pair.Sigma[size_t(a)] > Pair.Sigma[size_t(b)]; });
     const int nSecond = SIZES[size_t(FBreaker.FRegular[size_t(Second)])];
@@ -866,11 +816,10 @@ void TLorenzBreaker::TState::MendWeakImpulses() {
 void TLorenzBreaker::TState::Check() {
     const TLanguageStats& Stats = FBreaker.FStats;
     TTable Llr{};
-    double MeanU = 0, Kl = 0, VarU = 0;
+    double MeanU = 0, VarU = 0;
     for (int d = 0; d < CODES; ++d) {
         Llr[size_t(d)] = std::log(Stats.Code[size_t(d)] * CODES);
         MeanU += Llr[size_t(d)] / CODES;
-        Kl += Stats.Code[size_t(d)] * Llr[size_t(d)];
     }
     for (int d = 0; d < CODES; ++d)
         VarU += (Llr[size_t(d)] - MeanU) * (Llr[size_t(d)] - MeanU) / CODES;
@@ -880,7 +829,6 @@ void TLorenzBreaker::TState::Check() {
         Sum += Llr[Plain[i] & ALL_IMPULSES];
     const double n = double(FValid.size());
     FResult.Sigma = (Sum - n * MeanU) / std::sqrt(n * VarU);
-    FReadsLikeLanguage = Sum / n >= LANGUAGE_SHARE * Kl;
     // Each impulse on its own: how much better its bit fits the other four than a coin would.
     FResult.ImpulseSigma = ImpulseFit(Plain, FValid, Stats);
     FResult.WeakestSigma =
@@ -890,9 +838,9 @@ void TLorenzBreaker::TState::Check() {
 // Under the SZ42B's limitation, I wheels some steps away can give the same key from some
 // character of the opening on, having moved where the right ones held, and the runs tell such
 // settings apart poorly. The one whose opening reads best is kept; the others are named.
-void TLorenzBreaker::TState::ChooseOpening() {
+void TLorenzBreaker::TState::ChooseOpening(qsizetype AOpening, int AMaxShift) {
     const TLanguageStats& Stats = FBreaker.FStats;
-    const qsizetype Count = std::min(FN, OPENING);
+    const qsizetype Count = std::min(FN, AOpening);
     struct TOpening {
         TStart Start;
         std::vector<quint8> Text;
@@ -922,7 +870,7 @@ void TLorenzBreaker::TState::ChooseOpening() {
         return Last + 1;
     };
     std::vector<TOpening> Same{Read(FStart)};
-    for (int Shift = -MAX_SHIFT; Shift <= MAX_SHIFT; ++Shift) {
+    for (int Shift = -AMaxShift; Shift <= AMaxShift; ++Shift) {
         if (Shift == 0)
             continue;
         TStart Other = FStart;
@@ -949,10 +897,10 @@ void TLorenzBreaker::TState::ChooseOpening() {
     }
 }
 
-// Every stretch of the whole decipherment must read as language, not only the whole: a setting
-// right from some character on leaves the text before it garbage, which the whole hides.
-void TLorenzBreaker::TState::CheckStretches() {
-    TStretchScan Scan(FBreaker.FStats);
+// The whole decipherment's two ends, not only the text the runs read: a setting right from
+// some character on, or up to one, leaves random codes at an end, which the whole hides.
+void TLorenzBreaker::TState::ReadEnds() {
+    TPlainEndsScan Scan(FBreaker.FStats);
     FMachine.SetStart(FStart);
     std::vector<quint8> Plain;
     for (qsizetype From = 0; From < FCount; From += MAX_CHARACTERS) {
@@ -961,7 +909,7 @@ void TLorenzBreaker::TState::CheckStretches() {
         FMachine.Process(Plain.data(), Plain.data(), Count);
         Scan.Feed(Plain.data(), Count);
     }
-    Scan.Finish(FResult.WeakestStretch, FResult.WeakestStretchFrom, FResult.WeakestStretchTo);
+    FResult.Ends = Scan.Finish();
 }
 
 // ---- the breaker ----
@@ -991,8 +939,12 @@ TLorenzMachineSettings TLorenzBreaker::Settings(const std::array<int, WHEEL_COUN
 
 TBreakResult TLorenzBreaker::Break(const quint8* ACipher, qsizetype ACount,
                                    const TProgress& AProgress) {
-    TState State(*this, ACipher, ACount, AProgress);
-    return State.Break();
+    TBreakResult Result = TState(*this, ACipher, ACount, AProgress, CHI_BEAMS).Break();
+    if (Result.Verdict != TBreakVerdict::NothingStandsOut)
+        return Result;
+    // The second try is a break of its own: its progress runs from the start again.
+    TBreakResult Wide = TState(*this, ACipher, ACount, AProgress, WIDE_CHI_BEAMS).Break();
+    return Wide.WeakestSigma > Result.WeakestSigma ? Wide : Result;
 }
 
 TPlainReading TLorenzBreaker::ReadPlain(const quint8* APlain, qsizetype ACount,
@@ -1006,22 +958,6 @@ TPlainReading TLorenzBreaker::ReadPlain(const quint8* APlain, qsizetype ACount,
     Reading.ImpulseSigma = ImpulseFit(APlain, Valid, AStats);
     Reading.WeakestSigma =
         *std::min_element(Reading.ImpulseSigma.begin(), Reading.ImpulseSigma.end());
-    TStretchScan Scan(AStats);
-    Scan.Feed(APlain, ACount);
-    Scan.Finish(Reading.WeakestStretch, Reading.WeakestStretchFrom, Reading.WeakestStretchTo);
+    Reading.Ends = TPlainEnds::Read(AStats, APlain, ACount);
     return Reading;
-}
-
-double TLorenzBreaker::WeakestStretch(const TLanguageStats& AStats, const quint8* APlain,
-                                      qsizetype ACount, qsizetype* AFrom, qsizetype* ATo) {
-    TStretchScan Scan(AStats);
-    Scan.Feed(APlain, ACount);
-    double Worst = 0;
-    qsizetype From = 0, To = ACount;
-    Scan.Finish(Worst, From, To);
-    if (AFrom)
-        *AFrom = From;
-    if (ATo)
-        *ATo = To;
-    return Worst;
 }

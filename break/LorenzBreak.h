@@ -2,6 +2,7 @@
 
 #include "LanguageStats.h"
 #include "LorenzModel.h"
+#include "PlainEnds.h"
 
 #include <QString>
 #include <array>
@@ -32,11 +33,13 @@
 //    weak) is set by the likelihood of the plain codes, then every chi and psi wheel is set
 //    once more against all the others.
 // 4. The check: each impulse of the decipherment must fit the other four far better than a
-//    coin would, and every stretch of it must read as language; a wrong wheel or wrong motors
-//    leave some impulse a coin, a setting right only from some character on leaves a stretch
-//    of garbage. Only then is the setting found. Under the SZ42B, I-wheel settings a few
-//    steps apart can give the same key from an early character on: the one whose opening
-//    reads best is kept, the others named.
+//    coin would, and neither end of it may read like random codes (TPlainEnds); a wrong wheel
+//    or wrong motors leave some impulse a coin, a setting right only from some character on
+//    or up to some character leaves an end of garbage. Only then is the setting found. Under
+//    the SZ42B, I-wheel settings a few steps apart can give the same key from an early
+//    character on: the one whose opening reads best is kept, the others named. A stretch in
+//    the middle that reads badly comes from the text (figures, call signs, another language),
+//    not from the key: it is named, not refused.
 //
 // Under P5 the limitation also reads the plain text two characters back, which the machine
 // learns as it deciphers: the motor runs take that bit as unknown, and every later run lets
@@ -81,8 +84,9 @@ struct TBreakAlternative {
 enum class TBreakVerdict {
     Set,              // every check passed: the setting is printed
     NoLetters,        // nothing to work on
-    NothingStandsOut, // the best setting's decipherment does not read as language
-    StretchUnread     // it reads as language but for a stretch of it
+    NothingStandsOut, // some impulse of the best setting's decipherment fits no better than a coin
+    OpeningUnread,    // every impulse fits, but the decipherment opens with random codes
+    EndingUnread      // every impulse fits, but the decipherment ends in random codes
 };
 
 struct TBreakResult {
@@ -95,10 +99,8 @@ struct TBreakResult {
     double WeakestSigma = 0;   // the weakest impulse of the decipherment
     // Per impulse of the decipherment: how far its bit fits the other four better than a coin.
     std::array<double, IMPULSES> ImpulseSigma{};
-    // The stretch of the decipherment that reads worst: where it starts and ends (characters,
-    // 0-based, end excluded) and how it reads, in nats a letter above random codes.
-    qsizetype WeakestStretchFrom = 0, WeakestStretchTo = 0;
-    double WeakestStretch = 0;
+    // How the whole decipherment reads at its ends and in its weakest stretch.
+    TPlainEnds Ends;
     std::vector<TBreakRun> Runs;
     std::vector<TBreakAlternative> Alternatives;
 };
@@ -108,8 +110,7 @@ struct TPlainReading {
     qsizetype Letters = 0;
     std::array<double, IMPULSES> ImpulseSigma{};
     double WeakestSigma = 0;
-    qsizetype WeakestStretchFrom = 0, WeakestStretchTo = 0;
-    double WeakestStretch = 0;
+    TPlainEnds Ends;
     bool Reads() const;
 };
 
@@ -125,14 +126,6 @@ public:
     // Right settings of held-out prose: 11σ and more at 1,500 letters, far above at 4,000;
     // wrong ones, with one wheel or the motors off: under 4σ.
     static constexpr double IMPULSE_SIGMA = 8.0;
-    // The decipherment is judged in stretches of this many letters, each of which must read,
-    // by pairs of codes, at least STRETCH_NATS a letter more like language than like random
-    // codes. Measured: the worst stretch of all the held-out prose sent as a teleprinter sends
-    // it reads 0.10 (dialogue, its quotation marks sent as 5S8), typed through the window's
-    // code table 0.42, of the project's own prose 0.52; a stretch of random codes -2.1 to
-    // -2.7. So a stretch of over about 16 garbled letters among prose falls below 0.
-    static constexpr qsizetype STRETCH = 64;
-    static constexpr double STRETCH_NATS = 0;
     // About how many letters of German prose the method needs on a machine, for the message
     // shown when it finds nothing.
     static constexpr int LettersNeeded(TLorenzModel AModel) {
@@ -149,14 +142,6 @@ public:
         return 9000;
     }
 
-    // The STRETCH letters of APlain (codes, NO_CODE skipped) that read worst by pairs of
-    // codes, in nats a letter above random codes, and where they lie: [AFrom, ATo). A text
-    // shorter than a stretch is one stretch. It reads as language along its whole length when
-    // the result is at least STRETCH_NATS.
-    static double WeakestStretch(const TLanguageStats& AStats, const quint8* APlain,
-                                 qsizetype ACount, qsizetype* AFrom = nullptr,
-                                 qsizetype* ATo = nullptr);
-
     // Throws std::invalid_argument for fewer than 501 pins, or P5 under a model without a
     // limitation.
     TLorenzBreaker(const TPinArray& APins, TLorenzModel AModel, const TLanguageStats& AStats,
@@ -165,8 +150,8 @@ public:
     // ACipher holds five-bit codes, TLorenzCodeMachine::NO_CODE for a character without one.
     TBreakResult Break(const quint8* ACipher, qsizetype ACount, const TProgress& AProgress = {});
 
-    // The checks of step 4 on a whole decipherment: each impulse against the others, and every
-    // stretch as language.
+    // The checks of step 4 on a whole decipherment: each impulse against the others, and its
+    // two ends against random codes.
     static TPlainReading ReadPlain(const quint8* APlain, qsizetype ACount,
                                    const TLanguageStats& AStats);
 
@@ -186,6 +171,5 @@ private:
 };
 
 inline bool TPlainReading::Reads() const {
-    return WeakestSigma >= TLorenzBreaker::IMPULSE_SIGMA &&
-           WeakestStretch >= TLorenzBreaker::STRETCH_NATS;
+    return WeakestSigma >= TLorenzBreaker::IMPULSE_SIGMA && Ends.Reads();
 }

@@ -1,6 +1,7 @@
 #include "LorenzPatternBreak.h"
 
 #include "LorenzKeys.h"
+#include "PlainEnds.h"
 
 #include <algorithm>
 #include <bit>
@@ -47,9 +48,9 @@ constexpr int MAX_RULED_CHOICES = 3;
 // on: on a letter of 2,900 characters with a crib of 1,000 the right way reads 5,600 nats
 // likelier.
 constexpr double TEXT_MARGIN = 20;
-// And only when the way chosen reads as language at all: its pairs beyond the crib this many
-// nats a character above random codes (German prose as a teleprinter sends it reads about 1).
-constexpr double LANGUAGE_LEAD = 0.3;
+// And only when the way chosen reads as language at all beyond the crib: neither end of that
+// part like random codes (TPlainEnds). Its average is no test: telegraphic text full of
+// figures reads far below prose.
 
 using TPattern = std::vector<quint8>;
 
@@ -1150,7 +1151,6 @@ bool TLorenzPatternBreaker::SettleOpenPinsByTheText(TPatternBreakResult& AResult
     // passes through and breaks the pairs.
     std::vector<double> Scores;
     std::vector<std::vector<quint8>> Plains;
-    qsizetype Pairs = 0;
     for (const TPinArray& Way : AResult.OpenWays) {
         const std::vector<quint8> Key = KeyStream(AModel, Way, AResult.Start, Length);
         std::vector<quint8> Plain(size_t(Length), 0);
@@ -1163,7 +1163,6 @@ bool TLorenzPatternBreaker::SettleOpenPinsByTheText(TPatternBreakResult& AResult
                 continue;
             const int b = Plain[size_t(t - 1)], c = Plain[size_t(t)];
             Score += std::log(AStats.Pair[size_t(b * CODES + c)] / AStats.Code[size_t(b)] * CODES);
-            Pairs += Scores.empty();
         }
         Scores.push_back(Score);
         Plains.push_back(std::move(Plain));
@@ -1178,7 +1177,8 @@ bool TLorenzPatternBreaker::SettleOpenPinsByTheText(TPatternBreakResult& AResult
         for (qsizetype t = ACribLength; t < Length; ++t)
             Differing += Plains[w][size_t(t)] != Plains[Best][size_t(t)];
     }
-    if (Margin < TEXT_MARGIN || Scores[Best] < LANGUAGE_LEAD * double(Pairs))
+    if (Margin < TEXT_MARGIN ||
+        !TPlainEnds::Read(AStats, Plains[Best].data() + ACribLength, Length - ACribLength).Reads())
         return false;
     AResult.Pins = AResult.OpenWays[Best];
     AResult.OpenWays.clear();

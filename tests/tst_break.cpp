@@ -65,6 +65,26 @@ std::vector<quint8> ProseCodes(qsizetype AFrom, qsizetype ACount) {
     return std::vector<quint8>(All.begin() + AFrom, All.begin() + AFrom + ACount);
 }
 
+// Real text that reads as badly as random codes by the pairs of German, or worse: a table of
+// figures padded with spaces, and a telegraphic header of call signs, times and abbreviations.
+const QByteArray TABLE = "Bohrer (mm)   Stahl   Alu\n   3     2500    2500\n   6     1300    "
+                         "2500\n   8     1000    2000\n  10      800    1600\n  13      600    "
+                         "1300\n";
+const QByteArray CALLS = "QEP QEP VVV KR KR 1730 AN GEN.KDO. LXIII. A.K. IA NR 0417/43 GEH. 1.) "
+                         "0545 UHR 2 BTL 8 PZ X 3./GREN.RGT. 741 X\n";
+
+std::vector<quint8> RandomCodes(int ACount, quint32 ASeed) {
+    QRandomGenerator Random(ASeed);
+    std::vector<quint8> Codes;
+    for (int i = 0; i < ACount; ++i)
+        Codes.push_back(quint8(Random.bounded(32)));
+    return Codes;
+}
+
+void Insert(std::vector<quint8>& AText, qsizetype AAt, const std::vector<quint8>& AStretch) {
+    AText.insert(AText.begin() + AAt, AStretch.begin(), AStretch.end());
+}
+
 } // namespace
 
 class TestBreak : public QObject {
@@ -75,8 +95,10 @@ private Q_SLOTS:
     void motionFollowsTheMachine();
     void setsEveryWheel_data();
     void setsEveryWheel();
-    void printsNoStretchOfGarbage_data();
-    void printsNoStretchOfGarbage();
+    void judgesTheEndsAgainstRandomCodes_data();
+    void judgesTheEndsAgainstRandomCodes();
+    void printsNoEndOfGarbage_data();
+    void printsNoEndOfGarbage();
     void claimsNothingUnsupported_data();
     void claimsNothingUnsupported();
     void runsScoreEverySetting();
@@ -178,36 +200,128 @@ void TestBreak::motionFollowsTheMachine() {
     QCOMPARE(Machine.Positions(), Reference.Positions());
 }
 
-// A setting right from some character on deciphers the rest well and hides its garbage in the
-// whole; the decipherment is judged stretch by stretch, so such a text is never printed.
-void TestBreak::printsNoStretchOfGarbage_data() {
-    QTest::addColumn<int>("from");
-    QTest::addColumn<int>("count");
-    QTest::newRow("an opening of 100 garbled codes") << 0 << 100;
-    QTest::newRow("80 garbled codes in the middle") << 2000 << 80;
-    QTest::newRow("an ending of 100 garbled codes") << 3900 << 100;
+// A wrong setting can garble a decipherment's opening or everything from some character on,
+// leaving codes as even as random ones; real text at either end may read as badly by the
+// pairs of German (tables, call signs) but its codes repeat. A bad stretch in the middle,
+// language on both sides, is the text's: named, never refused. "garbled" is where the
+// stretch of random codes starts and "stretch" how many; -1 for none.
+void TestBreak::judgesTheEndsAgainstRandomCodes_data() {
+    QTest::addColumn<QString>("opening");
+    QTest::addColumn<QString>("middle");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("openingReads");
+    QTest::addColumn<bool>("endingReads");
+    QTest::newRow("prose") << ""
+                           << ""
+                           << "" << true << true;
+    QTest::newRow("a table of figures at each end") << "table"
+                                                    << ""
+                                                    << "table" << true << true;
+    QTest::newRow("call signs at the opening, a table at the end") << "calls"
+                                                                   << ""
+                                                                   << "table" << true << true;
+    QTest::newRow("a table, then 200 random codes at the end") << ""
+                                                               << "table"
+                                                               << "random" << true << false;
+    QTest::newRow("200 random codes at the opening, call signs after them") << "random"
+                                                                            << "calls"
+                                                                            << "" << false << true;
+    QTest::newRow("200 random codes in the middle") << ""
+                                                    << "random"
+                                                    << "" << true << true;
 }
 
-void TestBreak::printsNoStretchOfGarbage() {
+void TestBreak::judgesTheEndsAgainstRandomCodes() {
+    QFETCH(QString, opening);
+    QFETCH(QString, middle);
+    QFETCH(QString, ending);
+    QFETCH(bool, openingReads);
+    QFETCH(bool, endingReads);
+    auto Stretch = [](const QString& AKind) {
+        return AKind == QLatin1String("table")    ? TeleprinterCodes(TABLE)
+               : AKind == QLatin1String("calls")  ? TeleprinterCodes(CALLS)
+               : AKind == QLatin1String("random") ? RandomCodes(200, 7)
+                                                  : std::vector<quint8>();
+    };
+    std::vector<quint8> Text = ProseCodes(500, 1200);
+    const std::vector<quint8> Middle = Stretch(middle);
+    Insert(Text, 600, Middle);
+    Insert(Text, qsizetype(Text.size()), Stretch(ending));
+    const std::vector<quint8> Opening = Stretch(opening);
+    Insert(Text, 0, Opening);
+    const qsizetype MiddleFrom = 600 + qsizetype(Opening.size());
+    const qsizetype MiddleTo = MiddleFrom + qsizetype(Middle.size());
+
+    const TPlainEnds Ends =
+        TPlainEnds::Read(TLanguageStats::Teleprinter(), Text.data(), qsizetype(Text.size()));
+    const QString Figures = QStringLiteral("opening %1 nats, %2; ending %3 nats, %4")
+                                .arg(Ends.OpeningNats)
+                                .arg(Ends.OpeningCoincidence)
+                                .arg(Ends.EndingNats)
+                                .arg(Ends.EndingCoincidence);
+    QVERIFY2(Ends.OpeningReads() == openingReads, qPrintable(Figures));
+    QVERIFY2(Ends.EndingReads() == endingReads, qPrintable(Figures));
+    // A garbled end is placed where the garbage turns into text, give or take a few letters.
+    if (!openingReads)
+        QVERIFY2(std::abs(Ends.OpeningTo - qsizetype(Opening.size())) <= 16,
+                 qPrintable(QString::number(Ends.OpeningTo)));
+    if (!endingReads)
+        QVERIFY2(std::abs(Ends.EndingFrom - (qsizetype(Text.size()) - 200)) <= 16,
+                 qPrintable(QString::number(Ends.EndingFrom)));
+    // What lies in the middle of a text whose ends read is named there.
+    if (!Middle.empty() && openingReads && endingReads) {
+        QVERIFY(Ends.WeakMiddle());
+        QVERIFY2(Ends.WeakestFrom < MiddleTo && Ends.WeakestTo > MiddleFrom,
+                 qPrintable(QStringLiteral("%1 to %2").arg(Ends.WeakestFrom).arg(Ends.WeakestTo)));
+    }
+}
+
+// The same through a whole break: the setting right from some character on, or up to one, is
+// found but not printed, and a right setting whose text holds garbage in the middle and
+// tables at its ends is printed.
+void TestBreak::printsNoEndOfGarbage_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("verdict");
+    QTest::newRow("an opening of 100 garbled codes")
+        << 0 << 100 << int(TBreakVerdict::OpeningUnread);
+    QTest::newRow("80 garbled codes in the middle, tables at the ends")
+        << 2000 << 80 << int(TBreakVerdict::Set);
+    QTest::newRow("an ending of 100 garbled codes")
+        << 3900 << 100 << int(TBreakVerdict::EndingUnread);
+}
+
+void TestBreak::printsNoEndOfGarbage() {
     QFETCH(int, from);
     QFETCH(int, count);
+    QFETCH(int, verdict);
     const TPinArray Pins = Wheels(51);
     const auto Start = RandomStart(51);
-    std::vector<quint8> Cipher = Encipher(Pins, TLorenzModel::SZ40, Start, ProseCodes(1000, 4000));
-    QRandomGenerator Random(52);
-    for (int i = from; i < from + count; ++i)
-        Cipher[size_t(i)] = quint8(Random.bounded(32));
+    std::vector<quint8> Plain = ProseCodes(1000, 4000);
+    if (verdict == int(TBreakVerdict::Set)) {
+        const std::vector<quint8> Table = TeleprinterCodes(TABLE);
+        std::copy(Table.begin(), Table.end(), Plain.begin());
+        std::copy(Table.begin(), Table.end(), Plain.end() - qsizetype(Table.size()));
+    }
+    std::vector<quint8> Cipher = Encipher(Pins, TLorenzModel::SZ40, Start, Plain);
+    const std::vector<quint8> Garbage = RandomCodes(count, 52);
+    std::copy(Garbage.begin(), Garbage.end(), Cipher.begin() + from);
 
     TLorenzBreaker Breaker(Pins, TLorenzModel::SZ40, TLanguageStats::Teleprinter());
     const TBreakResult Result = Breaker.Break(Cipher.data(), qsizetype(Cipher.size()));
-    QVERIFY(!Result.Found());
-    QCOMPARE(Result.Verdict, TBreakVerdict::StretchUnread);
-    // The rest was set, and the stretch named lies in the garbage.
+    QCOMPARE(int(Result.Verdict), verdict);
     QCOMPARE(StartListText(Result.Start), StartListText(Start));
-    QVERIFY2(Result.WeakestStretchFrom < from + count && Result.WeakestStretchTo > from,
-             qPrintable(QStringLiteral("%1 to %2")
-                            .arg(Result.WeakestStretchFrom)
-                            .arg(Result.WeakestStretchTo)));
+    // The garbage is named where it lies: the end refused, or the middle noted.
+    const TPlainEnds& Ends = Result.Ends;
+    if (Result.Verdict == TBreakVerdict::OpeningUnread)
+        QVERIFY2(std::abs(Ends.OpeningTo - (from + count)) <= 16,
+                 qPrintable(QString::number(Ends.OpeningTo)));
+    else if (Result.Verdict == TBreakVerdict::EndingUnread)
+        QVERIFY2(std::abs(Ends.EndingFrom - from) <= 16,
+                 qPrintable(QString::number(Ends.EndingFrom)));
+    else
+        QVERIFY2(Ends.WeakMiddle() && Ends.WeakestFrom < from + count && Ends.WeakestTo > from,
+                 qPrintable(QStringLiteral("%1 to %2").arg(Ends.WeakestFrom).arg(Ends.WeakestTo)));
 }
 
 // A wrong setting printed as a right one is the worst outcome: a text too short, one that is
