@@ -1,0 +1,474 @@
+#include "LorenzLimitedChi.h"
+
+#include "LorenzWheel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <thread>
+
+namespace {
+
+constexpr int CODES = 32;
+constexpr quint8 NO_CODE = TLorenzCodeMachine::NO_CODE;
+constexpr quint8 NO_DELTA = 0xFF;
+constexpr int X2 = 1; // X2's impulse index
+constexpr double IMPROVES = 1e-9;
+
+// The basic motor is the pin M37 reads, 1 = go. With generated patterns (the operators' rules:
+// every wheel about half crosses, its changes about half) M37 stops the Ψ wheels about half the
+// time, and M61, which moves every character, leaves M37 on the same pin about half the time:
+// so the basic motor says the same for a character as for the one before three times in four.
+constexpr double BASIC_STOP = 0.5;
+constexpr double M37_STILL = 0.5;
+// Under the SZ42B the limitation adds Ψ1 of the character before, unknown at this stage: it
+// lets a hold happen about half the time whatever X2 reads.
+constexpr double PSI1_ALLOWANCE = 0.5;
+// The softened model's chance that an allowed character held, rising for the ascent to the
+// basic motor's own. At the basic motor's chance the softened score barely rewards a part of
+// the answer; at 0.15 it rises with each right wheel (the prototype's finding).
+constexpr std::array<double, 4> SOFT_HOLDS{0.15, 0.25, 0.35, BASIC_STOP};
+// Annealing: sweeps over every pin, the temperature (natural units of the softened score)
+// falling geometrically from the first to the last, the first scaled with the message length
+// since a pin's gain grows with the characters that read it.
+constexpr int ANNEAL_SWEEPS = 600;
+constexpr double FIRST_TEMPERATURE_PER_1000 = 0.25;
+constexpr double LAST_TEMPERATURE = 0.05;
+
+using TPins = std::array<std::vector<quint8>, IMPULSES>;
+
+std::array<int, IMPULSES> XSizes() {
+    std::array<int, IMPULSES> Sizes;
+    for (int j = 0; j < IMPULSES; ++j)
+        Sizes[size_t(j)] = TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(X1_INDEX + j)];
+    return Sizes;
+}
+
+int Mod(int A, int N) {
+    return ((A % N) + N) % N;
+}
+
+// Every ΔZ character of the message, and which characters each pin meets.
+struct TText {
+    int Length = 0;
+    qsizetype Deltas = 0;
+    std::vector<quint8> Dz; // per character, NO_DELTA where it or the one before has no code
+    // Per X wheel and pin: the characters whose ΔX that pin's ΔX pattern gives (the pin is
+    // read for the character, the pin before for the one before).
+    std::array<std::vector<std::vector<int>>, IMPULSES> At;
+    // Per X2 pin: the characters whose hold its limitation allows (it is read two before).
+    std::vector<std::vector<int>> Limited;
+
+    explicit TText(const std::vector<quint8>& AMessage) {
+        const auto Sizes = XSizes();
+        Length = int(AMessage.size());
+        Dz.assign(AMessage.size(), NO_DELTA);
+        for (int j = 0; j < IMPULSES; ++j)
+            At[size_t(j)].resize(size_t(Sizes[size_t(j)]));
+        Limited.resize(size_t(Sizes[X2]));
+        for (int i = 1; i < Length; ++i) {
+            const quint8 A = AMessage[size_t(i - 1)], B = AMessage[size_t(i)];
+            if (A == NO_CODE || B == NO_CODE)
+                continue;
+            Dz[size_t(i)] = quint8((A ^ B) & (CODES - 1));
+            ++Deltas;
+            for (int j = 0; j < IMPULSES; ++j)
+                At[size_t(j)][size_t(i % Sizes[size_t(j)])].push_back(i);
+            Limited[size_t(Mod(i - 2, Sizes[X2]))].push_back(i);
+        }
+    }
+};
+
+// One search's state: the ΔX patterns, X2's pins under the SZ42A, and per character its ΔD
+// code and whether its limitation allowed a hold.
+class TSearch {
+public:
+    // A move: one ΔX pin of a wheel, or under the SZ42A one X2 pin (two ΔX2 pins and the
+    // limitation it sets).
+    struct TMove {
+        int Wheel;
+        int Pin;
+    };
+
+    TSearch(const TText& AText, TLorenzModel AModel, const std::array<double, CODES>& APlain)
+        : FText(AText), FSizes(XSizes()), FLimitedByX2(AModel == TLorenzModel::SZ42A),
+          FPlain(APlain) {
+        FCode.assign(size_t(AText.Length), 0);
+        FAllowed.assign(size_t(AText.Length), 1);
+        for (int j = 0; j < IMPULSES; ++j)
+            for (int k = 0; k < FSizes[size_t(j)]; ++k)
+                FMoves.push_back({j, k});
+        // The exact model's chance of ΔD for a character after a stop of the basic motor,
+        // over uniform: ΔP where the limitation allowed the hold, noise where it forced a move.
+        for (int c = 0; c < CODES; ++c) {
+            const double Held = CODES * FPlain[size_t(c)];
+            FStopped[1][size_t(c)] =
+                FLimitedByX2 ? Held : PSI1_ALLOWANCE * Held + (1 - PSI1_ALLOWANCE);
+            FStopped[0][size_t(c)] = FLimitedByX2 ? 1.0 : FStopped[1][size_t(c)];
+        }
+        SetSoft(SOFT_HOLDS[0]);
+    }
+
+    const std::vector<TMove>& Moves() const { return FMoves; }
+    bool LimitedByX2() const { return FLimitedByX2; }
+
+    void Set(const TPins& AX) {
+        for (int j = 0; j < IMPULSES; ++j) {
+            const int n = FSizes[size_t(j)];
+            FDelta[size_t(j)].assign(size_t(n), 0);
+            for (int k = 0; k < n; ++k)
+                FDelta[size_t(j)][size_t(k)] =
+                    AX[size_t(j)][size_t(k)] ^ AX[size_t(j)][size_t(Mod(k - 1, n))];
+        }
+        FX2 = AX[X2];
+        for (int i = 0; i < FText.Length; ++i) {
+            quint8 c = 0;
+            for (int j = 0; j < IMPULSES; ++j)
+                c |= quint8(FDelta[size_t(j)][size_t(i % FSizes[size_t(j)])] << j);
+            FCode[size_t(i)] = FText.Dz[size_t(i)] == NO_DELTA ? 0 : c ^ FText.Dz[size_t(i)];
+            FAllowed[size_t(i)] = FLimitedByX2 ? FX2[size_t(Mod(i - 2, FSizes[X2]))] : quint8(1);
+        }
+    }
+
+    // The softened model: each character on its own, held with chance AHold where allowed.
+    void SetSoft(double AHold) {
+        const double Hold = FLimitedByX2 ? AHold : AHold * PSI1_ALLOWANCE;
+        for (int c = 0; c < CODES; ++c) {
+            FSoft[1][size_t(c)] = std::log(CODES * Hold * FPlain[size_t(c)] + (1 - Hold));
+            FSoft[0][size_t(c)] = FLimitedByX2 ? 0.0 : FSoft[1][size_t(c)];
+        }
+    }
+
+    double SoftGain(const TMove& AMove) const {
+        double Gain = 0;
+        if (IsX2Pin(AMove)) {
+            const int n = FSizes[X2];
+            Gain += FlipGain(FText.At[X2][size_t(AMove.Pin)], 1 << X2);
+            Gain += FlipGain(FText.At[X2][size_t((AMove.Pin + 1) % n)], 1 << X2);
+            for (int i : FText.Limited[size_t(AMove.Pin)]) {
+                const quint8 c = FCode[size_t(i)];
+                const quint8 a = FAllowed[size_t(i)];
+                Gain += FSoft[a ^ 1][c] - FSoft[a][c];
+            }
+            return Gain;
+        }
+        return FlipGain(FText.At[size_t(AMove.Wheel)][size_t(AMove.Pin)], 1 << AMove.Wheel);
+    }
+
+    void Apply(const TMove& AMove) {
+        if (IsX2Pin(AMove)) {
+            const int n = FSizes[X2];
+            FX2[size_t(AMove.Pin)] ^= 1;
+            FlipDelta(X2, AMove.Pin);
+            FlipDelta(X2, (AMove.Pin + 1) % n);
+            for (int i : FText.Limited[size_t(AMove.Pin)])
+                FAllowed[size_t(i)] ^= 1;
+            return;
+        }
+        FlipDelta(AMove.Wheel, AMove.Pin);
+    }
+
+    // The exact log-likelihood over uniform: the basic motor a hidden chain, read forward.
+    double Exact() const {
+        double Stop = BASIC_STOP, Go = 1 - BASIC_STOP, Log = 0;
+        for (int i = 1; i < FText.Length; ++i) {
+            // ΔD of character i tells of the basic motor after character i - 1.
+            if (FText.Dz[size_t(i)] != NO_DELTA)
+                Stop *= FStopped[FAllowed[size_t(i)]][FCode[size_t(i)]];
+            const double Total = Stop + Go;
+            const double NextStop = M37_STILL * Stop + (1 - M37_STILL) * BASIC_STOP * Total;
+            Go = Total - NextStop;
+            Stop = NextStop;
+            if ((i & 15) == 0) {
+                Log += std::log(Total);
+                Stop /= Total;
+                Go /= Total;
+            }
+        }
+        return Log + std::log(Stop + Go);
+    }
+
+    // Whether wheel AWheel's ΔX pattern has an odd number of crosses, as no X pattern gives.
+    bool Odd(int AWheel) const {
+        int Crosses = 0;
+        for (quint8 Pin : FDelta[size_t(AWheel)])
+            Crosses += Pin;
+        return Crosses % 2;
+    }
+
+    // The X patterns: X2 as it is under the SZ42A, the others with a dot first.
+    TPins Pins() const {
+        TPins X;
+        for (int j = 0; j < IMPULSES; ++j) {
+            if (j == X2 && FLimitedByX2) {
+                X[size_t(j)] = FX2;
+                continue;
+            }
+            const int n = FSizes[size_t(j)];
+            X[size_t(j)].assign(size_t(n), 0);
+            for (int k = 1; k < n; ++k)
+                X[size_t(j)][size_t(k)] =
+                    X[size_t(j)][size_t(k - 1)] ^ FDelta[size_t(j)][size_t(k)];
+        }
+        return X;
+    }
+
+private:
+    bool IsX2Pin(const TMove& AMove) const { return FLimitedByX2 && AMove.Wheel == X2; }
+
+    double FlipGain(const std::vector<int>& AChars, int ABit) const {
+        double Gain = 0;
+        for (int i : AChars) {
+            const quint8 c = FCode[size_t(i)];
+            const auto& Soft = FSoft[FAllowed[size_t(i)]];
+            Gain += Soft[size_t(c ^ ABit)] - Soft[c];
+        }
+        return Gain;
+    }
+
+    void FlipDelta(int AWheel, int APin) {
+        FDelta[size_t(AWheel)][size_t(APin)] ^= 1;
+        const quint8 Bit = quint8(1 << AWheel);
+        for (int i : FText.At[size_t(AWheel)][size_t(APin)])
+            FCode[size_t(i)] ^= Bit;
+    }
+
+    const TText& FText;
+    std::array<int, IMPULSES> FSizes;
+    bool FLimitedByX2;
+    std::array<double, CODES> FPlain;
+    std::vector<TMove> FMoves;
+    std::array<std::vector<quint8>, IMPULSES> FDelta;
+    std::vector<quint8> FX2;
+    std::vector<quint8> FCode;
+    std::vector<quint8> FAllowed;
+    std::array<std::array<double, CODES>, 2> FSoft{};
+    std::array<std::array<double, CODES>, 2> FStopped{};
+};
+
+// Annealing on the softened model at its first hold chance.
+void Anneal(TSearch& ASearch, const TText& AText, std::mt19937_64& ARandom) {
+    ASearch.SetSoft(SOFT_HOLDS[0]);
+    const auto& Moves = ASearch.Moves();
+    const double First = FIRST_TEMPERATURE_PER_1000 * double(AText.Deltas) / 1000;
+    const double Factor = std::pow(LAST_TEMPERATURE / First, 1.0 / ANNEAL_SWEEPS);
+    std::uniform_real_distribution<double> Uniform(0, 1);
+    double Temperature = First;
+    for (int s = 0; s < ANNEAL_SWEEPS; ++s, Temperature *= Factor) {
+        for (size_t m = 0; m < Moves.size(); ++m) {
+            const TSearch::TMove& Move = Moves[size_t(ARandom() % Moves.size())];
+            const double Gain = ASearch.SoftGain(Move);
+            if (Gain >= 0 || Uniform(ARandom) < std::exp(Gain / Temperature))
+                ASearch.Apply(Move);
+        }
+    }
+}
+
+// Single moves on the softened model while any gains, at each hold chance in turn.
+void Ascend(TSearch& ASearch) {
+    for (double Hold : SOFT_HOLDS) {
+        ASearch.SetSoft(Hold);
+        for (bool Gained = true; Gained;) {
+            Gained = false;
+            for (const TSearch::TMove& Move : ASearch.Moves())
+                if (ASearch.SoftGain(Move) > IMPROVES) {
+                    ASearch.Apply(Move);
+                    Gained = true;
+                }
+        }
+    }
+}
+
+// The exact climb. A ΔX pattern with an odd number of crosses first takes the single change
+// that scores best; then two-pin changes of a ΔX pattern (runs of X2 pins, and X2's
+// complement, under the SZ42A) while any gains. AFall gets, per wheel, how far the best
+// change of its pattern falls from the summit.
+double ClimbExact(TSearch& ASearch, std::array<double, IMPULSES>& AFall) {
+    const auto Sizes = XSizes();
+    double Score = ASearch.Exact();
+    for (int j = 0; j < IMPULSES; ++j) {
+        if (!ASearch.Odd(j))
+            continue;
+        double Best = -HUGE_VAL;
+        int BestPin = 0;
+        for (int k = 0; k < Sizes[size_t(j)]; ++k) {
+            ASearch.Apply({j, k});
+            const double Tried = ASearch.Exact();
+            if (Tried > Best) {
+                Best = Tried;
+                BestPin = k;
+            }
+            ASearch.Apply({j, k});
+        }
+        ASearch.Apply({j, BestPin});
+        Score = Best;
+    }
+    // Flips a run of X2 pins from AFirst, ALength long (the whole wheel: the complement).
+    auto FlipRun = [&](int AFirst, int ALength) {
+        for (int k = 0; k < ALength; ++k)
+            ASearch.Apply({X2, (AFirst + k) % Sizes[X2]});
+    };
+    for (bool Gained = true; Gained;) {
+        Gained = false;
+        AFall.fill(HUGE_VAL);
+        auto Try = [&](int AWheel, const auto& AChange) {
+            AChange();
+            const double Tried = ASearch.Exact();
+            if (Tried > Score + IMPROVES) {
+                Score = Tried;
+                Gained = true;
+                return;
+            }
+            AFall[size_t(AWheel)] = std::min(AFall[size_t(AWheel)], Score - Tried);
+            AChange();
+        };
+        for (int j = 0; j < IMPULSES; ++j) {
+            const int n = Sizes[size_t(j)];
+            if (j == X2 && ASearch.LimitedByX2()) {
+                for (int First = 0; First < n; ++First)
+                    for (int Length = 1; Length < n; ++Length)
+                        Try(j, [&] { FlipRun(First, Length); });
+                Try(j, [&] { FlipRun(0, n); });
+                continue;
+            }
+            for (int k = 0; k < n; ++k)
+                for (int l = k + 1; l < n; ++l)
+                    Try(j, [&] {
+                        ASearch.Apply({j, k});
+                        ASearch.Apply({j, l});
+                    });
+        }
+    }
+    return Score;
+}
+
+struct TStartResult {
+    double Score = -HUGE_VAL;
+    TPins Pins;
+    std::array<double, IMPULSES> Fall{};
+};
+
+} // namespace
+
+TRegularPatterns TLimitedChiResult::Regular() const {
+    TRegularPatterns Result;
+    Result.Found = Found;
+    Result.Pins = Pins;
+    Result.Offsets = {std::array<int, IMPULSES>{}};
+    Result.Sureness = Sureness;
+    Result.Fall = Fall;
+    Result.Summary = Summary;
+    Result.Reason = Reason;
+    Result.Likelihood = Score;
+    Result.Agreeing = Agreeing;
+    Result.Starts = Starts;
+    Result.Characters = Characters;
+    Result.Fitted = {true};
+    return Result;
+}
+
+TLorenzLimitedChiBreaker::TLorenzLimitedChiBreaker(TLorenzModel AModel,
+                                                   const TLanguageStats& AStats)
+    : FModel(AModel) {
+    const double Total = std::accumulate(AStats.Delta.begin(), AStats.Delta.end(), 0.0);
+    for (int c = 0; c < CODES; ++c)
+        FPlain[size_t(c)] = AStats.Delta[size_t(c)] / Total;
+}
+
+double
+TLorenzLimitedChiBreaker::Score(const std::vector<quint8>& AMessage,
+                                const std::array<std::vector<quint8>, IMPULSES>& APins) const {
+    const TText Text(AMessage);
+    TSearch Search(Text, FModel, FPlain);
+    Search.Set(APins);
+    return Search.Exact();
+}
+
+TLimitedChiResult TLorenzLimitedChiBreaker::Break(const std::vector<quint8>& AMessage,
+                                                  const TOptions& AOptions) const {
+    TLimitedChiResult Result;
+    const TText Text(AMessage);
+    Result.Characters = Text.Deltas;
+    if (!HasLimitation(FModel)) {
+        Result.Refusal = TLimitedChiRefusal::NotLimited;
+        Result.Reason = QStringLiteral("the %1 has no limitation; its X patterns are broken "
+                                       "without one")
+                            .arg(ModelName(FModel));
+        return Result;
+    }
+    if (Text.Deltas < MINIMUM_CHARACTERS) {
+        Result.Refusal = TLimitedChiRefusal::TooShort;
+        Result.Reason = QStringLiteral("%1 ΔZ characters are too few for the X patterns under "
+                                       "the %2's limitation; it needs at least %3")
+                            .arg(Text.Deltas)
+                            .arg(ModelName(FModel))
+                            .arg(MINIMUM_CHARACTERS);
+        return Result;
+    }
+
+    const int Starts = AOptions.From ? 1 : std::max(1, AOptions.Starts);
+    std::vector<TStartResult> Results(static_cast<size_t>(Starts));
+    std::atomic<int> Next{0};
+    auto Work = [&] {
+        for (int s = Next++; s < Starts; s = Next++) {
+            std::mt19937_64 Random(AOptions.Seed * 1000003 + quint64(s));
+            TSearch Search(Text, FModel, FPlain);
+            if (AOptions.From) {
+                Search.Set(*AOptions.From);
+            } else {
+                TPins Random0;
+                const auto Sizes = XSizes();
+                for (int j = 0; j < IMPULSES; ++j)
+                    for (int k = 0; k < Sizes[size_t(j)]; ++k)
+                        Random0[size_t(j)].push_back(quint8(Random() & 1));
+                Search.Set(Random0);
+                Anneal(Search, Text, Random);
+            }
+            Ascend(Search);
+            TStartResult& Out = Results[size_t(s)];
+            Out.Score = ClimbExact(Search, Out.Fall);
+            Out.Pins = Search.Pins();
+        }
+    };
+    const int Threads = std::clamp(AOptions.Threads, 1, Starts);
+    std::vector<std::thread> Workers;
+    for (int t = 1; t < Threads; ++t)
+        Workers.emplace_back(Work);
+    Work();
+    for (std::thread& Worker : Workers)
+        Worker.join();
+
+    size_t Best = 0;
+    for (size_t s = 1; s < Results.size(); ++s)
+        if (Results[s].Score > Results[Best].Score)
+            Best = s;
+    const TStartResult& Answer = Results[Best];
+    Result.Pins = Answer.Pins;
+    Result.Score = Answer.Score;
+    Result.Fall = Answer.Fall;
+    for (int j = 0; j < IMPULSES; ++j)
+        Result.Sureness[size_t(j)] = 1 / (1 + std::exp(-Answer.Fall[size_t(j)]));
+    Result.Starts = Starts;
+    for (const TStartResult& Start : Results)
+        Result.Agreeing += Start.Pins == Answer.Pins;
+
+    Result.Summary = QStringLiteral("X patterns under the %1's limitation from %2 ΔZ characters: "
+                                    "%3 natural units over uniform text, %4 of %5 starts agreeing")
+                         .arg(ModelName(FModel))
+                         .arg(Text.Deltas)
+                         .arg(Result.Score, 0, 'f', 1)
+                         .arg(Result.Agreeing)
+                         .arg(Starts);
+    if (Result.Score < SCORE_TO_CLAIM) {
+        Result.Refusal = TLimitedChiRefusal::WeakScore;
+        Result.Reason = QStringLiteral("the best X patterns found score %1 natural units over "
+                                       "uniform text, below the %2 a claim needs")
+                            .arg(Result.Score, 0, 'f', 1)
+                            .arg(SCORE_TO_CLAIM, 0, 'f', 0);
+        return Result;
+    }
+    Result.Found = true;
+    return Result;
+}

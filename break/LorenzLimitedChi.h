@@ -1,0 +1,104 @@
+#pragma once
+
+#include "LanguageStats.h"
+#include "LorenzModel.h"
+#include "LorenzRectangle.h"
+
+#include <QString>
+#include <array>
+#include <optional>
+#include <vector>
+
+// The five X patterns of an SZ42A or SZ42B message from its ciphertext alone.
+//
+// Δ is a character added to the one before it. The de-chi ΔD = ΔZ + ΔX is ΔP where the Ψ
+// wheels held after the character before, and near even noise where they moved. Under the
+// SZ42s they move whenever the limitation reads 0, whatever the basic motor (M37) says:
+//
+// - SZ42A: the limitation is X2 of the character before, so a candidate X2 says which
+//   characters were forced to move. Those carry nothing; the others held with the basic
+//   motor's chance.
+// - SZ42B: the limitation adds Ψ1, unknown here, so any character may have held, with half the
+//   basic motor's chance, and X2 counts only through ΔX2.
+//
+// The exact likelihood runs the basic motor as a hidden chain (M37 reads the same pin again
+// where M61 stands it still) over the characters. It gives no credit to a part of the answer:
+// four right wheels score about as little as none. So the search climbs a softened model in
+// which every character counts on its own and an allowed hold has a small chance; there the
+// score rises with every right wheel. The steps, from several random starts on two threads:
+//
+// 1. Annealing on the softened model, flipping one ΔX pin (one X2 pin under the SZ42A, where
+//    X2 itself places the forced moves).
+// 2. Ascent on the softened model at rising hold chances, up to the basic motor's own.
+// 3. A last climb on the exact likelihood over two-pin changes of a ΔX pattern (a run of X2
+//    pins under the SZ42A, and its complement), which keep every ΔX pattern an even number of
+//    crosses, as a real one is.
+//
+// The best exact likelihood over all starts is the answer, claimed when it stands far enough
+// above uniform text: the measure is absolute, as one message's evidence grows with its length.
+enum class TLimitedChiRefusal {
+    None,       // found
+    NotLimited, // the machine has no limitation: TLorenzRectangler breaks it
+    TooShort,   // too few characters to hold the patterns
+    WeakScore,  // the best answer scores too little over uniform text
+};
+
+struct TLimitedChiResult {
+    bool Found = false;
+    TLimitedChiRefusal Refusal = TLimitedChiRefusal::None;
+    // X1-X5 (0 or 1 a pin) as they stand at the message's first character; even when refused,
+    // the best answer found. A pattern whose complement the ciphertext cannot tell is written
+    // with a dot first: all but X2 under the SZ42A.
+    std::array<std::vector<quint8>, IMPULSES> Pins;
+    // 0 to 1 per wheel, from how far the exact likelihood falls when the wheel's pattern is
+    // replaced by its best rival (Fall, natural units): 1 / (1 + e^-Fall).
+    std::array<double, IMPULSES> Sureness{};
+    std::array<double, IMPULSES> Fall{};
+    double Score = 0;         // exact log-likelihood of the answer over uniform text, natural units
+    qsizetype Characters = 0; // ΔZ characters read
+    int Starts = 0;           // random starts made
+    int Agreeing = 0;         // starts that ended on the answer
+    QString Summary;          // what it found, in words
+    QString Reason;           // why nothing is claimed
+
+    // The answer as the de-chi stage takes the R patterns of a single message.
+    TRegularPatterns Regular() const;
+};
+
+class TLorenzLimitedChiBreaker {
+public:
+    struct TOptions {
+        quint64 Seed = 1;
+        int Threads = 2;
+        int Starts = 8;
+        // Starts from these X patterns (as Pins holds them) instead of random ones, without
+        // the annealing: for a caller that knows most of the answer.
+        std::optional<std::array<std::vector<quint8>, IMPULSES>> From;
+    };
+
+    // Below this many ΔZ characters nothing is claimed: at 10,000 letters the search found all
+    // five SZ42A patterns in 3 of 10 messages of the prototype, and no shorter message has
+    // shown the score a claim needs.
+    static constexpr qsizetype MINIMUM_CHARACTERS = 5000;
+    // A claim needs the answer's exact log-likelihood this far above uniform text (natural
+    // units). bench_limited_chi: right answers scored ... , wrong ones and random codes at most
+    // ... .
+    static constexpr double SCORE_TO_CLAIM = 120;
+
+    TLorenzLimitedChiBreaker(TLorenzModel AModel, const TLanguageStats& AStats);
+
+    // AMessage holds five-bit codes, TLorenzCodeMachine::NO_CODE for a character without one.
+    // The same message, options and seed give the same answer whatever the number of threads.
+    TLimitedChiResult Break(const std::vector<quint8>& AMessage, const TOptions& AOptions) const;
+    TLimitedChiResult Break(const std::vector<quint8>& AMessage) const {
+        return Break(AMessage, TOptions());
+    }
+
+    // The exact log-likelihood of X patterns (as Pins holds them) over uniform text.
+    double Score(const std::vector<quint8>& AMessage,
+                 const std::array<std::vector<quint8>, IMPULSES>& APins) const;
+
+private:
+    TLorenzModel FModel;
+    std::array<double, 32> FPlain{}; // ΔP's distribution, from the statistics
+};
