@@ -136,13 +136,16 @@ int main(int argc, char* argv[]) {
                 Outcome = "WRONG";
             }
             if (Options.Verbose)
-                std::fprintf(stderr,
-                             "%s, seed %llu: %s in %.1f s (wrong pins %d %d %d %d %d; score %.1f, "
-                             "true patterns %.1f; %d of %d starts agreeing)\n",
-                             Row.Name, static_cast<unsigned long long>(Seed), Outcome, Seconds,
-                             Pinned[0], Pinned[1], Pinned[2], Pinned[3], Pinned[4], Result.Score,
-                             Row.Random ? 0.0 : Breaker.Score(Message.Cipher, True),
-                             Result.Agreeing, Result.Starts);
+                std::fprintf(
+                    stderr,
+                    "%s, seed %llu: %s in %.1f s (wrong pins %d %d %d %d %d; score %.1f, "
+                    "true patterns %.1f; %d of %d starts agreeing; falls %.1f %.1f %.1f %.1f "
+                    "%.1f)\n",
+                    Row.Name, static_cast<unsigned long long>(Seed), Outcome, Seconds, Pinned[0],
+                    Pinned[1], Pinned[2], Pinned[3], Pinned[4], Result.Score,
+                    Row.Random ? 0.0 : Breaker.Score(Message.Cipher, True), Result.Agreeing,
+                    Result.Starts, Result.Fall[0], Result.Fall[1], Result.Fall[2], Result.Fall[3],
+                    Result.Fall[4]);
         }
         std::printf("| %s | %d/%d | %d (%d) | %d | %.0f | %.0f |", Row.Name, Right, Keys, Refused,
                     Unclaimed, Wrong, LowestRight, HighestOther);

@@ -23,8 +23,10 @@ constexpr double IMPROVES = 1e-9;
 // so the basic motor says the same for a character as for the one before three times in four.
 constexpr double BASIC_STOP = 0.5;
 constexpr double M37_STILL = 0.5;
-// Under the SZ42B the limitation adds Ψ1 of the character before, unknown at this stage: it
-// lets a hold happen about half the time whatever X2 reads.
+// Under the SZ42B the limitation adds Ψ1 of the character before, unknown at this stage. The
+// softened model lets it allow a hold half the time whatever X2 reads; the exact one follows Ψ1
+// as a hidden pin, which stays while the Ψ wheels hold and after a move reads a new pin, even
+// odds (the operators' rules: a pattern changes from pin to pin about half the time).
 constexpr double PSI1_ALLOWANCE = 0.5;
 // The softened model's chance that an allowed character held, rising for the ascent to the
 // basic motor's own. At the basic motor's chance the softened score barely rewards a part of
@@ -100,14 +102,8 @@ public:
         for (int j = 0; j < IMPULSES; ++j)
             for (int k = 0; k < FSizes[size_t(j)]; ++k)
                 FMoves.push_back({j, k});
-        // The exact model's chance of ΔD for a character after a stop of the basic motor,
-        // over uniform: ΔP where the limitation allowed the hold, noise where it forced a move.
-        for (int c = 0; c < CODES; ++c) {
-            const double Held = CODES * FPlain[size_t(c)];
-            FStopped[1][size_t(c)] =
-                FLimitedByX2 ? Held : PSI1_ALLOWANCE * Held + (1 - PSI1_ALLOWANCE);
-            FStopped[0][size_t(c)] = FLimitedByX2 ? 1.0 : FStopped[1][size_t(c)];
-        }
+        for (int c = 0; c < CODES; ++c)
+            FHeld[size_t(c)] = CODES * FPlain[size_t(c)];
         SetSoft(SOFT_HOLDS[0]);
     }
 
@@ -128,16 +124,18 @@ public:
             for (int j = 0; j < IMPULSES; ++j)
                 c |= quint8(FDelta[size_t(j)][size_t(i % FSizes[size_t(j)])] << j);
             FCode[size_t(i)] = FText.Dz[size_t(i)] == NO_DELTA ? 0 : c ^ FText.Dz[size_t(i)];
-            FAllowed[size_t(i)] = FLimitedByX2 ? FX2[size_t(Mod(i - 2, FSizes[X2]))] : quint8(1);
+            const int Back = Mod(i - 2, FSizes[X2]);
+            FAllowed[size_t(i)] = FLimitedByX2 ? FX2[size_t(Back)] : quint8(1);
         }
     }
 
     // The softened model: each character on its own, held with chance AHold where allowed.
     void SetSoft(double AHold) {
-        const double Hold = FLimitedByX2 ? AHold : AHold * PSI1_ALLOWANCE;
-        for (int c = 0; c < CODES; ++c) {
-            FSoft[1][size_t(c)] = std::log(CODES * Hold * FPlain[size_t(c)] + (1 - Hold));
-            FSoft[0][size_t(c)] = FLimitedByX2 ? 0.0 : FSoft[1][size_t(c)];
+        for (int a = 0; a < 2; ++a) {
+            const double Hold = AHold * (FLimitedByX2 ? a : PSI1_ALLOWANCE);
+            for (int c = 0; c < CODES; ++c)
+                FSoft[size_t(a)][size_t(c)] =
+                    std::log(CODES * Hold * FPlain[size_t(c)] + (1 - Hold));
         }
     }
 
@@ -147,14 +145,10 @@ public:
             const int n = FSizes[X2];
             Gain += FlipGain(FText.At[X2][size_t(AMove.Pin)], 1 << X2);
             Gain += FlipGain(FText.At[X2][size_t((AMove.Pin + 1) % n)], 1 << X2);
-            for (int i : FText.Limited[size_t(AMove.Pin)]) {
-                const quint8 c = FCode[size_t(i)];
-                const quint8 a = FAllowed[size_t(i)];
-                Gain += FSoft[a ^ 1][c] - FSoft[a][c];
-            }
-            return Gain;
+            return Gain + AllowGain(AMove.Pin);
         }
-        return FlipGain(FText.At[size_t(AMove.Wheel)][size_t(AMove.Pin)], 1 << AMove.Wheel);
+        Gain += FlipGain(FText.At[size_t(AMove.Wheel)][size_t(AMove.Pin)], 1 << AMove.Wheel);
+        return Gain;
     }
 
     void Apply(const TMove& AMove) {
@@ -170,13 +164,16 @@ public:
         FlipDelta(AMove.Wheel, AMove.Pin);
     }
 
-    // The exact log-likelihood over uniform: the basic motor a hidden chain, read forward.
-    double Exact() const {
+    // The exact log-likelihood over uniform: the basic motor a hidden chain, read forward;
+    // under the SZ42B also whether the character before held.
+    double Exact() const { return FLimitedByX2 ? ExactA() : ExactB(); }
+
+    double ExactA() const {
         double Stop = BASIC_STOP, Go = 1 - BASIC_STOP, Log = 0;
         for (int i = 1; i < FText.Length; ++i) {
             // ΔD of character i tells of the basic motor after character i - 1.
-            if (FText.Dz[size_t(i)] != NO_DELTA)
-                Stop *= FStopped[FAllowed[size_t(i)]][FCode[size_t(i)]];
+            if (FText.Dz[size_t(i)] != NO_DELTA && FAllowed[size_t(i)])
+                Stop *= FHeld[FCode[size_t(i)]];
             const double Total = Stop + Go;
             const double NextStop = M37_STILL * Stop + (1 - M37_STILL) * BASIC_STOP * Total;
             Go = Total - NextStop;
@@ -188,6 +185,63 @@ public:
             }
         }
         return Log + std::log(Stop + Go);
+    }
+
+    double ExactB() const {
+        // X2 from ΔX2 up to its complement, which Ψ1's would make good.
+        const int n = FSizes[X2];
+        std::vector<quint8> X(size_t(n), 0);
+        for (int k = 1; k < n; ++k)
+            X[size_t(k)] = X[size_t(k - 1)] ^ FDelta[X2][size_t(k)];
+        // By the basic motor (stop, go) for a character t, Ψ1 read for the one before and Ψ1
+        // read for t.
+        double S[2][2][2];
+        for (int u = 0; u < 2; ++u)
+            for (int v = 0; v < 2; ++v) {
+                S[0][u][v] = BASIC_STOP / 4;
+                S[1][u][v] = (1 - BASIC_STOP) / 4;
+            }
+        const double StopAfterStop = M37_STILL + (1 - M37_STILL) * BASIC_STOP;
+        const double StopAfterGo = (1 - M37_STILL) * BASIC_STOP;
+        double Log = 0;
+        for (int t = 0; t + 1 < FText.Length; ++t) {
+            // The motor after character t: ΔD of character t + 1 is ΔP if it held.
+            const int i = t + 1;
+            const double Held = FText.Dz[size_t(i)] != NO_DELTA ? FHeld[FCode[size_t(i)]] : 1.0;
+            const int Back = X[size_t(Mod(t - 1, n))];
+            double T[2][2][2] = {};
+            for (int b = 0; b < 2; ++b)
+                for (int u = 0; u < 2; ++u)
+                    for (int v = 0; v < 2; ++v) {
+                        const double p = S[b][u][v];
+                        if (b == 0 && (Back ^ u) == 1) {
+                            T[b][v][v] += p * Held;
+                        } else {
+                            T[b][v][0] += p * PSI1_ALLOWANCE;
+                            T[b][v][1] += p * (1 - PSI1_ALLOWANCE);
+                        }
+                    }
+            double Total = 0;
+            for (int u = 0; u < 2; ++u)
+                for (int v = 0; v < 2; ++v) {
+                    S[0][u][v] = StopAfterStop * T[0][u][v] + StopAfterGo * T[1][u][v];
+                    S[1][u][v] = T[0][u][v] + T[1][u][v] - S[0][u][v];
+                    Total += T[0][u][v] + T[1][u][v];
+                }
+            if ((t & 15) == 0) {
+                Log += std::log(Total);
+                for (auto& Plane : S)
+                    for (auto& Row : Plane)
+                        for (double& p : Row)
+                            p /= Total;
+            }
+        }
+        double Total = 0;
+        for (auto& Plane : S)
+            for (auto& Row : Plane)
+                for (double p : Row)
+                    Total += p;
+        return Log + std::log(Total);
     }
 
     // Whether wheel AWheel's ΔX pattern has an odd number of crosses, as no X pattern gives.
@@ -218,6 +272,17 @@ public:
 private:
     bool IsX2Pin(const TMove& AMove) const { return FLimitedByX2 && AMove.Wheel == X2; }
 
+    // The softened model's gain where a pin's flip changes which characters a hold is allowed.
+    double AllowGain(int APin) const {
+        double Gain = 0;
+        for (int i : FText.Limited[size_t(APin)]) {
+            const quint8 c = FCode[size_t(i)];
+            const quint8 a = FAllowed[size_t(i)];
+            Gain += FSoft[a ^ 1][c] - FSoft[a][c];
+        }
+        return Gain;
+    }
+
     double FlipGain(const std::vector<int>& AChars, int ABit) const {
         double Gain = 0;
         for (int i : AChars) {
@@ -245,7 +310,7 @@ private:
     std::vector<quint8> FCode;
     std::vector<quint8> FAllowed;
     std::array<std::array<double, CODES>, 2> FSoft{};
-    std::array<std::array<double, CODES>, 2> FStopped{};
+    std::array<double, CODES> FHeld{}; // ΔP's chance over uniform
 };
 
 // Annealing on the softened model at its first hold chance.
