@@ -102,8 +102,14 @@ public:
         for (int j = 0; j < IMPULSES; ++j)
             for (int k = 0; k < FSizes[size_t(j)]; ++k)
                 FMoves.push_back({j, k});
-        for (int c = 0; c < CODES; ++c)
+        double Plain1 = 0; // ΔP1's chance of a cross
+        for (int c = 0; c < CODES; ++c) {
             FHeld[size_t(c)] = CODES * FPlain[size_t(c)];
+            Plain1 += (c & 1) * FPlain[size_t(c)];
+        }
+        for (int c = 0; c < CODES; ++c)
+            for (int k = 0; k < 2; ++k)
+                FMoved1[size_t(c)][size_t(k)] = 2 * (((c & 1) ^ k) ? Plain1 : 1 - Plain1);
         SetSoft(SOFT_HOLDS[0]);
     }
 
@@ -207,7 +213,11 @@ public:
         for (int t = 0; t + 1 < FText.Length; ++t) {
             // The motor after character t: ΔD of character t + 1 is ΔP if it held.
             const int i = t + 1;
-            const double Held = FText.Dz[size_t(i)] != NO_DELTA ? FHeld[FCode[size_t(i)]] : 1.0;
+            const bool Valid = FText.Dz[size_t(i)] != NO_DELTA;
+            const quint8 c = FCode[size_t(i)];
+            const double Held = Valid ? FHeld[c] : 1.0;
+            // After a move ΔΨ1 is the change from Ψ1's pin to the new one: ΔD1 is ΔP1 and that.
+            const double Same = Valid ? FMoved1[c][0] : 1.0, Changed = Valid ? FMoved1[c][1] : 1.0;
             const int Back = X[size_t(Mod(t - 1, n))];
             double T[2][2][2] = {};
             for (int b = 0; b < 2; ++b)
@@ -217,8 +227,8 @@ public:
                         if (b == 0 && (Back ^ u) == 1) {
                             T[b][v][v] += p * Held;
                         } else {
-                            T[b][v][0] += p * PSI1_ALLOWANCE;
-                            T[b][v][1] += p * (1 - PSI1_ALLOWANCE);
+                            T[b][v][v] += p * PSI1_ALLOWANCE * Same;
+                            T[b][v][v ^ 1] += p * (1 - PSI1_ALLOWANCE) * Changed;
                         }
                     }
             double Total = 0;
@@ -311,6 +321,8 @@ private:
     std::vector<quint8> FAllowed;
     std::array<std::array<double, CODES>, 2> FSoft{};
     std::array<double, CODES> FHeld{}; // ΔP's chance over uniform
+    // Over uniform, the chance of a ΔD after a move whose ΔΨ1 is dot (0) or cross (1).
+    std::array<std::array<double, 2>, CODES> FMoved1{};
 };
 
 // Annealing on the softened model at its first hold chance.
@@ -532,6 +544,16 @@ TLimitedChiResult TLorenzLimitedChiBreaker::Break(const std::vector<quint8>& AMe
                                        "uniform text, below the %2 a claim needs")
                             .arg(Result.Score, 0, 'f', 1)
                             .arg(SCORE_TO_CLAIM, 0, 'f', 0);
+        return Result;
+    }
+    const auto Weakest = std::min_element(Result.Fall.begin(), Result.Fall.end());
+    if (*Weakest < FALL_TO_CLAIM) {
+        Result.Refusal = TLimitedChiRefusal::WeakWheel;
+        Result.Reason = QStringLiteral("X%1's pattern stands only %2 natural units above its best "
+                                       "rival, below the %3 a claim needs")
+                            .arg(Weakest - Result.Fall.begin() + 1)
+                            .arg(*Weakest, 0, 'f', 1)
+                            .arg(FALL_TO_CLAIM, 0, 'f', 1);
         return Result;
     }
     Result.Found = true;

@@ -35,12 +35,14 @@
 //    crosses, as a real one is.
 //
 // The best exact likelihood over all starts is the answer, claimed when it stands far enough
-// above uniform text: the measure is absolute, as one message's evidence grows with its length.
+// above uniform text (the measure is absolute, as one message's evidence grows with its length)
+// and each wheel's pattern far enough above its best rival.
 enum class TLimitedChiRefusal {
     None,       // found
     NotLimited, // the machine has no limitation: TLorenzRectangler breaks it
     TooShort,   // too few characters to hold the patterns
     WeakScore,  // the best answer scores too little over uniform text
+    WeakWheel,  // a wheel's pattern stands too little above its best rival
 };
 
 struct TLimitedChiResult {
@@ -84,6 +86,10 @@ public:
     // units). bench_limited_chi: right answers scored ... , wrong ones and random codes at most
     // ... .
     static constexpr double SCORE_TO_CLAIM = 120;
+    // And every wheel's pattern this far (natural units) above its best rival two pins away:
+    // wrong answers near the truth, which the score alone lets through, stood below it.
+    // bench_limited_chi: ...
+    static constexpr double FALL_TO_CLAIM = 3.5;
 
     TLorenzLimitedChiBreaker(TLorenzModel AModel, const TLanguageStats& AStats);
 
