@@ -361,8 +361,10 @@ void Ascend(TSearch& ASearch) {
 // The exact climb. A ΔX pattern with an odd number of crosses first takes the single change
 // that scores best; then two-pin changes of a ΔX pattern (runs of X2 pins, and X2's
 // complement, under the SZ42A) while any gains. AFall gets, per wheel, how far the best
+// change of its pattern falls from the summit, ARivals the sum of e^-fall over all its changes
 // change of its pattern falls from the summit.
-double ClimbExact(TSearch& ASearch, std::array<double, IMPULSES>& AFall) {
+double ClimbExact(TSearch& ASearch, std::array<double, IMPULSES>& AFall,
+                  std::array<double, IMPULSES>& ARivals) {
     const auto Sizes = XSizes();
     double Score = ASearch.Exact();
     for (int j = 0; j < IMPULSES; ++j) {
@@ -390,6 +392,7 @@ double ClimbExact(TSearch& ASearch, std::array<double, IMPULSES>& AFall) {
     for (bool Gained = true; Gained;) {
         Gained = false;
         AFall.fill(HUGE_VAL);
+        ARivals.fill(0);
         auto Try = [&](int AWheel, const auto& AChange) {
             AChange();
             const double Tried = ASearch.Exact();
@@ -399,6 +402,7 @@ double ClimbExact(TSearch& ASearch, std::array<double, IMPULSES>& AFall) {
                 return;
             }
             AFall[size_t(AWheel)] = std::min(AFall[size_t(AWheel)], Score - Tried);
+            ARivals[size_t(AWheel)] += std::exp(Tried - Score);
             AChange();
         };
         for (int j = 0; j < IMPULSES; ++j) {
@@ -425,6 +429,7 @@ struct TStartResult {
     double Score = -HUGE_VAL;
     TPins Pins;
     std::array<double, IMPULSES> Fall{};
+    std::array<double, IMPULSES> Rivals{};
 };
 
 } // namespace
@@ -505,7 +510,7 @@ TLimitedChiResult TLorenzLimitedChiBreaker::Break(const std::vector<quint8>& AMe
             }
             Ascend(Search);
             TStartResult& Out = Results[size_t(s)];
-            Out.Score = ClimbExact(Search, Out.Fall);
+            Out.Score = ClimbExact(Search, Out.Fall, Out.Rivals);
             Out.Pins = Search.Pins();
         }
     };
@@ -526,7 +531,7 @@ TLimitedChiResult TLorenzLimitedChiBreaker::Break(const std::vector<quint8>& AMe
     Result.Score = Answer.Score;
     Result.Fall = Answer.Fall;
     for (int j = 0; j < IMPULSES; ++j)
-        Result.Sureness[size_t(j)] = 1 / (1 + std::exp(-Answer.Fall[size_t(j)]));
+        Result.Sureness[size_t(j)] = 1 / (1 + Answer.Rivals[size_t(j)]);
     Result.Starts = Starts;
     for (const TStartResult& Start : Results)
         Result.Agreeing += Start.Pins == Answer.Pins;

@@ -52,10 +52,11 @@ struct TLimitedChiResult {
     // the best answer found. A pattern whose complement the ciphertext cannot tell is written
     // with a dot first: all but X2 under the SZ42A.
     std::array<std::vector<quint8>, IMPULSES> Pins;
-    // 0 to 1 per wheel, from how far the exact likelihood falls when the wheel's pattern is
-    // replaced by its best rival (Fall, natural units): 1 / (1 + e^-Fall).
-    std::array<double, IMPULSES> Sureness{};
+    // Per wheel, how far the exact likelihood falls (natural units) when its pattern is
+    // replaced by its best rival two ΔX pins away, and its sureness, 0 to 1: the answer's share
+    // of the likelihood among it and all those rivals, 1 / (1 + Σ e^-fall).
     std::array<double, IMPULSES> Fall{};
+    std::array<double, IMPULSES> Sureness{};
     double Score = 0;         // exact log-likelihood of the answer over uniform text, natural units
     qsizetype Characters = 0; // ΔZ characters read
     int Starts = 0;           // random starts made
