@@ -34,9 +34,11 @@ struct TRow {
 constexpr TRow ROWS[] = {
     {"sz42a 10000", TLorenzModel::SZ42A, 10000, 30000},
     {"sz42a 20000", TLorenzModel::SZ42A, 20000, 31000},
+    {"sz42a 40000", TLorenzModel::SZ42A, 40000, 36000},
     {"sz42b 20000", TLorenzModel::SZ42B, 20000, 32000},
     {"sz42b 40000", TLorenzModel::SZ42B, 40000, 33000},
     {"random sz42a 20000", TLorenzModel::SZ42A, 20000, 34000, true},
+    {"random sz42a 40000", TLorenzModel::SZ42A, 40000, 37000, true},
     {"random sz42b 40000", TLorenzModel::SZ42B, 40000, 35000, true},
 };
 

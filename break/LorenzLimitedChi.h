@@ -79,17 +79,22 @@ public:
         std::optional<std::array<std::vector<quint8>, IMPULSES>> From;
     };
 
-    // Below this many ΔZ characters nothing is claimed: at 10,000 letters the search found all
-    // five SZ42A patterns in 3 of 10 messages of the prototype, and no shorter message has
-    // shown the score a claim needs.
+    // Below this many ΔZ characters nothing is claimed: at 10,000 letters of held-out prose
+    // (bench_limited_chi) the SZ42A search claimed 1 message of 10, and the summit of the
+    // likelihood was the truth in 4; shorter messages hold still less.
     static constexpr qsizetype MINIMUM_CHARACTERS = 5000;
     // A claim needs the answer's exact log-likelihood this far above uniform text (natural
-    // units). bench_limited_chi: right answers scored ... , wrong ones and random codes at most
-    // ... .
+    // units). bench_limited_chi: random codes scored at most 69 (SZ42A, 20,000 codes) and 32
+    // (SZ42B, 40,000); right answers at least 241 (SZ42A, 20,000 letters) and 226 (SZ42B,
+    // 40,000), 129 at 10,000.
     static constexpr double SCORE_TO_CLAIM = 120;
-    // And every wheel's pattern this far (natural units) above its best rival two pins away:
-    // wrong answers near the truth, which the score alone lets through, stood below it.
-    // bench_limited_chi: ...
+    // And every wheel's pattern this far (natural units) above its best rival two ΔX pins
+    // away. Where the message is too short the summit of the likelihood is a few pins off the
+    // truth, scoring above it (up to 284 at 40,000 letters of the SZ42B), and the score alone
+    // lets it through. bench_limited_chi: such answers' weakest wheel fell at most 3.4; right
+    // answers at 20,000 letters of the SZ42A at least 3.6, at 40,000 of the SZ42B 6.1 where
+    // claimed (2 of 10 right ones fell 2.1 and 2.8 and were refused). The margin is thin: the
+    // de-chi stage's check of the whole machine stands behind it.
     static constexpr double FALL_TO_CLAIM = 3.5;
 
     TLorenzLimitedChiBreaker(TLorenzModel AModel, const TLanguageStats& AStats);
