@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numeric>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -30,7 +31,7 @@ constexpr double M37_STILL = 0.5;
 constexpr double PSI1_ALLOWANCE = 0.5;
 // The softened model's chance that an allowed character held, rising for the ascent to the
 // basic motor's own. At the basic motor's chance the softened score barely rewards a part of
-// the answer; at 0.15 it rises with each right wheel (the prototype's finding).
+// the answer; at 0.15 it rises with each right wheel.
 constexpr std::array<double, 4> SOFT_HOLDS{0.15, 0.25, 0.35, BASIC_STOP};
 // Annealing: sweeps over every pin, the temperature (natural units of the softened score)
 // falling geometrically from the first to the last, the first scaled with the message length
@@ -50,6 +51,13 @@ std::array<int, IMPULSES> XSizes() {
 
 int Mod(int A, int N) {
     return ((A % N) + N) % N;
+}
+
+void CheckSizes(const TPins& APins) {
+    const auto Sizes = XSizes();
+    for (int j = 0; j < IMPULSES; ++j)
+        if (APins[size_t(j)].size() != size_t(Sizes[size_t(j)]))
+            throw std::invalid_argument("X patterns of the wrong size");
 }
 
 // Every ΔZ character of the message, and which characters each pin meets.
@@ -171,7 +179,7 @@ public:
     }
 
     // The exact log-likelihood over uniform: the basic motor a hidden chain, read forward;
-    // under the SZ42B also whether the character before held.
+    // under the SZ42B also Ψ1, a hidden pin.
     double Exact() const { return FLimitedByX2 ? ExactA() : ExactB(); }
 
     double ExactA() const {
@@ -462,6 +470,7 @@ TLorenzLimitedChiBreaker::TLorenzLimitedChiBreaker(TLorenzModel AModel,
 double
 TLorenzLimitedChiBreaker::Score(const std::vector<quint8>& AMessage,
                                 const std::array<std::vector<quint8>, IMPULSES>& APins) const {
+    CheckSizes(APins);
     const TText Text(AMessage);
     TSearch Search(Text, FModel, FPlain);
     Search.Set(APins);
@@ -470,6 +479,8 @@ TLorenzLimitedChiBreaker::Score(const std::vector<quint8>& AMessage,
 
 TLimitedChiResult TLorenzLimitedChiBreaker::Break(const std::vector<quint8>& AMessage,
                                                   const TOptions& AOptions) const {
+    if (AOptions.From)
+        CheckSizes(*AOptions.From);
     TLimitedChiResult Result;
     const TText Text(AMessage);
     Result.Characters = Text.Deltas;

@@ -75,7 +75,8 @@ public:
         int Threads = 2;
         int Starts = 8;
         // Starts from these X patterns (as Pins holds them) instead of random ones, without
-        // the annealing: for a caller that knows most of the answer.
+        // the annealing: for a caller that knows most of the answer. Break throws
+        // std::invalid_argument when a pattern is not its wheel's size.
         std::optional<std::array<std::vector<quint8>, IMPULSES>> From;
     };
 
@@ -106,7 +107,8 @@ public:
         return Break(AMessage, TOptions());
     }
 
-    // The exact log-likelihood of X patterns (as Pins holds them) over uniform text.
+    // The exact log-likelihood of X patterns (as Pins holds them) over uniform text. Throws
+    // std::invalid_argument when a pattern is not its wheel's size.
     double Score(const std::vector<quint8>& AMessage,
                  const std::array<std::vector<quint8>, IMPULSES>& APins) const;
 

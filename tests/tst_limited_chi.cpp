@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTest>
 #include <random>
+#include <stdexcept>
 
 namespace {
 
@@ -163,6 +164,18 @@ private Q_SLOTS:
         QCOMPARE(int(Result.Refusal), Refusal);
         QVERIFY(!Result.Reason.isEmpty());
         QVERIFY(!Result.Regular().Found);
+    }
+
+    // Patterns of the wrong size are the caller's fault, said at once, never read past.
+    void rejectsPatternsOfTheWrongSize() {
+        const TMessage Message = Encipher(TLorenzModel::SZ42A, 7, 6000);
+        TPatterns Short = Message.X;
+        Short[4].pop_back();
+        const TLorenzLimitedChiBreaker Breaker(TLorenzModel::SZ42A, Stats());
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Breaker.Score(Message.Cipher, Short));
+        TLorenzLimitedChiBreaker::TOptions Options;
+        Options.From = Short;
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Breaker.Break(Message.Cipher, Options));
     }
 
     // Random codes: the search runs and refuses, and one thread or two find the same.
