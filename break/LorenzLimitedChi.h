@@ -91,11 +91,12 @@ public:
     static constexpr double SCORE_TO_CLAIM = 120;
     // And every wheel's pattern this far (natural units) above its best rival two ΔX pins
     // away. Where the message is too short the summit of the likelihood is a few pins off the
-    // truth, scoring above it (up to 284 at 40,000 letters of the SZ42B), and the score alone
-    // lets it through. bench_limited_chi: such answers' weakest wheel fell at most 3.4; right
-    // answers at 20,000 letters of the SZ42A at least 3.6, at 40,000 of the SZ42B 6.1 where
-    // claimed (2 of 10 right ones fell 2.1 and 2.8 and were refused). The margin is thin: the
-    // de-chi stage's check of the whole machine stands behind it.
+    // truth, scoring above it (up to 296 at 40,000 letters of the SZ42B), and the score alone
+    // lets it through. bench_limited_chi: such answers' weakest wheel fell at most 3.4 (0.1 to
+    // 3.4 in 15 of them); the right answers claimed at least 3.6 (SZ42A, 20,000 letters, 19 of
+    // 20) and 5.4 (SZ42B, 40,000, 16 of 20), while 3 right ones of those rows fell 1.2 to 2.8 and
+    // were refused. The margin is thin: the de-chi stage's check of the whole machine stands behind
+    // it.
     static constexpr double FALL_TO_CLAIM = 3.5;
 
     TLorenzLimitedChiBreaker(TLorenzModel AModel, const TLanguageStats& AStats);
