@@ -85,9 +85,9 @@ public:
     // likelihood was the truth in 4; shorter messages hold still less.
     static constexpr qsizetype MINIMUM_CHARACTERS = 5000;
     // A claim needs the answer's exact log-likelihood this far above uniform text (natural
-    // units). bench_limited_chi: random codes scored at most 69 (SZ42A, 20,000 codes) and 32
-    // (SZ42B, 40,000); right answers at least 241 (SZ42A, 20,000 letters) and 226 (SZ42B,
-    // 40,000), 129 at 10,000.
+    // units). bench_limited_chi: random codes scored at most 69 (SZ42A, 20,000 codes), 65
+    // (SZ42A, 40,000) and 32 (SZ42B, 40,000); right answers at least 241 (SZ42A, 20,000
+    // letters) and 226 (SZ42B, 40,000), 129 at 10,000.
     static constexpr double SCORE_TO_CLAIM = 120;
     // And every wheel's pattern this far (natural units) above its best rival two ΔX pins
     // away. Where the message is too short the summit of the likelihood is a few pins off the
