@@ -50,3 +50,8 @@ target_compile_definitions(tst_depth PRIVATE
     SKELLMAR_MESSAGE_FILE="${PROJECT_SOURCE_DIR}/docs/examples/message.txt"
     SKELLMAR_MESSAGE2_FILE="${PROJECT_SOURCE_DIR}/docs/examples/message2.txt")
 add_dependencies(tst_depth skellmar-break)
+# The X patterns under the SZ42s' limitation: the likelihood, a climb from near the answer and
+# the refusals.
+skellmar_add_test(tst_limited_chi SOURCES tst_limited_chi.cpp LIBS skellmar_break)
+target_compile_definitions(tst_limited_chi PRIVATE
+    SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")
