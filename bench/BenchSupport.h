@@ -27,14 +27,22 @@ namespace Bench {
 
 using TStart = std::array<int, WHEEL_COUNT>;
 
-// --keys N (20 unless given), --row TEXT (only the rows whose name holds it), --verbose.
+// --keys N (20 unless given), --row TEXT (only the rows whose name holds it; several texts
+// apart by | for the rows that hold any of them), --prose FILE (the message text instead of
+// the held-out prose, where a bench takes it), --verbose.
 struct TOptions {
     int Keys = 20;
     QString Only;
+    QString Prose;
     bool Verbose = false;
 
     bool Skips(const char* ARow) const {
-        return !Only.isEmpty() && !QString::fromLatin1(ARow).contains(Only);
+        if (Only.isEmpty())
+            return false;
+        const QString Row = QString::fromLatin1(ARow);
+        const QStringList Texts = Only.split(u'|');
+        return std::none_of(Texts.begin(), Texts.end(),
+                            [&](const QString& AText) { return Row.contains(AText); });
     }
 };
 
@@ -46,6 +54,8 @@ inline TOptions ParseOptions(const QStringList& AArguments) {
             Options.Keys = AArguments[i + 1].toInt();
         else if (AArguments[i] == QLatin1String("--row"))
             Options.Only = AArguments[i + 1];
+        else if (AArguments[i] == QLatin1String("--prose"))
+            Options.Prose = AArguments[i + 1];
     }
     return Options;
 }

@@ -211,8 +211,15 @@ double Agreement(const std::vector<quint8>& AKey, const std::vector<quint8>& AKn
     return Trusted ? 1 - double(Wrong) / double(Trusted) : 0;
 }
 
-// The held-out prose as teleprinter codes, whole: each file sent on its own.
-std::vector<quint8> HeldOutProse() {
+// The held-out prose as teleprinter codes, whole: each file sent on its own; or AFile alone,
+// such as one kind of the sealed text.
+std::vector<quint8> HeldOutProse(const QString& AFile) {
+    if (!AFile.isEmpty()) {
+        QFile File(AFile);
+        if (!File.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(AFile));
+        return Bench::TeleprinterCodes(File.readAll());
+    }
     std::vector<quint8> Codes;
     for (const QByteArray& Text : Bench::HeldOutTexts()) {
         const std::vector<quint8> Sent = Bench::TeleprinterCodes(Text);
@@ -228,7 +235,7 @@ int main(int argc, char* argv[]) {
     const Bench::TOptions Options = Bench::ParseOptions(App.arguments());
     const int Keys = Options.Keys;
 
-    const std::vector<quint8> Prose = HeldOutProse();
+    const std::vector<quint8> Prose = HeldOutProse(Options.Prose);
     const TLanguageStats Teleprinter = TLanguageStats::Teleprinter();
     Bench::PrintTableHead(
         {"row", "broken", "refused", "wrong", "mean time per break", "slowest", "mean CPU"});
