@@ -163,200 +163,285 @@ std::vector<TStart> TCribBreaker::StartsBefore(TLorenzModel AModel, const TPinAr
     return Found;
 }
 
+// One break of a crib: the key over it, the pattern breaker and its share of the progress, and
+// the answer as it stands after each try.
+class TCribBreaker::TState {
+public:
+    TState(const TCribBreaker& ABreaker, const std::vector<quint8>& ACipher,
+           const std::vector<quint8>& ACrib, const std::vector<quint8>& AKnown, qsizetype AAt);
+    // The pattern breaker reports its progress through this state: it stays where it is made.
+    TState(const TState&) = delete;
+    TState& operator=(const TState&) = delete;
+
+    bool Unknown() const { return FKnownCharacters < FLength; }
+    bool TryExact();
+    bool Tolerant() const;
+    bool TryTolerant();
+    void Finish();
+    TCribBreakResult TakeResult() { return std::move(FResult); }
+
+private:
+    void Settle(TPatternBreakResult& ABroken) const;
+    bool Accept(const TPatternBreakResult& AFound);
+    std::vector<TStart> StartsAtCharacterOne(const TPatternBreakResult& AFound) const;
+    std::vector<TStart> FittingBest(const TPatternBreakResult& AFound,
+                                    const std::vector<TStart>& AStarts) const;
+    TStart ChosenByTextBefore(const TPatternBreakResult& AFound,
+                              const std::vector<TStart>& AStarts);
+    void NoteOtherStarts(const std::vector<TStart>& AStarts, const std::vector<double>& AScores,
+                         const std::vector<std::vector<quint8>>& APlains, size_t ABest);
+    bool CheckFromCharacterOne(const TPatternBreakResult& AFound, const TStart& AStart);
+
+    const TLorenzModel FModel;
+    const TLanguageStats& FStats;
+    const std::function<void(double)>& FProgress;
+    const std::vector<quint8>& FCipher;
+    const std::vector<quint8>& FKnown;
+    const qsizetype FAt, FLength;
+    std::vector<quint8> FKey;
+    qsizetype FKnownCharacters = 0;
+    // The message from the crib's first character on: the breaker's machine starts there.
+    std::vector<quint8> FFromCrib;
+    TLorenzPatternBreaker FPatternBreaker;
+    double FShare = 0, FSpan = 1;
+    TPatternBreakResult FExact;
+    TCribBreakResult FResult;
+};
+
+TCribBreaker::TState::TState(const TCribBreaker& ABreaker, const std::vector<quint8>& ACipher,
+                             const std::vector<quint8>& ACrib, const std::vector<quint8>& AKnown,
+                             qsizetype AAt)
+    : FModel(ABreaker.FModel), FStats(ABreaker.FStats), FProgress(ABreaker.FProgress),
+      FCipher(ACipher), FKnown(AKnown), FAt(AAt), FLength(qsizetype(ACrib.size())),
+      FKey(ACrib.size(), 0), FFromCrib(ACipher.begin() + AAt, ACipher.end()),
+      FPatternBreaker(FModel) {
+    for (size_t i = 0; i < ACrib.size(); ++i)
+        if (AKnown[i]) {
+            FKey[i] = (ACipher[size_t(AAt) + i] ^ ACrib[i]) & ALL_BITS;
+            ++FKnownCharacters;
+        }
+    FPatternBreaker.SetProgress([this](double AFraction) {
+        if (FProgress)
+            FProgress(FShare + FSpan * AFraction);
+    });
+}
+
+void TCribBreaker::TState::Settle(TPatternBreakResult& ABroken) const {
+    if (!ABroken.OpenWays.empty())
+        TLorenzPatternBreaker::SettleOpenPinsByTheText(ABroken, FModel, FFromCrib, FLength, FStats);
+}
+
+// The key over a crib with every character known, as it stands.
+bool TCribBreaker::TState::TryExact() {
+    FSpan = 0.5;
+    FExact = FPatternBreaker.Break(FKey);
+    Settle(FExact);
+    if (FExact.Fits && Accept(FExact))
+        return true;
+    if (!FExact.Fits) {
+        FResult.Broken = FExact;
+        FResult.Reason = FExact.Reason;
+    }
+    return false;
+}
+
+// Unknown characters, or a crib no machine gives exactly that may hold wrong letters; not a crib
+// that fits but leaves pins open, nor one too short to break reliably, which would not fit even
+// if right.
+bool TCribBreaker::TState::Tolerant() const {
+    return Unknown() || (!FExact.Fits && FExact.OpenWays.empty() && FExact.Mismatches > 0 &&
+                         FLength >= CribNeeded(FModel));
+}
+
+// The key again, every known bit trusted but able to be outvoted.
+bool TCribBreaker::TState::TryTolerant() {
+    const QString ExactReason = FResult.Reason;
+    FShare = Unknown() ? 0.0 : 0.5;
+    FSpan = Unknown() ? 1.0 : 0.5;
+    TPatternBreakResult Read = FPatternBreaker.Break(FKey, FKnown);
+    Settle(Read);
+    if (Read.Fits && Accept(Read))
+        return true;
+    if (Read.Fits)
+        return false;
+    if (Unknown()) {
+        FResult.Broken = Read;
+        FResult.Reason = Read.Reason;
+        return false;
+    }
+    // Where the best exact answer parts from the crib.
+    FResult.Broken = FExact;
+    FResult.Reason = ExactReason;
+    const auto Where = Differing(
+        FKey, FKnown, TLorenzPatternBreaker::KeyStream(FModel, FExact.Pins, FExact.Start, FLength));
+    // Only a few: where a wrong machine parts from the crib says nothing.
+    if (!Where.empty() && double(CountOfRuns(Where)) <= UNFIT_SHARE * double(FKnownCharacters))
+        FResult.Reason += QStringLiteral(", at characters %1").arg(RunsText(Where));
+    return false;
+}
+
+// Nothing fits: the progress is whole, and a crib too short to break reliably is said to be.
+void TCribBreaker::TState::Finish() {
+    if (FProgress)
+        FProgress(1);
+    if (FKnownCharacters >= CribNeeded(FModel))
+        return;
+    const QString Short =
+        QStringLiteral("the crib of %1 is too short for the %2: it needs about %3")
+            .arg(CountOf(FKnownCharacters, QStringLiteral("letter"), QStringLiteral("letters")),
+                 ModelTitle(FModel), QLocale(QLocale::English).toString(CribNeeded(FModel)));
+    // Below the breaker's least, its own refusal says less than this.
+    FResult.Reason =
+        FKnownCharacters < TLorenzPatternBreaker::SHORTEST_KEY || FResult.Reason.isEmpty()
+            ? Short
+            : FResult.Reason + QStringLiteral("; ") + Short;
+}
+
+// Where the machine of AFound stands at character 1, and what it gives over the crib: the answer
+// when it misses few enough of the crib's characters.
+bool TCribBreaker::TState::Accept(const TPatternBreakResult& AFound) {
+    FResult.Broken = AFound;
+    TStart Start = AFound.Start;
+    FResult.Notes.clear();
+    if (FAt > 0) {
+        const std::vector<TStart> Starts = StartsAtCharacterOne(AFound);
+        if (Starts.empty()) {
+            FResult.Reason = QStringLiteral("the crib fits, but no start at character 1 "
+                                            "leads to it at character %1")
+                                 .arg(FAt + 1);
+            return false;
+        }
+        Start = ChosenByTextBefore(AFound, Starts);
+    }
+    return CheckFromCharacterOne(AFound, Start);
+}
+
+// The starts at character 1 that lead to AFound's machine one character into the crib: under
+// the SZ42B the limitation at the crib's first character read a Ψ1 pin from before it, which the
+// break could only guess.
+std::vector<TStart>
+TCribBreaker::TState::StartsAtCharacterOne(const TPatternBreakResult& AFound) const {
+    TLorenzMachineSettings Settings;
+    Settings.Model = FModel;
+    Settings.Start = AFound.Start;
+    TLorenzCodeMachine Machine(AFound.Pins, Settings);
+    const TStart There = Reached(Machine, AFound.Start, 1);
+    const std::vector<TStart> Starts = StartsBefore(FModel, AFound.Pins, There, FAt + 1);
+    // Under the SZ42B starts that stand alike one character into the crib may still have read
+    // another Ψ1 pin before it: only those that fit the crib best are kept.
+    return Starts.size() > 1 ? FittingBest(AFound, Starts) : Starts;
+}
+
+std::vector<TStart> TCribBreaker::TState::FittingBest(const TPatternBreakResult& AFound,
+                                                      const std::vector<TStart>& AStarts) const {
+    std::vector<qsizetype> Misses;
+    for (const TStart& Other : AStarts) {
+        const std::vector<quint8> Whole =
+            TLorenzPatternBreaker::KeyStream(FModel, AFound.Pins, Other, FAt + FLength);
+        Misses.push_back(CountOfRuns(
+            Differing(FKey, FKnown, std::vector<quint8>(Whole.begin() + FAt, Whole.end()))));
+    }
+    const qsizetype Fewest = *std::min_element(Misses.begin(), Misses.end());
+    std::vector<TStart> Best;
+    for (size_t k = 0; k < AStarts.size(); ++k)
+        if (Misses[k] == Fewest)
+            Best.push_back(AStarts[k]);
+    return Best;
+}
+
+// Starts that meet before the crib: the text before it decides, as far as it can.
+TStart TCribBreaker::TState::ChosenByTextBefore(const TPatternBreakResult& AFound,
+                                                const std::vector<TStart>& AStarts) {
+    if (AStarts.size() == 1)
+        return AStarts.front();
+    std::vector<double> Scores;
+    std::vector<std::vector<quint8>> Plains;
+    for (const TStart& Other : AStarts) {
+        std::vector<quint8> Plain =
+            TLorenzPatternBreaker::KeyStream(FModel, AFound.Pins, Other, FAt);
+        for (size_t t = 0; t < Plain.size(); ++t)
+            Plain[t] = FCipher[t] == TLorenzCodeMachine::NO_CODE ? FCipher[t]
+                                                                 : quint8(Plain[t] ^ FCipher[t]);
+        Scores.push_back(LanguageScore(FStats, Plain));
+        Plains.push_back(std::move(Plain));
+    }
+    const size_t Best = size_t(std::max_element(Scores.begin(), Scores.end()) - Scores.begin());
+    NoteOtherStarts(AStarts, Scores, Plains, Best);
+    return AStarts[Best];
+}
+
+// Each other start whose text before the crib reads nearly as likely is named, with how far its
+// text differs; those far less likely are counted together.
+void TCribBreaker::TState::NoteOtherStarts(const std::vector<TStart>& AStarts,
+                                           const std::vector<double>& AScores,
+                                           const std::vector<std::vector<quint8>>& APlains,
+                                           size_t ABest) {
+    qsizetype Far = 0;
+    double Least = std::numeric_limits<double>::infinity();
+    for (size_t k = 0; k < AStarts.size(); ++k) {
+        if (k == ABest)
+            continue;
+        const double Margin = AScores[ABest] - AScores[k];
+        if (Margin >= CLEAR_START) {
+            ++Far;
+            Least = std::min(Least, Margin);
+            continue;
+        }
+        qsizetype Last = 0;
+        for (size_t t = 0; t < APlains[k].size(); ++t)
+            if (APlains[k][t] != APlains[ABest][t])
+                Last = qsizetype(t) + 1;
+        FResult.Notes << QStringLiteral("%1 gives the same text but for its first %2, "
+                                        "which read %3 nats less likely that way")
+                             .arg(StartListText(AStarts[k]))
+                             .arg(CountOf(Last, QStringLiteral("character"),
+                                          QStringLiteral("characters")))
+                             .arg(Margin, 0, 'f', 1);
+    }
+    if (Far > 0)
+        FResult.Notes << QStringLiteral("%1 meet the one chosen before the crib; "
+                                        "their text before it reads %2 nats or more "
+                                        "less likely")
+                             .arg(CountOf(Far, QStringLiteral("other start"),
+                                          QStringLiteral("other starts")))
+                             .arg(Least, 0, 'f', 1);
+}
+
+// The machine from AStart at character 1 over the crib, the characters it does not give named:
+// the answer when they are few enough to be wrong letters.
+bool TCribBreaker::TState::CheckFromCharacterOne(const TPatternBreakResult& AFound,
+                                                 const TStart& AStart) {
+    const std::vector<quint8> Whole =
+        TLorenzPatternBreaker::KeyStream(FModel, AFound.Pins, AStart, FAt + FLength);
+    std::vector<quint8> MachineKey(Whole.begin() + FAt, Whole.end());
+    const auto Unfit = Differing(FKey, FKnown, MachineKey);
+    const qsizetype Count = CountOfRuns(Unfit);
+    if (double(Count) > UNFIT_SHARE * double(FKnownCharacters)) {
+        FResult.Reason = QStringLiteral("the crib does not fit: the best %1 machine found "
+                                        "differs from it at %2 of %3 characters, too many "
+                                        "to be wrong letters (at characters %4)")
+                             .arg(ModelName(FModel))
+                             .arg(Count)
+                             .arg(FKnownCharacters)
+                             .arg(RunsText(Unfit));
+        return false;
+    }
+    FResult.Fits = true;
+    FResult.Reason.clear();
+    FResult.Start = AStart;
+    FResult.Unfit = Unfit;
+    FResult.MachineKey = std::move(MachineKey);
+    return true;
+}
+
 TCribBreakResult TCribBreaker::Break(const std::vector<quint8>& ACipher,
                                      const std::vector<quint8>& ACrib,
                                      const std::vector<quint8>& AKnown, qsizetype AAt) const {
-    const qsizetype Length = qsizetype(ACrib.size());
-    std::vector<quint8> Key(ACrib.size(), 0);
-    qsizetype KnownCharacters = 0;
-    for (size_t i = 0; i < ACrib.size(); ++i)
-        if (AKnown[i]) {
-            Key[i] = (ACipher[size_t(AAt) + i] ^ ACrib[i]) & ALL_BITS;
-            ++KnownCharacters;
-        }
-    const bool Unknown = KnownCharacters < Length;
-    // The message from the crib's first character on: the breaker's machine starts there.
-    const std::vector<quint8> FromCrib(ACipher.begin() + AAt, ACipher.end());
-
-    TLorenzPatternBreaker Breaker(FModel);
-    double Share = 0, Span = 1;
-    Breaker.SetProgress([&](double AFraction) {
-        if (FProgress)
-            FProgress(Share + Span * AFraction);
-    });
-    TCribBreakResult Result;
-    // Where the machine of AFound stands at character 1, and what it gives over the crib: the
-    // answer when it misses few enough of the crib's characters.
-    auto Accept = [&](const TPatternBreakResult& AFound) {
-        Result.Broken = AFound;
-        std::optional<TStart> Start = AFound.Start;
-        Result.Notes.clear();
-        if (AAt > 0) {
-            // One character into the crib: under the SZ42B the limitation at the crib's first
-            // character read a Ψ1 pin from before it, which the break could only guess.
-            const TStart There = [&] {
-                TLorenzMachineSettings Settings;
-                Settings.Model = FModel;
-                Settings.Start = AFound.Start;
-                TLorenzCodeMachine Machine(AFound.Pins, Settings);
-                return Reached(Machine, AFound.Start, 1);
-            }();
-            std::vector<TStart> Starts = StartsBefore(FModel, AFound.Pins, There, AAt + 1);
-            // Under the SZ42B starts that stand alike one character into the crib may still
-            // have read another Ψ1 pin before it: only those that fit the crib best are kept.
-            if (Starts.size() > 1) {
-                std::vector<qsizetype> Misses;
-                for (const TStart& Other : Starts) {
-                    const std::vector<quint8> Whole =
-                        TLorenzPatternBreaker::KeyStream(FModel, AFound.Pins, Other, AAt + Length);
-                    Misses.push_back(CountOfRuns(Differing(
-                        Key, AKnown, std::vector<quint8>(Whole.begin() + AAt, Whole.end()))));
-                }
-                const qsizetype Fewest = *std::min_element(Misses.begin(), Misses.end());
-                std::vector<TStart> Best;
-                for (size_t k = 0; k < Starts.size(); ++k)
-                    if (Misses[k] == Fewest)
-                        Best.push_back(Starts[k]);
-                Starts = std::move(Best);
-            }
-            if (Starts.empty()) {
-                Result.Reason = QStringLiteral("the crib fits, but no start at character 1 "
-                                               "leads to it at character %1")
-                                    .arg(AAt + 1);
-                return false;
-            }
-            // Starts that meet before the crib: the text before it decides, as far as it can.
-            Start = Starts.front();
-            if (Starts.size() > 1) {
-                std::vector<double> Scores;
-                std::vector<std::vector<quint8>> Plains;
-                for (const TStart& Other : Starts) {
-                    std::vector<quint8> Plain =
-                        TLorenzPatternBreaker::KeyStream(FModel, AFound.Pins, Other, AAt);
-                    for (size_t t = 0; t < Plain.size(); ++t)
-                        Plain[t] = ACipher[t] == TLorenzCodeMachine::NO_CODE
-                                       ? ACipher[t]
-                                       : quint8(Plain[t] ^ ACipher[t]);
-                    Scores.push_back(LanguageScore(FStats, Plain));
-                    Plains.push_back(std::move(Plain));
-                }
-                const size_t Best =
-                    size_t(std::max_element(Scores.begin(), Scores.end()) - Scores.begin());
-                Start = Starts[Best];
-                qsizetype Far = 0;
-                double Least = std::numeric_limits<double>::infinity();
-                for (size_t k = 0; k < Starts.size(); ++k) {
-                    if (k == Best)
-                        continue;
-                    const double Margin = Scores[Best] - Scores[k];
-                    if (Margin >= CLEAR_START) {
-                        ++Far;
-                        Least = std::min(Least, Margin);
-                        continue;
-                    }
-                    qsizetype Last = 0;
-                    for (size_t t = 0; t < Plains[k].size(); ++t)
-                        if (Plains[k][t] != Plains[Best][t])
-                            Last = qsizetype(t) + 1;
-                    Result.Notes << QStringLiteral("%1 gives the same text but for its first %2, "
-                                                   "which read %3 nats less likely that way")
-                                        .arg(StartListText(Starts[k]))
-                                        .arg(CountOf(Last, QStringLiteral("character"),
-                                                     QStringLiteral("characters")))
-                                        .arg(Margin, 0, 'f', 1);
-                }
-                if (Far > 0)
-                    Result.Notes << QStringLiteral("%1 meet the one chosen before the crib; "
-                                                   "their text before it reads %2 nats or more "
-                                                   "less likely")
-                                        .arg(CountOf(Far, QStringLiteral("other start"),
-                                                     QStringLiteral("other starts")))
-                                        .arg(Least, 0, 'f', 1);
-            }
-        }
-        const std::vector<quint8> Whole =
-            TLorenzPatternBreaker::KeyStream(FModel, AFound.Pins, *Start, AAt + Length);
-        std::vector<quint8> MachineKey(Whole.begin() + AAt, Whole.end());
-        const auto Unfit = Differing(Key, AKnown, MachineKey);
-        const qsizetype Count = CountOfRuns(Unfit);
-        if (double(Count) > UNFIT_SHARE * double(KnownCharacters)) {
-            Result.Reason = QStringLiteral("the crib does not fit: the best %1 machine found "
-                                           "differs from it at %2 of %3 characters, too many "
-                                           "to be wrong letters (at characters %4)")
-                                .arg(ModelName(FModel))
-                                .arg(Count)
-                                .arg(KnownCharacters)
-                                .arg(RunsText(Unfit));
-            return false;
-        }
-        Result.Fits = true;
-        Result.Reason.clear();
-        Result.Start = *Start;
-        Result.Unfit = Unfit;
-        Result.MachineKey = std::move(MachineKey);
-        return true;
-    };
-    auto Settle = [&](TPatternBreakResult& ABroken) {
-        if (!ABroken.OpenWays.empty())
-            TLorenzPatternBreaker::SettleOpenPinsByTheText(ABroken, FModel, FromCrib, Length,
-                                                           FStats);
-    };
-
-    TPatternBreakResult Exact;
-    if (!Unknown) {
-        Span = 0.5;
-        Exact = Breaker.Break(Key);
-        Settle(Exact);
-        if (Exact.Fits && Accept(Exact))
-            return Result;
-        if (!Exact.Fits) {
-            Result.Broken = Exact;
-            Result.Reason = Exact.Reason;
-        }
-    }
-    // Unknown characters, or a crib no machine gives exactly that may hold wrong letters; not
-    // a crib that fits but leaves pins open, nor one too short to break reliably, which would
-    // not fit even if right.
-    const bool Tolerant = Unknown || (!Exact.Fits && Exact.OpenWays.empty() &&
-                                      Exact.Mismatches > 0 && Length >= CribNeeded(FModel));
-    if (Tolerant) {
-        const QString ExactReason = Result.Reason;
-        Share = Unknown ? 0.0 : 0.5;
-        Span = Unknown ? 1.0 : 0.5;
-        TPatternBreakResult Read = Breaker.Break(Key, AKnown);
-        Settle(Read);
-        if (Read.Fits && Accept(Read))
-            return Result;
-        if (Unknown) {
-            if (!Read.Fits) {
-                Result.Broken = Read;
-                Result.Reason = Read.Reason;
-            }
-        } else if (!Read.Fits) {
-            // Where the best exact answer parts from the crib.
-            Result.Broken = Exact;
-            Result.Reason = ExactReason;
-            const auto Where = Differing(
-                Key, AKnown,
-                TLorenzPatternBreaker::KeyStream(FModel, Exact.Pins, Exact.Start, Length));
-            // Only a few: where a wrong machine parts from the crib says nothing.
-            if (!Where.empty() &&
-                double(CountOfRuns(Where)) <= UNFIT_SHARE * double(KnownCharacters))
-                Result.Reason += QStringLiteral(", at characters %1").arg(RunsText(Where));
-        }
-    }
-    if (FProgress)
-        FProgress(1);
-    if (KnownCharacters < CribNeeded(FModel)) {
-        const QString Short =
-            QStringLiteral("the crib of %1 is too short for the %2: it needs about %3")
-                .arg(CountOf(KnownCharacters, QStringLiteral("letter"), QStringLiteral("letters")),
-                     ModelTitle(FModel), QLocale(QLocale::English).toString(CribNeeded(FModel)));
-        // Below the breaker's least, its own refusal says less than this.
-        Result.Reason =
-            KnownCharacters < TLorenzPatternBreaker::SHORTEST_KEY || Result.Reason.isEmpty()
-                ? Short
-                : Result.Reason + QStringLiteral("; ") + Short;
-    }
-    return Result;
+    TState State(*this, ACipher, ACrib, AKnown, AAt);
+    if (!State.Unknown() && State.TryExact())
+        return State.TakeResult();
+    if (State.Tolerant() && State.TryTolerant())
+        return State.TakeResult();
+    State.Finish();
+    return State.TakeResult();
 }

@@ -80,6 +80,8 @@ public:
                  const std::array<int, WHEEL_COUNT>& AThere, qsizetype ASteps);
 
 private:
+    class TState;
+
     TLorenzModel FModel;
     TLanguageStats FStats;
     std::function<void(double)> FProgress;

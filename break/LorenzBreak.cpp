@@ -130,6 +130,11 @@ std::array<double, IMPULSES> ImpulseFit(const quint8* APlain, const std::vector<
     return Result;
 }
 
+// One setting of the motors, and under the SZ42B of the I wheel the limitation reads.
+struct TMotorSetting {
+    int M37, M61, Fixed;
+};
+
 } // namespace
 
 // One break: the ciphertext, what is known of the setting so far, and one function per step.
@@ -150,6 +155,20 @@ private:
     void Check();
     void ChooseOpening(qsizetype AOpening = OPENING, int AMaxShift = MAX_SHIFT);
     void ReadEnds();
+
+    // Step 2's parts.
+    class TMotorScorer;
+    void SetHeldGains();
+    std::vector<TMotorSetting> MotorSettings() const;
+    std::vector<int> MotorFirstPass(TMotorScorer& AScorer,
+                                    const std::vector<TMotorSetting>& ASettings);
+    void MotorsHeld(TMotorScorer& AScorer, const std::vector<TMotorSetting>& ASettings,
+                    const std::vector<int>& ACandidates, double AFrom);
+    void KeepMotorsForPlain(const TMotorScorer& AScorer,
+                            const std::vector<TMotorSetting>& ASettings,
+                            const std::vector<int>& ACandidates,
+                            const std::vector<double>& AScores);
+    void RecordMotors(TBreakRun& ARun, const TMotorSetting& AM) const;
 
     // What the machine says.
     void MeasureMotion();
@@ -587,14 +606,115 @@ void TLorenzBreaker::TState::SetRegularWheels() {
 
 // ---- 2. the motors ----
 
+// What a setting of the motors gains where it says the I wheels held after a character.
+class TLorenzBreaker::TState::TMotorScorer {
+public:
+    explicit TMotorScorer(const TState& AState);
+    // The start of the state with the motors (and under the SZ42B the wheel the limitation
+    // reads) set as AM says, the other motored wheels at 1.
+    TStart StartOf(const TMotorSetting& AM) const;
+    // The gain over the first AChars characters.
+    double Score(const TMotorSetting& AM, qsizetype AChars);
+
+private:
+    static TLorenzMachineSettings MotionSettings(const TState& AState, TLorenzModel AModel);
+
+    const TState& FState;
+    // Under P5 the machine cannot say where the wheels held before the plain text is known:
+    // it says where the basic motor held (the SZ40's motion) and where the limitation would
+    // hold without the plain text, and the plain bit is taken as language has it.
+    TLorenzCodeMachine FMotion, FBasic;
+    std::vector<double> FGainIfPlain0, FGainIfPlain1; // per pair, under P5
+    std::vector<quint8> FMovedAfter, FBasicMovedAfter;
+};
+
+TLorenzBreaker::TState::TMotorScorer::TMotorScorer(const TState& AState)
+    : FState(AState),
+      FMotion(AState.FBreaker.FPins, MotionSettings(AState, AState.FBreaker.FModel)),
+      FBasic(AState.FBreaker.FPins, MotionSettings(AState, TLorenzModel::SZ40)),
+      FGainIfPlain0(AState.FPairs.size()), FGainIfPlain1(AState.FPairs.size()),
+      FMovedAfter(static_cast<size_t>(AState.FN)), FBasicMovedAfter(FMovedAfter.size()) {
+    if (!AState.FBreaker.FP5)
+        return;
+    const double Plain5 = Marginal(AState.FBreaker.FStats.Code, 1 << P5_IMPULSE)[1 << P5_IMPULSE];
+    for (size_t p = 0; p < AState.FPairs.size(); ++p) {
+        const double Gain = std::exp(AState.FHeldGain[p]) - 1;
+        FGainIfPlain0[p] = std::log1p((1 - Plain5) * Gain);
+        FGainIfPlain1[p] = std::log1p(Plain5 * Gain);
+    }
+}
+
+TLorenzMachineSettings TLorenzBreaker::TState::TMotorScorer::MotionSettings(const TState& AState,
+                                                                            TLorenzModel AModel) {
+    TLorenzMachineSettings Settings = AState.FBreaker.Settings(AState.FStart);
+    Settings.P5 = Settings.Receive = false;
+    Settings.Model = AModel;
+    return Settings;
+}
+
+TStart TLorenzBreaker::TState::TMotorScorer::StartOf(const TMotorSetting& AM) const {
+    TStart Start = FState.FStart;
+    for (int w : FState.FBreaker.FMotored)
+        Start[size_t(w)] = 1;
+    Start[M37_INDEX] = AM.M37;
+    Start[M61_INDEX] = AM.M61;
+    if (FState.FSz42b)
+        Start[size_t(FState.FMotoredFixed)] = AM.Fixed;
+    return Start;
+}
+
+double TLorenzBreaker::TState::TMotorScorer::Score(const TMotorSetting& AM, qsizetype AChars) {
+    const std::vector<qsizetype>& Pairs = FState.FPairs;
+    const std::vector<double>& HeldGain = FState.FHeldGain;
+    FMotion.SetStart(StartOf(AM));
+    FMotion.Motion(FState.FZ, FMovedAfter.data(), AChars);
+    double Sum = 0;
+    if (!FState.FBreaker.FP5) {
+        for (size_t p = 0; p < Pairs.size() && Pairs[p] < AChars; ++p)
+            if (!FMovedAfter[size_t(Pairs[p] - 1)])
+                Sum += HeldGain[p];
+        return Sum;
+    }
+    FBasic.SetStart(StartOf(AM));
+    FBasic.Motion(FState.FZ, FBasicMovedAfter.data(), AChars);
+    for (size_t p = 0; p < Pairs.size() && Pairs[p] < AChars; ++p) {
+        const qsizetype After = Pairs[p] - 1;
+        if (FBasicMovedAfter[size_t(After)])
+            continue; // the basic motor moved them whatever the limitation said
+        // Without the plain text the limitation held them: with it, they hold when the
+        // plain bit is 0; else when it is 1. The first two characters have none.
+        const bool HeldWithout0 = !FMovedAfter[size_t(After)];
+        if (After < 2)
+            Sum += HeldWithout0 ? HeldGain[p] : 0;
+        else
+            Sum += HeldWithout0 ? FGainIfPlain0[p] : FGainIfPlain1[p];
+    }
+    return Sum;
+}
+
+// Every setting of the motors scored by what its held characters gain; with many settings, a
+// first pass over the start of the text chooses the ones read through.
 void TLorenzBreaker::TState::SetMotors() {
-    const TLorenzBreaker& B = FBreaker;
+    SetHeldGains();
+    TMotorScorer Scorer(*this);
+    const std::vector<TMotorSetting> Settings = MotorSettings();
+    const bool FirstPass =
+        Settings.size() > size_t(MOTOR_FIRST_PASS_LIMIT) && FN > MOTOR_FIRST_PASS_CHARACTERS;
+    std::vector<int> Candidates(Settings.size());
+    std::iota(Candidates.begin(), Candidates.end(), 0);
+    if (FirstPass)
+        Candidates = MotorFirstPass(Scorer, Settings);
+    MotorsHeld(Scorer, Settings, Candidates, FirstPass ? 0.65 : 0.05);
+}
+
+// What a held character gains against a moved one, per pair of characters, as the R wheels set
+// so far say.
+void TLorenzBreaker::TState::SetHeldGains() {
     int RegularMask = 0;
     for (int j = 0; j < IMPULSES; ++j)
         RegularMask |= FRegularSet[size_t(j)] << j;
     if (RegularMask == 0)
         RegularMask = 1 << FDeltaOrder[0];
-    // What a held character gains against a moved one, per pair of characters.
     TTable Held{}, Moved{}, Mixed{};
     DeltaTables(RegularMask, Held, Moved, Mixed);
     FHeldGain.resize(FPairs.size());
@@ -602,128 +722,89 @@ void TLorenzBreaker::TState::SetMotors() {
         const int d = (FDeltaZ[p] ^ RegularDeltaAt(FPairs[p])) & RegularMask;
         FHeldGain[p] = Held[size_t(d)] - Moved[size_t(d)];
     }
-    const std::vector<double>& HeldGain = FHeldGain;
-    // Under P5 the machine cannot say where the wheels held before the plain text is known:
-    // it says where the basic motor held (the SZ40's motion) and where the limitation would
-    // hold without the plain text, and the plain bit is taken as language has it.
-    TLorenzMachineSettings MotionSettings = B.Settings(FStart);
-    MotionSettings.P5 = MotionSettings.Receive = false;
-    TLorenzCodeMachine Motion(B.FPins, MotionSettings);
-    TLorenzMachineSettings BasicSettings = MotionSettings;
-    BasicSettings.Model = TLorenzModel::SZ40;
-    TLorenzCodeMachine Basic(B.FPins, BasicSettings);
-    std::vector<double> GainIfPlain0(FPairs.size()), GainIfPlain1(FPairs.size());
-    if (B.FP5) {
-        const double Plain5 = Marginal(B.FStats.Code, 1 << P5_IMPULSE)[1 << P5_IMPULSE];
-        for (size_t p = 0; p < FPairs.size(); ++p) {
-            const double Gain = std::exp(HeldGain[p]) - 1;
-            GainIfPlain0[p] = std::log1p((1 - Plain5) * Gain);
-            GainIfPlain1[p] = std::log1p(Plain5 * Gain);
-        }
-    }
+}
 
-    struct TMotorSetting {
-        int M37, M61, Fixed;
-    };
+// Every setting of M37 and M61, and under the SZ42B of the wheel the limitation reads.
+std::vector<TMotorSetting> TLorenzBreaker::TState::MotorSettings() const {
     std::vector<TMotorSetting> Settings;
     for (int a = 1; a <= SIZES[M37_INDEX]; ++a)
         for (int b = 1; b <= SIZES[M61_INDEX]; ++b)
             for (int c = 1; c <= (FSz42b ? SIZES[size_t(FMotoredFixed)] : 1); ++c)
                 Settings.push_back({a, b, c});
-    auto StartOf = [&](const TMotorSetting& AM) {
-        TStart Start = FStart;
-        for (int w : B.FMotored)
-            Start[size_t(w)] = 1;
-        Start[M37_INDEX] = AM.M37;
-        Start[M61_INDEX] = AM.M61;
-        if (FSz42b)
-            Start[size_t(FMotoredFixed)] = AM.Fixed;
-        return Start;
-    };
-    std::vector<quint8> MovedAfter(static_cast<size_t>(FN)), BasicMovedAfter(MovedAfter.size());
-    auto MotorScore = [&](const TMotorSetting& AM, qsizetype AChars) {
-        Motion.SetStart(StartOf(AM));
-        Motion.Motion(FZ, MovedAfter.data(), AChars);
-        double Sum = 0;
-        if (!B.FP5) {
-            for (size_t p = 0; p < FPairs.size() && FPairs[p] < AChars; ++p)
-                if (!MovedAfter[size_t(FPairs[p] - 1)])
-                    Sum += HeldGain[p];
-            return Sum;
-        }
-        Basic.SetStart(StartOf(AM));
-        Basic.Motion(FZ, BasicMovedAfter.data(), AChars);
-        for (size_t p = 0; p < FPairs.size() && FPairs[p] < AChars; ++p) {
-            const qsizetype After = FPairs[p] - 1;
-            if (BasicMovedAfter[size_t(After)])
-                continue; // the basic motor moved them whatever the limitation said
-            // Without the plain text the limitation held them: with it, they hold when the
-            // plain bit is 0; else when it is 1. The first two characters have none.
-            const bool HeldWithout0 = !MovedAfter[size_t(After)];
-            if (After < 2)
-                Sum += HeldWithout0 ? HeldGain[p] : 0;
-            else
-                Sum += HeldWithout0 ? GainIfPlain0[p] : GainIfPlain1[p];
-        }
-        return Sum;
-    };
-    auto Record = [&](TBreakRun& ARun, const TMotorSetting& AM) {
-        ARun.Wheels = {M37_INDEX, M61_INDEX};
-        ARun.Positions = {AM.M37, AM.M61};
-        if (FSz42b) {
-            ARun.Wheels.push_back(FMotoredFixed);
-            ARun.Positions.push_back(AM.Fixed);
-        }
-    };
+    return Settings;
+}
 
-    std::vector<int> Candidates(Settings.size());
-    std::iota(Candidates.begin(), Candidates.end(), 0);
-    const bool FirstPass =
-        Settings.size() > size_t(MOTOR_FIRST_PASS_LIMIT) && FN > MOTOR_FIRST_PASS_CHARACTERS;
-    if (FirstPass) {
-        const TRunTimer Timer;
-        std::vector<double> Scores(Settings.size());
-        for (size_t k = 0; k < Settings.size(); ++k) {
-            Scores[k] = MotorScore(Settings[k], MOTOR_FIRST_PASS_CHARACTERS);
-            if (k % 256 == 0)
-                Progress(0.05 + 0.6 * double(k) / double(Settings.size()));
-        }
-        TBreakRun Run;
-        Run.Kind = TRunKind::MotorOpening;
-        ScoreRun(Run, Scores);
-        Record(Run, Settings[size_t(Run.Best)]);
-        Timer.Finish(Run, MOTOR_FIRST_PASS_CHARACTERS);
-        FResult.Runs.push_back(std::move(Run));
-        std::partial_sort(Candidates.begin(), Candidates.begin() + MOTOR_SURVIVORS,
-                          Candidates.end(),
-                          [&](int a, int b) { return Scores[size_t(a)] > Scores[size_t(b)]; });
-        Candidates.resize(MOTOR_SURVIVORS);
-    }
+// Every setting over a first stretch of the text: the best MOTOR_SURVIVORS of them, best first.
+std::vector<int>
+TLorenzBreaker::TState::MotorFirstPass(TMotorScorer& AScorer,
+                                       const std::vector<TMotorSetting>& ASettings) {
     const TRunTimer Timer;
-    const double From = FirstPass ? 0.65 : 0.05;
-    std::vector<double> Scores(Candidates.size());
-    for (size_t k = 0; k < Candidates.size(); ++k) {
-        Scores[k] = MotorScore(Settings[size_t(Candidates[k])], FN);
+    std::vector<double> Scores(ASettings.size());
+    for (size_t k = 0; k < ASettings.size(); ++k) {
+        Scores[k] = AScorer.Score(ASettings[k], MOTOR_FIRST_PASS_CHARACTERS);
+        if (k % 256 == 0)
+            Progress(0.05 + 0.6 * double(k) / double(ASettings.size()));
+    }
+    TBreakRun Run;
+    Run.Kind = TRunKind::MotorOpening;
+    ScoreRun(Run, Scores);
+    RecordMotors(Run, ASettings[size_t(Run.Best)]);
+    Timer.Finish(Run, MOTOR_FIRST_PASS_CHARACTERS);
+    FResult.Runs.push_back(std::move(Run));
+    std::vector<int> Candidates(ASettings.size());
+    std::iota(Candidates.begin(), Candidates.end(), 0);
+    std::partial_sort(Candidates.begin(), Candidates.begin() + MOTOR_SURVIVORS, Candidates.end(),
+                      [&](int a, int b) { return Scores[size_t(a)] > Scores[size_t(b)]; });
+    Candidates.resize(MOTOR_SURVIVORS);
+    return Candidates;
+}
+
+// The candidates over every character the runs read: the best sets the motors, its progress
+// from AFrom on.
+void TLorenzBreaker::TState::MotorsHeld(TMotorScorer& AScorer,
+                                        const std::vector<TMotorSetting>& ASettings,
+                                        const std::vector<int>& ACandidates, double AFrom) {
+    const TRunTimer Timer;
+    std::vector<double> Scores(ACandidates.size());
+    for (size_t k = 0; k < ACandidates.size(); ++k) {
+        Scores[k] = AScorer.Score(ASettings[size_t(ACandidates[k])], FN);
         if (k % 64 == 0)
-            Progress(From + (0.9 - From) * double(k) / double(Candidates.size()));
+            Progress(AFrom + (0.9 - AFrom) * double(k) / double(ACandidates.size()));
     }
     TBreakRun Run;
     Run.Kind = TRunKind::MotorHeld;
     ScoreRun(Run, Scores);
-    const TMotorSetting& Best = Settings[size_t(Candidates[size_t(Run.Best)])];
-    FStart = StartOf(Best);
-    if (B.FP5) {
-        std::vector<int> Order(Candidates.size());
-        std::iota(Order.begin(), Order.end(), 0);
-        const size_t Keep = std::min(Order.size(), size_t(MOTOR_P5_SURVIVORS));
-        std::partial_sort(Order.begin(), Order.begin() + qsizetype(Keep), Order.end(),
-                          [&](int a, int b) { return Scores[size_t(a)] > Scores[size_t(b)]; });
-        for (size_t k = 0; k < Keep; ++k)
-            FMotorBest.push_back(StartOf(Settings[size_t(Candidates[size_t(Order[k])])]));
-    }
-    Record(Run, Best);
+    const TMotorSetting& Best = ASettings[size_t(ACandidates[size_t(Run.Best)])];
+    FStart = AScorer.StartOf(Best);
+    if (FBreaker.FP5)
+        KeepMotorsForPlain(AScorer, ASettings, ACandidates, Scores);
+    RecordMotors(Run, Best);
     Timer.Finish(Run, FN);
     FResult.Runs.push_back(std::move(Run));
+}
+
+// Under P5 the best MOTOR_P5_SURVIVORS candidates, scored with the plain bit unknown, are kept
+// to be tried with every setting of Ψ5.
+void TLorenzBreaker::TState::KeepMotorsForPlain(const TMotorScorer& AScorer,
+                                                const std::vector<TMotorSetting>& ASettings,
+                                                const std::vector<int>& ACandidates,
+                                                const std::vector<double>& AScores) {
+    std::vector<int> Order(ACandidates.size());
+    std::iota(Order.begin(), Order.end(), 0);
+    const size_t Keep = std::min(Order.size(), size_t(MOTOR_P5_SURVIVORS));
+    std::partial_sort(Order.begin(), Order.begin() + qsizetype(Keep), Order.end(),
+                      [&](int a, int b) { return AScores[size_t(a)] > AScores[size_t(b)]; });
+    for (size_t k = 0; k < Keep; ++k)
+        FMotorBest.push_back(AScorer.StartOf(ASettings[size_t(ACandidates[size_t(Order[k])])]));
+}
+
+void TLorenzBreaker::TState::RecordMotors(TBreakRun& ARun, const TMotorSetting& AM) const {
+    ARun.Wheels = {M37_INDEX, M61_INDEX};
+    ARun.Positions = {AM.M37, AM.M61};
+    if (FSz42b) {
+        ARun.Wheels.push_back(FMotoredFixed);
+        ARun.Positions.push_back(AM.Fixed);
+    }
 }
 
 // Under P5, the motors found with the plain bit unknown, each with every setting of Ψ5: the
