@@ -89,23 +89,9 @@ inline std::vector<quint8> TeleprinterCodes(const QByteArray& AText) {
     return Codes;
 }
 
-// Patterns as --generate-wheels makes them from ASeed.
-inline TPinArray GeneratedPins(quint64 ASeed) {
-    return ReadWheelFile(GenerateWheelFile(ASeed), QStringLiteral("generated"));
-}
-
-// The draws of the key of ASeed: its start positions, then whatever else it needs.
-inline std::mt19937_64 KeyEngine(quint64 ASeed) {
-    return std::mt19937_64(ASeed * 7919 + 1);
-}
-
-inline TStart RandomStart(std::mt19937_64& AEngine) {
-    TStart Start;
-    for (int w = 0; w < WHEEL_COUNT; ++w)
-        Start[size_t(w)] =
-            1 + int(AEngine() % quint64(TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)]));
-    return Start;
-}
+using ::GeneratedPins;
+using ::KeyEngine;
+using ::RandomStart;
 
 // Wheel AWheel's pins from start position AStart on, one a character: a dot 0, a cross 1.
 inline std::vector<quint8> WheelPattern(const TPinArray& APins, int AWheel, int AStart) {

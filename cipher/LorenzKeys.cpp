@@ -242,6 +242,22 @@ QByteArray GenerateWheelFile(quint64 ASeed) {
     return Head.toUtf8() + WheelFileText(Pins, Start);
 }
 
+TPinArray GeneratedPins(quint64 ASeed) {
+    return ReadWheelFile(GenerateWheelFile(ASeed), QStringLiteral("generated"));
+}
+
+std::mt19937_64 KeyEngine(quint64 ASeed) {
+    return std::mt19937_64(ASeed * 7919 + 1);
+}
+
+std::array<int, WHEEL_COUNT> RandomStart(std::mt19937_64& AEngine) {
+    std::array<int, WHEEL_COUNT> Start{};
+    for (int w = 0; w < WHEEL_COUNT; ++w)
+        Start[size_t(w)] =
+            1 + int(AEngine() % quint64(TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)]));
+    return Start;
+}
+
 TLorenzModel ParseModelName(const QString& AName) {
     const auto Model = ModelFromName(AName);
     if (!Model) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <random>
 
 // Keys as people write them down: the machine, start positions and wheel patterns.
 
@@ -57,5 +58,11 @@ QString CountOf(qint64 ACount, const QString& ASingular, const QString& APlural)
 // than four like pins in a row round the wheel. A comment above gives the seed, and a start
 // line random start positions. The same seed gives the same file on every machine.
 QByteArray GenerateWheelFile(quint64 ASeed);
+// The patterns of GenerateWheelFile(ASeed), read back: the keys the tests and benches make.
+TPinArray GeneratedPins(quint64 ASeed);
+// The draws of the generated key of ASeed: its start positions, then whatever else it needs.
+std::mt19937_64 KeyEngine(quint64 ASeed);
+// Start positions drawn from AEngine's raw output, so the same on every machine.
+std::array<int, WHEEL_COUNT> RandomStart(std::mt19937_64& AEngine);
 // Whether a wheel's pattern keeps those rules.
 bool PatternKeepsRules(const QList<int>& APattern);

@@ -20,19 +20,6 @@
 
 using TStart = std::array<int, WHEEL_COUNT>;
 
-// Patterns as --generate-wheels makes them from ASeed.
-inline TPinArray GeneratedPins(quint64 ASeed) {
-    return ReadWheelFile(GenerateWheelFile(ASeed), QStringLiteral("generated"));
-}
-
-inline TStart RandomStart(std::mt19937_64& AEngine) {
-    TStart Start;
-    for (int w = 0; w < WHEEL_COUNT; ++w)
-        Start[size_t(w)] =
-            1 + int(AEngine() % quint64(TLorenzWheel::LORENZ_WHEEL_SIZES[size_t(w)]));
-    return Start;
-}
-
 inline std::vector<quint8> Encipher(TLorenzModel AModel, const TPinArray& APins,
                                     const TStart& AStart, std::vector<quint8> APlain) {
     TLorenzMachineSettings Settings;
@@ -60,6 +47,29 @@ inline std::string Bletchley(const std::vector<quint8>& ACodes) {
     Writer.Finish(Text);
     return Text;
 }
+
+#ifdef SKELLMAR_PROSE_FILE
+#include <QFile>
+
+// The test prose as a teleprinter sends it, the characters it cannot send left out.
+inline std::vector<quint8> SendableProseCodes() {
+    QFile File(QStringLiteral(SKELLMAR_PROSE_FILE));
+    if (!File.open(QIODevice::ReadOnly))
+        qFatal("cannot read the prose");
+    const QString Sendable =
+        QStringLiteral("abcdefghijklmnopqrstuvwxyzäöüß0123456789 \n-?:().,'=/+");
+    QString Kept;
+    for (QChar C : QString::fromUtf8(File.readAll()))
+        if (Sendable.contains(C.toLower()))
+            Kept += C;
+    const QByteArray Utf8 = Kept.toUtf8();
+    std::vector<quint8> Codes;
+    TIta2Reader Reader;
+    Reader.Feed(Utf8.constData(), size_t(Utf8.size()), Codes);
+    Reader.Finish();
+    return Codes;
+}
+#endif
 
 #ifdef SKELLMAR_BREAK_EXE
 struct TRun {

@@ -56,10 +56,6 @@ std::array<int, WHEEL_COUNT> RandomStart(quint32 ASeed) {
     return Start;
 }
 
-TPinArray Wheels(quint64 ASeed) {
-    return ReadWheelFile(GenerateWheelFile(ASeed), QStringLiteral("generated"));
-}
-
 std::vector<quint8> ProseCodes(qsizetype AFrom, qsizetype ACount) {
     const std::vector<quint8> All = TeleprinterCodes(Prose());
     return std::vector<quint8>(All.begin() + AFrom, All.begin() + AFrom + ACount);
@@ -138,7 +134,7 @@ void TestBreak::setsEveryWheel() {
     std::vector<quint8> Plain = window ? WindowCodes(Text) : TeleprinterCodes(Text);
     QVERIFY(Plain.size() > size_t(offset + letters));
     Plain = std::vector<quint8>(Plain.begin() + offset, Plain.begin() + offset + letters);
-    const TPinArray Pins = Wheels(seed);
+    const TPinArray Pins = GeneratedPins(seed);
     const auto Start = RandomStart(seed);
     const std::vector<quint8> Cipher = Encipher(Pins, Model, Start, Plain, p5);
 
@@ -175,7 +171,7 @@ void TestBreak::motionFollowsTheMachine() {
     QFETCH(QString, model);
     QFETCH(bool, p5);
     QFETCH(bool, receive);
-    const TPinArray Pins = Wheels(41);
+    const TPinArray Pins = GeneratedPins(41);
     TLorenzMachineSettings Settings;
     Settings.Model = *ModelFromName(model);
     Settings.P5 = p5;
@@ -295,7 +291,7 @@ void TestBreak::printsNoEndOfGarbage() {
     QFETCH(int, from);
     QFETCH(int, count);
     QFETCH(int, verdict);
-    const TPinArray Pins = Wheels(51);
+    const TPinArray Pins = GeneratedPins(51);
     const auto Start = RandomStart(51);
     std::vector<quint8> Plain = ProseCodes(1000, 4000);
     if (verdict == int(TBreakVerdict::Set)) {
@@ -337,7 +333,7 @@ void TestBreak::claimsNothingUnsupported_data() {
 
 void TestBreak::claimsNothingUnsupported() {
     QFETCH(QString, kind);
-    const TPinArray Pins = Wheels(21);
+    const TPinArray Pins = GeneratedPins(21);
     const auto Start = RandomStart(21);
     const std::vector<quint8> Prose4000 = ProseCodes(2000, 4000);
     std::vector<quint8> Cipher;
@@ -351,7 +347,7 @@ void TestBreak::claimsNothingUnsupported() {
         for (int i = 0; i < 4000; ++i)
             Cipher.push_back(quint8(Random.bounded(32)));
     } else if (kind == QLatin1String("other wheels"))
-        Cipher = Encipher(Wheels(22), TLorenzModel::SZ40, Start, Prose4000);
+        Cipher = Encipher(GeneratedPins(22), TLorenzModel::SZ40, Start, Prose4000);
 
     TLorenzBreaker Breaker(Pins, TLorenzModel::SZ40, TLanguageStats::Teleprinter());
     const TBreakResult Result = Breaker.Break(Cipher.data(), qsizetype(Cipher.size()));
@@ -364,7 +360,7 @@ void TestBreak::claimsNothingUnsupported() {
 // wheels it names, and its chosen setting is its best, or in the first run, of two chi wheels
 // together, one of its best few.
 void TestBreak::runsScoreEverySetting() {
-    const TPinArray Pins = Wheels(31);
+    const TPinArray Pins = GeneratedPins(31);
     const auto Start = RandomStart(31);
     const std::vector<quint8> All = TeleprinterCodes(Prose());
     const std::vector<quint8> Cipher = Encipher(

@@ -11,25 +11,6 @@ namespace {
 
 using TPatterns = std::array<std::vector<quint8>, IMPULSES>;
 
-// German prose as a teleprinter sends it, the characters it cannot send left out.
-std::vector<quint8> ProseCodes() {
-    QFile File(QStringLiteral(SKELLMAR_PROSE_FILE));
-    if (!File.open(QIODevice::ReadOnly))
-        qFatal("cannot read the prose");
-    const QString Sendable =
-        QStringLiteral("abcdefghijklmnopqrstuvwxyzäöüß0123456789 \n-?:().,'=/+");
-    QString Kept;
-    for (QChar C : QString::fromUtf8(File.readAll()))
-        if (Sendable.contains(C.toLower()))
-            Kept += C;
-    const QByteArray Utf8 = Kept.toUtf8();
-    std::vector<quint8> Codes;
-    TIta2Reader Reader;
-    Reader.Feed(Utf8.constData(), size_t(Utf8.size()), Codes);
-    Reader.Finish();
-    return Codes;
-}
-
 struct TMessage {
     std::vector<quint8> Cipher;
     TPatterns X; // X1-X5 as they stand at the first character
@@ -38,7 +19,7 @@ struct TMessage {
 // ALetters of the prose from a random place, enciphered on generated patterns from a random
 // start.
 TMessage Encipher(TLorenzModel AModel, quint64 ASeed, qsizetype ALetters) {
-    static const std::vector<quint8> Prose = ProseCodes();
+    static const std::vector<quint8> Prose = SendableProseCodes();
     const TPinArray Pins = GeneratedPins(ASeed);
     std::mt19937_64 Engine(ASeed);
     const TStart Start = RandomStart(Engine);

@@ -28,7 +28,7 @@ struct TKey {
 // Patterns as --generate-wheels makes them, and random start positions.
 TKey MakeKey(const QString& AModel, quint64 ASeed) {
     TKey Key{*ModelFromName(AModel), GeneratedPins(ASeed), {}, {}};
-    std::mt19937_64 Engine(ASeed * 7919 + 1);
+    std::mt19937_64 Engine = KeyEngine(ASeed);
     Key.Start = RandomStart(Engine);
     Key.Stream = TLorenzPatternBreaker::KeyStream(Key.Model, Key.Pins, Key.Start, CHECKED_KEY);
     return Key;

@@ -10,25 +10,6 @@
 
 namespace {
 
-// German prose as a teleprinter sends it, the characters it cannot send left out.
-std::vector<quint8> ProseCodes() {
-    QFile File(QStringLiteral(SKELLMAR_PROSE_FILE));
-    if (!File.open(QIODevice::ReadOnly))
-        qFatal("cannot read the prose");
-    const QString Sendable =
-        QStringLiteral("abcdefghijklmnopqrstuvwxyzäöüß0123456789 \n-?:().,'=/+");
-    QString Kept;
-    for (QChar C : QString::fromUtf8(File.readAll()))
-        if (Sendable.contains(C.toLower()))
-            Kept += C;
-    const QByteArray Utf8 = Kept.toUtf8();
-    std::vector<quint8> Codes;
-    TIta2Reader Reader;
-    Reader.Feed(Utf8.constData(), size_t(Utf8.size()), Codes);
-    Reader.Finish();
-    return Codes;
-}
-
 struct TTraffic {
     TLorenzModel Model = TLorenzModel::SZ40;
     TPinArray Pins;
@@ -39,7 +20,7 @@ struct TTraffic {
 // Messages of ALetters each from their own random start on one set of generated patterns,
 // each a stretch of the prose from its own place.
 TTraffic Encipher(TLorenzModel AModel, quint64 ASeed, const std::vector<qsizetype>& ALetters) {
-    static const std::vector<quint8> Prose = ProseCodes();
+    static const std::vector<quint8> Prose = SendableProseCodes();
     TTraffic Traffic;
     Traffic.Model = AModel;
     Traffic.Pins = GeneratedPins(ASeed);
