@@ -126,9 +126,8 @@ std::vector<TStart> TCribBreaker::StartsBefore(TLorenzModel AModel, const TPinAr
     Settings.Model = AModel;
     Settings.Start = AThere;
     TLorenzCodeMachine Machine(APins, Settings);
-    const bool Skellmar = AModel == TLorenzModel::Skellmar;
-    const int Regular = Skellmar ? PSI1_INDEX : X1_INDEX;
-    const int Motored = Skellmar ? X1_INDEX : PSI1_INDEX;
+    const int Regular = RegularWheel(AModel, 0);
+    const int Motored = MotoredWheel(AModel, 0);
     // The wheels that move every character, and M61.
     TStart Start = AThere;
     for (int j = 0; j < IMPULSES; ++j)

@@ -1002,10 +1002,9 @@ TLorenzBreaker::TLorenzBreaker(const TPinArray& APins, TLorenzModel AModel,
         throw std::invalid_argument("the pin array holds fewer than the 501 pins of the wheels");
     if (AP5 && !HasLimitation(AModel))
         throw std::invalid_argument("P5 needs a model with a limitation, SZ42A or SZ42B");
-    const bool Historical = AModel != TLorenzModel::Skellmar;
     for (int j = 0; j < IMPULSES; ++j) {
-        FRegular[size_t(j)] = Historical ? X1_INDEX + j : PSI1_INDEX + j;
-        FMotored[size_t(j)] = Historical ? PSI1_INDEX + j : X1_INDEX + j;
+        FRegular[size_t(j)] = RegularWheel(FModel, j);
+        FMotored[size_t(j)] = MotoredWheel(FModel, j);
     }
 }
 

@@ -829,8 +829,8 @@ TState FirstState(TLorenzModel AModel, const std::vector<quint8>& AKey) {
     const bool Skellmar = AModel == TLorenzModel::Skellmar;
     S.Inclusive = Skellmar;
     for (int j = 0; j < IMPULSES; ++j) {
-        S.RegularWheel[size_t(j)] = (Skellmar ? PSI1_INDEX : X1_INDEX) + j;
-        S.MotoredWheel[size_t(j)] = (Skellmar ? X1_INDEX : PSI1_INDEX) + j;
+        S.RegularWheel[size_t(j)] = RegularWheel(AModel, j);
+        S.MotoredWheel[size_t(j)] = MotoredWheel(AModel, j);
     }
     return S;
 }

@@ -121,7 +121,7 @@ QByteArray DrawPatternPlot(TLorenzModel AModel, const std::vector<quint8>& AKey,
                            const TPatternBreakResult& AResult, const QString& ATitle,
                            TPlotFormat AFormat) {
     const int N = int(AKey.size());
-    const int FirstRegular = AModel == TLorenzModel::Skellmar ? PSI1_INDEX : X1_INDEX;
+    const int FirstRegular = RegularWheel(AModel, 0);
     std::vector<TPanel> Panels;
     int Width = 0, MostRows = 1;
     std::vector<quint8> Regular(size_t(N), 0); // R's code for each character, as read

@@ -35,6 +35,16 @@ constexpr int X1_INDEX = 7;
 constexpr int X2_INDEX = 8;
 constexpr int IMPULSES = 5; // five bits a code; impulse j meets Ψj and Xj
 
+// The wheel of impulse AImpulse (0-4) that moves every character, and the one the motor moves:
+// X and Ψ on the historical machines, the other way round on the window's machine, whose motor
+// drives the X wheels.
+constexpr int RegularWheel(TLorenzModel AModel, int AImpulse) {
+    return (AModel == TLorenzModel::Skellmar ? PSI1_INDEX : X1_INDEX) + AImpulse;
+}
+constexpr int MotoredWheel(TLorenzModel AModel, int AImpulse) {
+    return (AModel == TLorenzModel::Skellmar ? X1_INDEX : PSI1_INDEX) + AImpulse;
+}
+
 // The wheel's list index (0-11) for any of its names: Ψ1, psi1, M37, mu37, μ37, m37, X1, chi1,
 // Χ1, x1 and so on, in any letter case.
 std::optional<int> WheelIndexFromName(QStringView AName);
