@@ -179,9 +179,7 @@ double MeanNats(const TLanguageStats& AStats, const std::vector<quint8>& APlain)
             Before = -1;
             continue;
         }
-        Sum += Before >= 0 ? std::log(AStats.Pair[size_t(Before * 32 + Code)] /
-                                      AStats.Code[size_t(Before)] * 32)
-                           : std::log(AStats.Code[Code] * 32);
+        Sum += Before >= 0 ? AStats.PairNats(Before, Code) : std::log(AStats.Code[Code] * 32);
         Before = Code;
         ++Letters;
     }

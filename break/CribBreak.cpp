@@ -87,7 +87,7 @@ double LanguageScore(const TLanguageStats& AStats, const std::vector<quint8>& AP
         const int b = APlain[t - 1], c = APlain[t];
         if (b >= CODES || c >= CODES)
             continue;
-        Score += std::log(AStats.Pair[size_t(b * CODES + c)] / AStats.Code[size_t(b)] * CODES);
+        Score += AStats.PairNats(b, c);
     }
     return Score;
 }

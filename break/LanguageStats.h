@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <array>
+#include <cmath>
 #include <functional>
 
 class TLorenzMachine;
@@ -17,6 +18,12 @@ struct TLanguageStats {
     std::array<double, 32> Code{};
     std::array<double, 32> Delta{};
     std::array<double, 32 * 32> Pair{}; // index 32 × first + second
+
+    // How much likelier code AAfter follows ABefore in language than in random codes, in nats:
+    // the pair score every reading of a decipherment adds up.
+    double PairNats(int ABefore, int AAfter) const {
+        return std::log(Pair[size_t(ABefore * 32 + AAfter)] / Code[size_t(ABefore)] * 32);
+    }
 
     // The smallest share of a code, or of a code after another, that the smoothing leaves:
     // a code or a pair the counts never met costs at most log(32 / UNSEEN_SHARE) in a score.

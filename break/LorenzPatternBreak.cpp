@@ -1146,7 +1146,6 @@ bool TLorenzPatternBreaker::SettleOpenPinsByTheText(TPatternBreakResult& AResult
     const qsizetype Length = qsizetype(ACipher.size());
     if (AResult.Fits || AResult.OpenWays.size() < 2 || Length <= ACribLength)
         return false;
-    constexpr int CODES = 1 << IMPULSES;
     // The plain text beyond the crib, scored as pairs of codes; a character without a code
     // passes through and breaks the pairs.
     std::vector<double> Scores;
@@ -1162,7 +1161,7 @@ bool TLorenzPatternBreaker::SettleOpenPinsByTheText(TPatternBreakResult& AResult
                 ACipher[size_t(t - 1)] == TLorenzCodeMachine::NO_CODE)
                 continue;
             const int b = Plain[size_t(t - 1)], c = Plain[size_t(t)];
-            Score += std::log(AStats.Pair[size_t(b * CODES + c)] / AStats.Code[size_t(b)] * CODES);
+            Score += AStats.PairNats(b, c);
         }
         Scores.push_back(Score);
         Plains.push_back(std::move(Plain));

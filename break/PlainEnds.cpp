@@ -31,8 +31,7 @@ TPlainEndsScan::TPlainEndsScan(const TLanguageStats& AStats) {
     for (int c = 0; c < CODES; ++c) {
         FAlone[size_t(c)] = std::log(AStats.Code[size_t(c)] * CODES);
         for (int b = 0; b < CODES; ++b)
-            FAfterLetter[size_t(b * CODES + c)] =
-                std::log(AStats.Pair[size_t(b * CODES + c)] / AStats.Code[size_t(b)] * CODES);
+            FAfterLetter[size_t(b * CODES + c)] = AStats.PairNats(b, c);
     }
 }
 
