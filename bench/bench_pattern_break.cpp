@@ -228,19 +228,14 @@ std::vector<quint8> HeldOutProse(const QString& AFile) {
     return Codes;
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
-    QCoreApplication App(argc, argv);
-    const Bench::TOptions Options = Bench::ParseOptions(App.arguments());
-    const int Keys = Options.Keys;
-
-    const std::vector<quint8> Prose = HeldOutProse(Options.Prose);
-    const TLanguageStats Teleprinter = TLanguageStats::Teleprinter();
+// The rows of breaks from a key: each key's crib, garbled as the row says, broken.
+void RunKeyRows(const Bench::TOptions& AOptions, const std::vector<quint8>& AProse,
+                const TLanguageStats& ATeleprinter) {
+    const int Keys = AOptions.Keys;
     Bench::PrintTableHead(
         {"row", "broken", "refused", "wrong", "mean time per break", "slowest", "mean CPU"});
     for (const TRow& Row : ROWS) {
-        if (Options.Skips(Row.Name))
+        if (AOptions.Skips(Row.Name))
             continue;
         int Broken = 0, Refused = 0, Wrong = 0;
         Bench::TRowTimes Times;
@@ -259,14 +254,14 @@ int main(int argc, char* argv[]) {
             const TLorenzPatternBreaker Breaker(Row.Model);
             TPatternBreakResult Result =
                 Row.Fault == TFault::None ? Breaker.Break(Crib) : Breaker.Break(Crib, Known);
-            if (Row.Text && !Result.OpenWays.empty() && Prose.size() > size_t(Row.Message)) {
+            if (Row.Text && !Result.OpenWays.empty() && AProse.size() > size_t(Row.Message)) {
                 // The message: a stretch of the prose of its own for each key.
-                const size_t From = size_t(k) * 997 % (Prose.size() - size_t(Row.Message));
+                const size_t From = size_t(k) * 997 % (AProse.size() - size_t(Row.Message));
                 std::vector<quint8> Cipher(size_t(Row.Message));
                 for (size_t t = 0; t < Cipher.size(); ++t)
-                    Cipher[t] = Prose[From + t] ^ True[t];
+                    Cipher[t] = AProse[From + t] ^ True[t];
                 TLorenzPatternBreaker::SettleOpenPinsByTheText(Result, Row.Model, Cipher, Row.Crib,
-                                                               Teleprinter);
+                                                               ATeleprinter);
             }
             Times.End();
             const char* Outcome = "broken";
@@ -292,7 +287,7 @@ int main(int argc, char* argv[]) {
                 ++Wrong;
                 Outcome = "WRONG";
             }
-            if (Options.Verbose && Outcome != std::string_view("broken"))
+            if (AOptions.Verbose && Outcome != std::string_view("broken"))
                 std::fprintf(stderr, "%s, seed %llu: %s. %s\n", Row.Name,
                              static_cast<unsigned long long>(Row.FirstSeed + quint64(k)), Outcome,
                              qPrintable(Result.Reason));
@@ -310,16 +305,58 @@ int main(int argc, char* argv[]) {
         std::printf("\n");
         std::fflush(stdout);
     }
+}
 
-    if (std::none_of(std::begin(CRIB_ROWS), std::end(CRIB_ROWS),
-                     [&](const TCribRow& ARow) { return !Options.Skips(ARow.Name); }))
-        return 0;
-    std::printf("\n");
+// A crib of the prose from character From + Row.At on, spoilt as the row says: letters
+// mistyped, another stretch of the text, or characters not known. The characters spoilt come
+// back sorted.
+std::vector<qsizetype> SpoilCrib(const TCribRow& ARow, quint64 ASeed, size_t AFrom,
+                                 const std::vector<quint8>& AProse,
+                                 const std::vector<quint8>& ALetters, std::vector<quint8>& ACrib,
+                                 std::vector<quint8>& AKnown) {
+    std::vector<qsizetype> Spoilt;
+    std::mt19937_64 Engine(ASeed * 31 + 7);
+    if (ARow.Fault == TCribFault::WrongLetters) {
+        // Only letters are replaced, each by another letter, as a clerk mistypes.
+        while (Spoilt.size() < size_t(ARow.Crib * ARow.Percent / 100)) {
+            const qsizetype i = qsizetype(Engine() % quint64(ARow.Crib));
+            if (std::find(ALetters.begin(), ALetters.end(), ACrib[size_t(i)]) == ALetters.end() ||
+                std::find(Spoilt.begin(), Spoilt.end(), i) != Spoilt.end())
+                continue;
+            quint8 Other;
+            do
+                Other = ALetters[Engine() % ALetters.size()];
+            while (Other == ACrib[size_t(i)]);
+            ACrib[size_t(i)] = Other;
+            Spoilt.push_back(i);
+        }
+    } else if (ARow.Fault == TCribFault::OtherText) {
+        const size_t Elsewhere = (AFrom + AProse.size() / 2) % (AProse.size() - ACrib.size());
+        ACrib.assign(AProse.begin() + qsizetype(Elsewhere),
+                     AProse.begin() + qsizetype(Elsewhere + ACrib.size()));
+    } else if (ARow.Fault == TCribFault::Unknown) {
+        while (Spoilt.size() < size_t(ARow.Crib * ARow.Percent / 100)) {
+            const qsizetype i = qsizetype(Engine() % quint64(ARow.Crib));
+            if (AKnown[size_t(i)] == 0)
+                continue;
+            AKnown[size_t(i)] = 0;
+            ACrib[size_t(i)] = 0;
+            Spoilt.push_back(i);
+        }
+    }
+    std::sort(Spoilt.begin(), Spoilt.end());
+    return Spoilt;
+}
+
+// The rows of breaks from a crib of the message's plain text.
+void RunCribRows(const Bench::TOptions& AOptions, const std::vector<quint8>& AProse,
+                 const TLanguageStats& ATeleprinter) {
+    const int Keys = AOptions.Keys;
     Bench::PrintTableHead({"crib row", "broken", "refused", "wrong", "named", "mean time per break",
                            "slowest", "mean CPU"});
     const std::vector<quint8> Letters = LetterCodes();
     for (const TCribRow& Row : CRIB_ROWS) {
-        if (Options.Skips(Row.Name))
+        if (AOptions.Skips(Row.Name))
             continue;
         int Broken = 0, Refused = 0, Wrong = 0, Named = 0;
         Bench::TRowTimes Times;
@@ -330,48 +367,17 @@ int main(int argc, char* argv[]) {
             const std::vector<quint8> True =
                 TLorenzPatternBreaker::KeyStream(Row.Model, Key.Pins, Key.Start, Checked);
             // The message: a stretch of the prose of its own for each key.
-            const size_t From = size_t(k) * 4999 % (Prose.size() - size_t(Row.Message));
+            const size_t From = size_t(k) * 4999 % (AProse.size() - size_t(Row.Message));
             std::vector<quint8> Cipher(size_t(Row.Message));
             for (size_t t = 0; t < Cipher.size(); ++t)
-                Cipher[t] = Prose[From + t] ^ True[t];
-            std::vector<quint8> Crib(Prose.begin() + qsizetype(From) + Row.At,
-                                     Prose.begin() + qsizetype(From) + Row.At + Row.Crib);
+                Cipher[t] = AProse[From + t] ^ True[t];
+            std::vector<quint8> Crib(AProse.begin() + qsizetype(From) + Row.At,
+                                     AProse.begin() + qsizetype(From) + Row.At + Row.Crib);
             std::vector<quint8> Known(Crib.size(), 0x1F);
-            // The characters spoilt, each a different one.
-            std::vector<qsizetype> Spoilt;
-            std::mt19937_64 Engine(Seed * 31 + 7);
-            if (Row.Fault == TCribFault::WrongLetters) {
-                // Only letters are replaced, each by another letter, as a clerk mistypes.
-                while (Spoilt.size() < size_t(Row.Crib * Row.Percent / 100)) {
-                    const qsizetype i = qsizetype(Engine() % quint64(Row.Crib));
-                    if (std::find(Letters.begin(), Letters.end(), Crib[size_t(i)]) ==
-                            Letters.end() ||
-                        std::find(Spoilt.begin(), Spoilt.end(), i) != Spoilt.end())
-                        continue;
-                    quint8 Other;
-                    do
-                        Other = Letters[Engine() % Letters.size()];
-                    while (Other == Crib[size_t(i)]);
-                    Crib[size_t(i)] = Other;
-                    Spoilt.push_back(i);
-                }
-            } else if (Row.Fault == TCribFault::OtherText) {
-                const size_t Elsewhere = (From + Prose.size() / 2) % (Prose.size() - Crib.size());
-                Crib.assign(Prose.begin() + qsizetype(Elsewhere),
-                            Prose.begin() + qsizetype(Elsewhere + Crib.size()));
-            } else if (Row.Fault == TCribFault::Unknown) {
-                while (Spoilt.size() < size_t(Row.Crib * Row.Percent / 100)) {
-                    const qsizetype i = qsizetype(Engine() % quint64(Row.Crib));
-                    if (Known[size_t(i)] == 0)
-                        continue;
-                    Known[size_t(i)] = 0;
-                    Crib[size_t(i)] = 0;
-                    Spoilt.push_back(i);
-                }
-            }
-            std::sort(Spoilt.begin(), Spoilt.end());
+            const std::vector<qsizetype> Spoilt =
+                SpoilCrib(Row, Seed, From, AProse, Letters, Crib, Known);
             Times.Begin();
-            const TCribBreaker Breaker(Row.Model, Teleprinter);
+            const TCribBreaker Breaker(Row.Model, ATeleprinter);
             const TCribBreakResult Result = Breaker.Break(Cipher, Crib, Known, Row.At);
             Times.End();
             const char* Outcome = "broken";
@@ -391,7 +397,7 @@ int main(int argc, char* argv[]) {
                 ++Wrong;
                 Outcome = "WRONG";
             }
-            if (Options.Verbose && Outcome != std::string_view("broken"))
+            if (AOptions.Verbose && Outcome != std::string_view("broken"))
                 std::fprintf(stderr, "%s, seed %llu: %s. %s\n", Row.Name,
                              static_cast<unsigned long long>(Seed), Outcome,
                              qPrintable(Result.Reason));
@@ -401,5 +407,20 @@ int main(int argc, char* argv[]) {
         std::printf("\n");
         std::fflush(stdout);
     }
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication App(argc, argv);
+    const Bench::TOptions Options = Bench::ParseOptions(App.arguments());
+    const std::vector<quint8> Prose = HeldOutProse(Options.Prose);
+    const TLanguageStats Teleprinter = TLanguageStats::Teleprinter();
+    RunKeyRows(Options, Prose, Teleprinter);
+    if (std::none_of(std::begin(CRIB_ROWS), std::end(CRIB_ROWS),
+                     [&](const TCribRow& ARow) { return !Options.Skips(ARow.Name); }))
+        return 0;
+    std::printf("\n");
+    RunCribRows(Options, Prose, Teleprinter);
     return 0;
 }
