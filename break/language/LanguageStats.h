@@ -10,7 +10,7 @@ class TLorenzMachine;
 // How often each of the 32 codes, each pair of neighbouring codes and each sum of two
 // neighbours occurs in plain text; impulse j is bit j-1 of a code.
 //
-// The counts behind them are of characters (break/german-ngrams.txt, made by
+// The counts behind them are of characters (break/language/german-ngrams.txt, made by
 // scripts/build-language-stats from German prose) and are mapped to codes here, through the
 // notation the message is written in: the same German gives other codes on a teleprinter,
 // with its shifts, than through a configuration's code table.
