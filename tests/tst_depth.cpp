@@ -255,8 +255,9 @@ private Q_SLOTS:
         QVERIFY(Expected.IsDepth);
         QCOMPARE(Reading.Plain1, Expected.Plain1);
         QCOMPARE(Reading.Known, Expected.Known);
-        QCOMPARE(Reading.Cost, Expected.Cost);
-        QCOMPARE(Reading.CopyShare, Expected.CopyShare);
+        // Not the fuzzy comparison of doubles: the very same sums.
+        QVERIFY(Reading.Cost == Expected.Cost);
+        QVERIFY(Reading.CopyShare == Expected.CopyShare);
         QCOMPARE(Reading.IsDepth, Expected.IsDepth);
     }
 
