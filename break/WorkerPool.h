@@ -9,12 +9,12 @@
 #include <vector>
 
 // Threads started once for a whole search and handed one round of work at a time: a Viterbi
-// pass shares each character's work out, and starting threads for every character cost more
-// than the work. Run gives each worker its share and the calling thread share 0, and returns
-// once every share is done; what a share throws is thrown again there, by the thread that
-// waits (an exception leaving a std::thread would end the program with no word of what
-// failed). The destructor stops the workers and joins them, also while an exception from the
-// caller unwinds the search.
+// pass shares each character's work out, and starting threads for every character cost about a
+// quarter of the processor time of a depth's reading (bench_depth_break). Run gives each worker its
+// share and the calling thread share 0, and returns once every share is done; what a share throws
+// is thrown again there, by the thread that waits (an exception leaving a std::thread would end the
+// program with no word of what failed). The destructor stops the workers and joins them, also while
+// an exception from the caller unwinds the search.
 class TWorkerPool {
 public:
     // AThreads counts the calling thread: 1 starts none and runs every round on the caller.
