@@ -2,7 +2,8 @@
 // start positions, two held-out texts sent on the same key from the same start, the depth read
 // and its key broken, and the answers judged against the truth.
 //
-//   bench_depth_break [--keys N] [--row NAME] [--order K] [--beam B] [--verbose]
+//   bench_depth_break [--keys N] [--row NAME] [--order K] [--beam B] [--threads T]
+//                     [--read-only] [--verbose]
 //
 // Per row: the share of characters the reading got right (for two different messages a
 // character counts when the pair of codes is right either way round, since nothing in a depth
@@ -137,6 +138,23 @@ QString Edited(const QString& AText, std::mt19937_64& AEngine) {
     return Result.join(u' ');
 }
 
+// A fingerprint of everything a reading gives, so that two builds or thread counts can be
+// compared byte for byte from the --verbose lines.
+quint64 Digest(const TDepthReading& AReading) {
+    quint64 Hash = 0xcbf29ce484222325ULL;
+    auto Add = [&](const std::vector<quint8>& ACodes) {
+        for (quint8 c : ACodes)
+            Hash = (Hash ^ c) * 0x100000001B3ULL;
+    };
+    Add(AReading.Plain1);
+    Add(AReading.Known);
+    const QByteArray Rest = QByteArray::number(AReading.Cost, 'g', 17) + ' ' +
+                            QByteArray::number(AReading.CopyShare, 'g', 17) + ' ' +
+                            AReading.Found.toUtf8();
+    Add(std::vector<quint8>(Rest.begin(), Rest.end()));
+    return Hash;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -219,7 +237,8 @@ int main(int argc, char* argv[]) {
             const double Seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - Began).count();
             Total += Seconds;
-            Cpu += double(std::clock() - BeganCpu) / CLOCKS_PER_SEC;
+            const double ReadCpu = double(std::clock() - BeganCpu) / CLOCKS_PER_SEC;
+            Cpu += ReadCpu;
             Slowest = std::max(Slowest, Seconds);
             Depths += Reading.IsDepth;
             size_t Right = 0, Bits = 0, BitsRight = 0, KeyRight = 0;
@@ -258,11 +277,12 @@ int main(int argc, char* argv[]) {
             if (Verbose)
                 std::fprintf(stderr,
                              "%s, seed %llu: %s; %s; characters right %.3f, trusted %.3f, "
-                             "right %.4f, key characters right %.3f, %.1f s\n",
+                             "right %.4f, key characters right %.3f, %.1f s, %.1f s CPU, "
+                             "reading %016llx\n",
                              Row.Name, static_cast<unsigned long long>(Seed), Outcome,
                              qPrintable(Reading.Found), double(Right) / n, double(Bits) / (5 * n),
                              Bits ? double(BitsRight) / double(Bits) : 0.0, double(KeyRight) / n,
-                             Seconds);
+                             Seconds, ReadCpu, static_cast<unsigned long long>(Digest(Reading)));
         }
         std::printf("| %s | %d/%d | %.1f %% | %.1f %% | %.1f %% | %.2f %% | %d/%d | %d | %d | %d | "
                     "%.1f s | %.1f s | %.1f s |\n",

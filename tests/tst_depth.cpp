@@ -2,6 +2,7 @@
 #include "LorenzKeys.h"
 #include "LorenzNotation.h"
 #include "LorenzPatternBreak.h"
+#include "WorkerPool.h"
 #include "WorkerThreads.h"
 
 #include <QDir>
@@ -11,8 +12,10 @@
 #include <QTest>
 #include <atomic>
 #include <bit>
+#include <map>
 #include <new>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -65,6 +68,32 @@ TLorenzDepthReader SmallReader() {
     Search.PairBeam = 1024;
     return TLorenzDepthReader(TLanguageStats::Teleprinter(), TCodeNgrams::Teleprinter(), Search);
 }
+
+// A small depth of either kind, cheap enough for the sanitizers: one message keyed again, or
+// two different ones.
+std::pair<std::vector<quint8>, std::vector<quint8>> SmallDepth(bool ASameMessage, qsizetype n) {
+    const std::vector<quint8> Key = KeyOf(47, n);
+    const std::vector<quint8> Message = TextCodes(SKELLMAR_MESSAGE_FILE, 2 * n);
+    const std::vector<quint8> P1(Message.begin(), Message.begin() + n);
+    const std::vector<quint8> P2 = ASameMessage
+                                       ? TextCodes(SKELLMAR_MESSAGE2_FILE, n)
+                                       : std::vector<quint8>(Message.begin() + n, Message.end());
+    return {Sum(P1, Key), Sum(P2, Key)};
+}
+
+TDepthReading ReadOnThreads(bool ASameMessage, int AThreads) {
+    TDepthSearch Search;
+    Search.SameBeam = 300;
+    Search.PairBeam = 1024;
+    Search.Threads = AThreads;
+    const TLorenzDepthReader Reader(TLanguageStats::Teleprinter(), TCodeNgrams::Teleprinter(),
+                                    Search);
+    const auto [Z1, Z2] = SmallDepth(ASameMessage, 300);
+    return ASameMessage ? Reader.ReadSame(Z1, Z2) : Reader.ReadPair(Z1, Z2);
+}
+
+// The cancel a progress callback throws.
+struct ECancelled {};
 
 std::string Bletchley(const std::vector<quint8>& ACodes) {
     std::string Text;
@@ -179,6 +208,96 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::bad_alloc, Workers.Join());
         QCOMPARE(Finished.load(), 1);
         Workers.Join();
+    }
+
+    // The pool of the reader's threads: what a share throws, the caller's own or a worker's,
+    // reaches the caller once every share is done, and the pool serves the next round.
+    void WorkerPoolFailuresReachTheCaller_data() {
+        QTest::addColumn<unsigned>("Failing");
+        QTest::newRow("the caller's share") << 0u;
+        QTest::newRow("a worker's share") << 2u;
+    }
+    void WorkerPoolFailuresReachTheCaller() {
+        QFETCH(unsigned, Failing);
+        TWorkerPool Pool(3);
+        QCOMPARE(Pool.Size(), 3u);
+        std::array<std::atomic<int>, 3> Done{};
+        const auto Failure = [&](unsigned AShare) {
+            if (AShare == Failing)
+                throw std::bad_alloc();
+            ++Done[AShare];
+        };
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, Pool.Run(Failure));
+        for (unsigned w = 0; w < 3; ++w)
+            QCOMPARE(Done[w].load(), w == Failing ? 0 : 1);
+        std::array<unsigned, 3> Ran{};
+        Pool.Run([&](unsigned AShare) { Ran[AShare] = AShare + 1; });
+        QCOMPARE(Ran, (std::array<unsigned, 3>{1, 2, 3}));
+    }
+
+    // The threads share each character's work but never change the reading.
+    void SameReadingOnAnyThreads_data() {
+        QTest::addColumn<bool>("SameMessage");
+        QTest::addColumn<int>("Threads");
+        for (bool Same : {true, false})
+            for (int Threads : {2, 3})
+                QTest::addRow("%s, %d threads", Same ? "one message" : "two messages", Threads)
+                    << Same << Threads;
+    }
+    void SameReadingOnAnyThreads() {
+        QFETCH(bool, SameMessage);
+        QFETCH(int, Threads);
+        static std::map<bool, TDepthReading> Alone;
+        if (!Alone.count(SameMessage))
+            Alone[SameMessage] = ReadOnThreads(SameMessage, 1);
+        const TDepthReading& Expected = Alone[SameMessage];
+        const TDepthReading Reading = ReadOnThreads(SameMessage, Threads);
+        QVERIFY(Expected.IsDepth);
+        QCOMPARE(Reading.Plain1, Expected.Plain1);
+        QCOMPARE(Reading.Known, Expected.Known);
+        // Not the fuzzy comparison of doubles: the very same sums.
+        QVERIFY(Reading.Cost == Expected.Cost);
+        QVERIFY(Reading.CopyShare == Expected.CopyShare);
+        QCOMPARE(Reading.IsDepth, Expected.IsDepth);
+    }
+
+    // The progress callback is how a reading is cancelled: it is called on the reading's own
+    // thread, in order, and what it throws leaves Read with the workers stopped (the sanitizers
+    // see any thread or memory left behind).
+    void CancelledByProgress_data() {
+        QTest::addColumn<bool>("SameMessage");
+        QTest::addColumn<int>("Calls");
+        QTest::newRow("one message, at once") << true << 1;
+        QTest::newRow("one message, once under way") << true << 2;
+        QTest::newRow("two messages, once under way") << false << 2;
+    }
+    void CancelledByProgress() {
+        QFETCH(bool, SameMessage);
+        QFETCH(int, Calls);
+        TDepthSearch Search;
+        Search.SameBeam = 300;
+        Search.PairBeam = 1024;
+        Search.Threads = 3;
+        const TLorenzDepthReader Reader(TLanguageStats::Teleprinter(), TCodeNgrams::Teleprinter(),
+                                        Search);
+        const auto [Z1, Z2] = SmallDepth(SameMessage, 300);
+        std::vector<double> Seen;
+        bool OtherThread = false;
+        const std::thread::id Caller = std::this_thread::get_id();
+        const auto Progress = [&](double AFraction) {
+            OtherThread = OtherThread || std::this_thread::get_id() != Caller;
+            Seen.push_back(AFraction);
+            if (int(Seen.size()) == Calls)
+                throw ECancelled();
+        };
+        if (SameMessage)
+            QVERIFY_THROWS_EXCEPTION(ECancelled, Reader.Read(Z1, Z2, Progress));
+        else
+            QVERIFY_THROWS_EXCEPTION(ECancelled, Reader.ReadPair(Z1, Z2, Progress));
+        QCOMPARE(int(Seen.size()), Calls);
+        QVERIFY(!OtherThread);
+        QVERIFY(std::is_sorted(Seen.begin(), Seen.end()));
+        QVERIFY(Seen.front() > 0 && Seen.back() <= 1);
     }
 
     // Ciphertexts on different keys, or nothing at all, are not a depth.

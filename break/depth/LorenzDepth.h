@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+class TWorkerPool;
+
 // Reading a depth: two ciphertexts sent on the same key from the same start, so that
 // Z1 + Z2 = P1 + P2, read into both plain texts with the statistics of German; the key is then
 // Z1 + P1 wherever the reading is right.
@@ -34,13 +36,15 @@ struct TDepthSearch {
     int SameBeam = 1500;
     // How far one copy of a message may run ahead of the other, in characters.
     int MaxLag = 200;
-    // Threads that share the work.
+    // Threads that share the work; the reading is the same on any number of them.
     int Threads = 2;
 };
 
 class TLorenzDepthReader {
 public:
-    // Fraction done, 0 to 1.
+    // Fraction done, 0 to 1. Called on the thread that reads, at least every few tens of
+    // milliseconds of the work; an exception it throws (a cancel) ends the reading and leaves
+    // Read, with every worker thread stopped.
     using TProgress = std::function<void(double)>;
 
     explicit TLorenzDepthReader(const TLanguageStats& AStats);
@@ -60,13 +64,19 @@ public:
                            const TProgress& AProgress = {}) const;
 
 private:
+    // The same with the worker threads of the whole reading, started once.
+    TDepthReading ReadSame(TWorkerPool& APool, const std::vector<quint8>& AZ1,
+                           const std::vector<quint8>& AZ2, const TProgress& AProgress) const;
+    TDepthReading ReadPair(TWorkerPool& APool, const std::vector<quint8>& AZ1,
+                           const std::vector<quint8>& AZ2, const TProgress& AProgress) const;
     // One Viterbi pass; APrior, when given, adds a cost for each change of the first text at
     // each character.
-    TDepthReading ReadPairPass(const std::vector<quint8>& AZ1, const std::vector<quint8>& AZ2,
+    TDepthReading ReadPairPass(TWorkerPool& APool, const std::vector<quint8>& AZ1,
+                               const std::vector<quint8>& AZ2,
                                const std::vector<std::array<float, 32>>& APrior,
                                const TProgress& AProgress) const;
-    TDepthReading ReadPairFound(const std::vector<quint8>& AZ1, const std::vector<quint8>& AZ2,
-                                const TProgress& AProgress) const;
+    TDepthReading ReadPairFound(TWorkerPool& APool, const std::vector<quint8>& AZ1,
+                                const std::vector<quint8>& AZ2, const TProgress& AProgress) const;
 
     TLanguageStats FStats;
     TCodeNgrams FCodes;
