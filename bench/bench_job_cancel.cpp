@@ -3,6 +3,8 @@
 //
 //   bench_job_cancel [--row NAME] [--verbose]
 //
+// --verbose names, on standard error, each stretch of over 50 ms without a progress report.
+//
 // Each row runs its job once whole, timing it and the longest gap between two progress reports
 // on the job's thread, then again on a thread of its own, asking it to stop after 10 %, 30 %,
 // 50 %, 70 % and 90 % of the whole run's time; the table gives the milliseconds from the stop
@@ -166,8 +168,15 @@ int main(int argc, char** argv) {
         double Gap = 0;
         TJobStage GapStage = TJobStage::Setting;
         TJobControl Watched;
-        Watched.Progress = [&](TJobStage AStage, double) {
+        double Fraction = 0;
+        Watched.Progress = [&](TJobStage AStage, double AFraction) {
             const TClock::time_point Now = TClock::now();
+            // --verbose: where the quiet stretches are, for whoever makes an engine report more
+            // often.
+            if (Options.Verbose && Milliseconds(Now - Last) > 50)
+                std::fprintf(stderr, "%s: %.0f ms quiet in %s, from %.4f to %.4f\n", Row.Name,
+                             Milliseconds(Now - Last), StageName(AStage), Fraction, AFraction);
+            Fraction = AFraction;
             if (Milliseconds(Now - Last) > Gap) {
                 Gap = Milliseconds(Now - Last);
                 GapStage = AStage;
