@@ -64,6 +64,12 @@ public:
             FReport(AShare);
         }
     }
+    // The share so far once more, from inside a long step: the caller's hook may stop the
+    // break there (it throws), so it is called every few milliseconds of work.
+    void Tick() const {
+        if (FReport)
+            FReport(FShown);
+    }
 
 private:
     const std::function<void(double)>& FReport;
@@ -112,6 +118,12 @@ struct TState {
     TPattern M37, M61;
     std::vector<quint8> Moves; // whether the I wheels move after each character
     std::vector<int> Count;    // how often they have moved before each character
+    const TProgress* Progress = nullptr;
+
+    void Tick() const {
+        if (Progress)
+            Progress->Tick();
+    }
 
     int K(int t) const { return (*Key)[size_t(t)]; }
     bool Tolerant() const { return Known != nullptr; }
@@ -501,6 +513,7 @@ TPatternStep MotorsFromMoves(TState& S) {
         // Every count of crosses with a narrow beam, then the likeliest counts with a wide one.
         std::vector<std::pair<int, int>> Counts;
         for (int W = 1; W < M61_SIZE; ++W) {
+            S.Tick();
             TPattern M61;
             if (const int Cost = BeamThroughColumns(S, E, W, NARROW_BEAM, M61); Cost >= 0)
                 Counts.push_back({Cost, W});
@@ -509,6 +522,7 @@ TPatternStep MotorsFromMoves(TState& S) {
         int Best = std::numeric_limits<int>::max();
         std::vector<std::pair<int, quint64>> Ends;
         for (size_t k = 0; k < std::min(Counts.size(), size_t(WIDE_BEAM_COUNTS)); ++k) {
+            S.Tick();
             TPattern M61;
             const int Cost = BeamThroughColumns(S, E, Counts[k].second, WIDE_BEAM, M61, &Ends);
             if (Cost >= 0 && Cost < Best) {
@@ -533,6 +547,7 @@ TPatternStep MotorsFromMoves(TState& S) {
                 S.M61[size_t(x)] = (Ends[k].second >> x) & 1;
             if (S.M61 == Chosen)
                 continue;
+            S.Tick();
             MotorCost(S, E, S.M61, &S.M37);
             if (const qsizetype w = TryMotors(S, Key, Pins, Start); w < Wrong) {
                 Wrong = w;
@@ -843,6 +858,7 @@ TPatternStep RegularWithoutForcedMoves(TState& S, const TPatternStep& APeriods, 
     X2FromLimitation(S);
     TPatternStep Step = APeriods;
     for (int Pass = 0; Pass < LIMITATION_PASSES; ++Pass) {
+        S.Tick();
         const auto Before = S.Regular;
         std::vector<quint8> CanHold(size_t(S.Length), 0);
         for (int t = 1; t < S.Length; ++t)
@@ -870,6 +886,7 @@ void ComplementWeakX1Stretch(TState& ABase, TPatternStep& APeriods, double AHold
     TState Best = ABase;
     for (size_t i = 0; i < Weak.size(); ++i)
         for (size_t k = i + 1; k < Weak.size(); ++k) {
+            ABase.Tick();
             TState Other = ABase;
             for (int p = std::min(Weak[i], Weak[k]); p < std::max(Weak[i], Weak[k]); ++p)
                 Other.Regular[0][size_t(p)] ^= 1;
@@ -1092,6 +1109,7 @@ TPatternBreakResult BreakKey(TLorenzModel AModel, const std::vector<quint8>& AKe
     }
     TState Base = FirstState(AModel, AKey);
     Base.Known = AKnown;
+    Base.Progress = &Progress;
     const qsizetype Trusted = TrustedBits(Base);
     Result.Mismatches = AKnown ? Trusted : Result.KeyLength;
     const TPatternStep Periods = RegularPatternsFromPeriods(Base);
