@@ -231,6 +231,12 @@ TCribBreaker::TState::TState(const TCribBreaker& ABreaker, const std::vector<qui
         if (FProgress)
             FProgress(FDone);
     });
+    // Inside the pattern breaker's long steps the share so far once more: the caller's
+    // progress may stop the break there.
+    FPatternBreaker.SetStopCheck([this] {
+        if (FProgress)
+            FProgress(FDone);
+    });
 }
 
 void TCribBreaker::TState::Settle(TPatternBreakResult& ABroken) const {

@@ -57,22 +57,25 @@ using TPattern = std::vector<quint8>;
 // The break's progress, passed on only as it rises.
 class TProgress {
 public:
-    explicit TProgress(const std::function<void(double)>& AReport) : FReport(AReport) {}
+    TProgress(const std::function<void(double)>& AReport, const std::function<void()>& AStop)
+        : FReport(AReport), FStop(AStop) {}
     void operator()(double AShare) {
+        if (FStop)
+            FStop();
         if (FReport && AShare > FShown) {
             FShown = AShare;
             FReport(AShare);
         }
     }
-    // The share so far once more, from inside a long step: the caller's hook may stop the
-    // break there (it throws), so it is called every few milliseconds of work.
+    // From inside a long step: the caller's stop check, which may throw.
     void Tick() const {
-        if (FReport)
-            FReport(FShown);
+        if (FStop)
+            FStop();
     }
 
 private:
     const std::function<void(double)>& FReport;
+    const std::function<void()>& FStop;
     double FShown = 0;
 };
 // Shares of the work: step 1, then the rounds, then the check of the pins left open.
@@ -1097,8 +1100,9 @@ void CheckReadKeyByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
 // The break itself, for an exact key (AKnown null) or one read with errors.
 TPatternBreakResult BreakKey(TLorenzModel AModel, const std::vector<quint8>& AKey,
                              const std::vector<quint8>* AKnown,
-                             const std::function<void(double)>& AReport) {
-    TProgress Progress(AReport);
+                             const std::function<void(double)>& AReport,
+                             const std::function<void()>& AStop) {
+    TProgress Progress(AReport, AStop);
     TPatternBreakResult Result;
     Result.KeyLength = qsizetype(AKey.size());
     Result.Pins.fill(0, TLorenzWheel::PIN_COUNT);
@@ -1154,6 +1158,10 @@ TLorenzPatternBreaker::TLorenzPatternBreaker(TLorenzModel AModel) : FModel(AMode
 
 void TLorenzPatternBreaker::SetProgress(std::function<void(double)> AProgress) {
     FProgress = std::move(AProgress);
+}
+
+void TLorenzPatternBreaker::SetStopCheck(std::function<void()> ACheck) {
+    FStop = std::move(ACheck);
 }
 
 bool TLorenzPatternBreaker::SettleOpenPinsByTheText(TPatternBreakResult& AResult,
@@ -1226,10 +1234,10 @@ std::vector<quint8> TLorenzPatternBreaker::KeyStream(TLorenzModel AModel, const 
 }
 
 TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey) const {
-    return BreakKey(FModel, AKey, nullptr, FProgress);
+    return BreakKey(FModel, AKey, nullptr, FProgress, FStop);
 }
 
 TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey,
                                                  const std::vector<quint8>& AKnown) const {
-    return BreakKey(FModel, AKey, &AKnown, FProgress);
+    return BreakKey(FModel, AKey, &AKnown, FProgress, FStop);
 }

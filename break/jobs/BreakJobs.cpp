@@ -160,6 +160,7 @@ bool TryDepthModel(const TDepthJob& AJob, TLorenzModel AModel, size_t AIndex, TD
     AProgress.Trying(AModel);
     TLorenzPatternBreaker Breaker(AModel);
     Breaker.SetProgress(AProgress.Part(TJobStage::DepthPatterns, AIndex, AJob.Models.size()));
+    Breaker.SetStopCheck([&AProgress] { AProgress.CheckStop(); });
     AOut.Broken = Breaker.Break(AOut.Reading.Key, AOut.Reading.Known);
     AProgress.CheckStop();
     AProgress.Show(TJobStage::DepthPatterns, AModel,
