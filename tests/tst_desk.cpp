@@ -184,8 +184,8 @@ private Q_SLOTS:
     // Cancel frees the window at once and says so; the worker ends soon after, and what it
     // sends late changes nothing.
     void cancelAnswersAtOnce() {
-        // Random codes under every model: no setting stands out, so the job runs through them
-        // all, far longer than the cancel takes.
+        // The patterns from the ciphertext alone, on 12,000 random codes: the rectangle alone
+        // takes far longer than the cancel.
         std::mt19937 Random(1944);
         std::vector<quint8> Codes(12000);
         for (quint8& Code : Codes)
@@ -193,7 +193,8 @@ private Q_SLOTS:
         Get<TMemo>("CipherEdit")->SetText(QString::fromStdString(CodesToBletchley(Codes)));
         Choose("InBox", QStringLiteral("bletchley"));
         Choose("OutBox", QStringLiteral("ita2"));
-        Choose("ModelBox", QStringLiteral("auto"));
+        Choose("ModelBox", QStringLiteral("sz40"));
+        Choose("JobBox", QStringLiteral("Break the patterns from the ciphertext alone"));
         Run();
         QVERIFY(!Ended());
         QTRY_VERIFY_WITH_TIMEOUT(!Get<QLabel>("StageLabel")->text().contains(u"starting"),

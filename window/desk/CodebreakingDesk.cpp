@@ -1,6 +1,7 @@
 #include "CodebreakingDesk.h"
 
 #include "BreakRefusals.h"
+#include "CodeNgrams.h"
 #include "LorenzKeys.h"
 #include "LorenzMachine.h"
 #include "LorenzSZ40.h"
@@ -507,10 +508,17 @@ TDeskJobInput TCodebreakingDesk::ReadJob() {
     const TLorenzMachine& Table = Configuration();
     Job.Cipher = CodesOfText(FJobCipherText, In, Table);
     Job.Stats = PlainTextStats(In, Out, Table);
+    // German written the other way, for the setting's check that it does not read better so;
+    // and the code n-grams the depth is read with, in the plain text's way of writing.
+    const bool Typed =
+        Out == TNotation::Text || (Out == TNotation::Bletchley && In == TNotation::Text);
+    Job.OtherTyped = !Typed;
     switch (Job.Kind) {
     case TDeskJobKind::Set:
         Job.Pins = FWheelFileEdit->text().isEmpty() ? Table.WheelCollection()->Pindata()
                                                     : LoadWheelFile(FWheelFileEdit->text());
+        Job.OtherStats =
+            Typed ? TLanguageStats::Teleprinter() : TLanguageStats::FromCodeTable(Table);
         break;
     case TDeskJobKind::Crib:
         if (FCribEdit->toPlainText().isEmpty())
@@ -524,6 +532,9 @@ TDeskJobInput TCodebreakingDesk::ReadJob() {
             throw ESkellmarError(QStringLiteral("There is no second ciphertext: paste the "
                                                 "message sent on the same key, or open it."));
         Job.Second = CodesOfText(FDepthEdit->toPlainText(), In, Table);
+        Job.Codes = Typed ? TCodeNgrams::FromCodes(
+                                [&Table](char16_t AUnit) { return Table.CodeOfUnit(AUnit); })
+                          : TCodeNgrams::Teleprinter();
         break;
     case TDeskJobKind::CipherText:
         for (int k = 0; k < FAlsoList->count(); ++k) {
@@ -642,16 +653,14 @@ void TCodebreakingDesk::ShowProgress(const QString& AStage, double AFraction) {
 
 void TCodebreakingDesk::ShowEvidence(const TDeskEvidence& AEvidence) {
     const QString Model = ModelName(AEvidence.Model);
-    if (AEvidence.Runs) {
-        const TBreakResult Runs = *AEvidence.Runs;
-        const QString Title = QStringLiteral("skellmar --desk --model %1: the runs").arg(Model);
-        FRunsPlot->Show(
-            [Runs, Title](TPlotFormat AFormat) { return DrawBreakPlot(Runs, Title, AFormat); },
-            Runs.Found()
-                ? QStringLiteral("Under %1 every run chose a setting that stands out.").arg(Model)
-                : QStringLiteral("Under %1 no setting stands out.").arg(Model));
-        FTabs->setCurrentWidget(FRunsPlot);
-    }
+    // The runs of the setting take a fraction of a second: each is named as it comes, and the
+    // picture is drawn from the whole result, checks and all, at the end.
+    for (const TBreakRun& Run : AEvidence.Runs)
+        FStageLabel->setText(QStringLiteral("%1: %2, %3σ")
+                                 .arg(RunTitle(Run), RunChoice(Run))
+                                 .arg(Run.BestSigma(), 0, 'f', 1));
+    if (!AEvidence.Found.isEmpty())
+        FStageLabel->setText(AEvidence.Found);
     if (AEvidence.Rectangle) {
         const TRegularPatterns Patterns = *AEvidence.Rectangle;
         const TLorenzModel Chosen = AEvidence.Model;
@@ -703,6 +712,16 @@ QString TCodebreakingDesk::Decipher(const TDeskOutcome& AOutcome) const {
 void TCodebreakingDesk::ShowOutcome(const TDeskOutcome& AOutcome) {
     FWorker.join();
     FOutcome = AOutcome;
+    if (AOutcome.Setting) {
+        const TBreakResult Runs = *AOutcome.Setting;
+        const QString Model = ModelName(AOutcome.Model);
+        const QString Title = QStringLiteral("skellmar --desk --model %1: the runs").arg(Model);
+        FRunsPlot->Show(
+            [Runs, Title](TPlotFormat AFormat) { return DrawBreakPlot(Runs, Title, AFormat); },
+            Runs.Found()
+                ? QStringLiteral("Every run under %1, and the setting it chose.").arg(Model)
+                : QStringLiteral("Under %1 no setting stands out.").arg(Model));
+    }
     FProgress->setValue(AOutcome.Verdict == TDeskVerdict::Done ? 1000 : 0);
     switch (AOutcome.Verdict) {
     case TDeskVerdict::Cancelled:
@@ -733,13 +752,14 @@ void TCodebreakingDesk::ShowOutcome(const TDeskOutcome& AOutcome) {
                 Pattern +=
                     AOutcome.Pins[size_t(First + k)] == 1 ? QLatin1Char('x') : QLatin1Char('.');
             QString Line = QStringLiteral("%1  %2").arg(WheelName(w), -4).arg(Pattern, -61);
-            if (AOutcome.Sureness)
-                Line += QStringLiteral("  %1% sure")
-                            .arg(std::lround((*AOutcome.Sureness)[size_t(w)] * 100));
+            if (const std::optional<double> Sure = AOutcome.Sureness[size_t(w)])
+                Line += QStringLiteral("  %1 % sure").arg(std::lround(*Sure * 100));
             Lines << Line;
         }
-        if (!AOutcome.Sureness)
-            Lines << QString() << QStringLiteral("(the patterns of the wheel file, as given)");
+        Lines << QString();
+        if (FJob.Kind == TDeskJobKind::Set)
+            Lines << QStringLiteral("(the patterns of the wheel file, as given)");
+        Lines << AOutcome.Steps;
         FPatternsView->setPlainText(Lines.join(QLatin1Char('\n')));
         FPlainView->setPlainText(Decipher(AOutcome));
         statusBar()->showMessage(QStringLiteral("Found: %1").arg(StartListText(AOutcome.Start)));

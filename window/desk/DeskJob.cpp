@@ -1,117 +1,270 @@
 #include "DeskJob.h"
 
 #include "BreakRefusals.h"
+#include "JobWords.h"
 #include "LorenzKeys.h"
 #include "LorenzMachine.h"
 
-#include <QLocale>
+#include <cmath>
 #include <string>
 
 namespace {
 
-// Thrown from an engine's progress hook once a stop was asked for; engines let it through.
-struct TStopped {};
+QString StageName(TJobStage AStage) {
+    switch (AStage) {
+    case TJobStage::Setting:
+        return QStringLiteral("setting the wheels");
+    case TJobStage::Rectangle:
+        return QStringLiteral("the rectangle: the X patterns");
+    case TJobStage::DeChi:
+        return QStringLiteral("the de-chi: the motor and Ψ patterns");
+    case TJobStage::Crib:
+        return QStringLiteral("the patterns from the key under the crib");
+    case TJobStage::DepthRead:
+        return QStringLiteral("reading the depth");
+    case TJobStage::DepthPatterns:
+        return QStringLiteral("the patterns from the key of the depth");
+    case TJobStage::Checks:
+        return QStringLiteral("the checks");
+    }
+    return QString();
+}
 
-TLorenzModel ModelOfResult(const TDeskJobInput& AInput, const TLorenzBreaker& ABreaker,
-                           const TBreakResult& AResult) {
-    (void)AInput;
-    return ABreaker.Settings(AResult.Start).Model;
+// The wheels that move every character: the X wheels on the SZ machines, the Ψ wheels on the
+// window's own.
+int RegularWheel(TLorenzModel AModel, int AImpulse) {
+    return (AModel == TLorenzModel::Skellmar ? PSI1_INDEX : X1_INDEX) + AImpulse;
+}
+
+// The job's control as the desk's: its stage in words with the model tried, and each stage's
+// evidence in the form the plots draw. AKey is filled as the key becomes known.
+TJobControl JobControl(const TDeskJobControl& AControl, TLorenzModel& AModel,
+                       std::vector<quint8>& AKey) {
+    TJobControl Control;
+    Control.Stop = AControl.Stop;
+    Control.Trying = [&AModel](TLorenzModel AThis) { AModel = AThis; };
+    Control.Progress = [&AControl, &AModel](TJobStage AStage, double AFraction) {
+        if (AControl.Progress)
+            AControl.Progress(QStringLiteral("%1 (%2)").arg(StageName(AStage), ModelName(AModel)),
+                              AFraction);
+    };
+    Control.Evidence = [&AControl, &AKey](const TJobEvidence& AEvidence) {
+        if (AEvidence.Stage == TJobStage::DepthRead)
+            AKey = AEvidence.Reading.Key;
+        if (!AControl.Evidence)
+            return;
+        TDeskEvidence Evidence;
+        Evidence.Model = AEvidence.Model;
+        switch (AEvidence.Stage) {
+        case TJobStage::Setting:
+            Evidence.Runs = AEvidence.Runs;
+            break;
+        case TJobStage::Rectangle:
+            Evidence.Rectangle = AEvidence.Regular;
+            break;
+        case TJobStage::Crib:
+        case TJobStage::DepthPatterns:
+            Evidence.Key = AKey;
+            Evidence.Rows = AEvidence.Patterns;
+            break;
+        case TJobStage::DepthRead:
+            Evidence.Found = AEvidence.Reading.Found;
+            break;
+        case TJobStage::DeChi:
+        case TJobStage::Checks:
+            break;
+        }
+        AControl.Evidence(Evidence);
+    };
+    return Control;
+}
+
+TDeskVerdict VerdictOf(TJobVerdict AVerdict) {
+    switch (AVerdict) {
+    case TJobVerdict::Done:
+        return TDeskVerdict::Done;
+    case TJobVerdict::Cancelled:
+        return TDeskVerdict::Cancelled;
+    case TJobVerdict::Refused:
+        break;
+    }
+    return TDeskVerdict::Refused;
+}
+
+void NoteSteps(const TPatternBreakResult& ABroken, TDeskOutcome& AOutcome) {
+    for (const TPatternStep& Step : ABroken.Steps)
+        AOutcome.Steps << QStringLiteral("%1: %2 (%3 % sure)")
+                              .arg(Step.Name, Step.Found)
+                              .arg(std::lround(100 * Step.Sureness));
+}
+
+QString MessageRefusal(const std::vector<quint8>& ACodes, const QString& AWhose) {
+    const QString NoCipher = NoMachineSends(ACodes);
+    return NoCipher.isEmpty() || AWhose.isEmpty() ? NoCipher
+                                                  : QStringLiteral("%1: %2").arg(AWhose, NoCipher);
 }
 
 TDeskOutcome RunSet(const TDeskJobInput& AInput, const TDeskJobControl& AControl) {
+    TSetJob Job;
+    Job.Cipher = AInput.Cipher;
+    Job.Pins = AInput.Pins;
+    Job.Models = AInput.Models;
+    Job.Auto = AInput.Auto;
+    Job.P5 = AInput.P5;
+    Job.Stats = AInput.Stats;
+    Job.OtherStats = AInput.OtherStats;
+    Job.OtherTyped = AInput.OtherTyped;
+    TLorenzModel Model = Job.Models.front();
+    std::vector<quint8> Key;
+    const TSetJobResult Result = RunSetJob(Job, JobControl(AControl, Model, Key));
     TDeskOutcome Outcome;
-    Outcome.P5 = AInput.P5;
-    Outcome.Pins = AInput.Pins;
-    if (const QString NoCipher = NoMachineSends(AInput.Cipher); !NoCipher.isEmpty()) {
-        Outcome.Words = NoCipher;
-        return Outcome;
-    }
-    TBreakResult Last;
-    for (TLorenzModel Model : AInput.Models) {
-        Outcome.Model = Model;
-        TLorenzBreaker Breaker(AInput.Pins, Model, AInput.Stats, AInput.P5);
-        const QString Stage = QStringLiteral("setting the wheels (%1)").arg(ModelName(Model));
-        Last = Breaker.Break(AInput.Cipher.data(), qsizetype(AInput.Cipher.size()),
-                             [&](double AFraction) {
-                                 if (AControl.Stop.stop_requested())
-                                     throw TStopped();
-                                 if (AControl.Progress)
-                                     AControl.Progress(Stage, AFraction);
-                             });
-        if (AControl.Evidence) {
-            TDeskEvidence Evidence;
-            Evidence.Model = Model;
-            Evidence.Runs = Last;
-            AControl.Evidence(Evidence);
-        }
-        if (Last.Found()) {
-            Outcome.Verdict = TDeskVerdict::Done;
-            Outcome.Model = ModelOfResult(AInput, Breaker, Last);
-            Outcome.Start = Last.Start;
-            Outcome.Summary =
-                QStringLiteral("set: %1, the decipherment scoring %2σ over %3, its weakest "
-                               "impulse %4σ")
-                    .arg(StartListText(Last.Start))
-                    .arg(Last.Sigma, 0, 'f', 1)
-                    .arg(CountOf(Last.LettersUsed, QStringLiteral("letter"),
-                                 QStringLiteral("letters")))
-                    .arg(Last.WeakestSigma, 0, 'f', 1);
-            return Outcome;
-        }
-    }
-    const QLocale English(QLocale::English);
-    if (AInput.Auto)
-        Outcome.Words = NoModelFits(TBreakWay::Setting, AInput.Models, AInput.P5) +
-                        QStringLiteral(", and under none does a setting stand out");
-    else
-        Outcome.Words =
-            QStringLiteral("no setting stands out: the best decipherment scores %1σ over %2, "
-                           "its weakest impulse %3σ where %4σ is needed")
-                .arg(Last.Sigma, 0, 'f', 1)
-                .arg(CountOf(Last.LettersUsed, QStringLiteral("letter"), QStringLiteral("letters")))
-                .arg(Last.WeakestSigma, 0, 'f', 1)
-                .arg(TLorenzBreaker::IMPULSE_SIGMA, 0, 'f', 0);
-    Outcome.Words +=
-        QStringLiteral(". Try: a longer message (about %1 letters on this machine), the wheel "
-                       "file of the right month, another model or notation, or P5.")
-            .arg(English.toString(TLorenzBreaker::LettersNeeded(Outcome.Model)));
+    Outcome.Verdict = VerdictOf(Result.Verdict);
+    Outcome.Model = Result.Settings.Model;
+    Outcome.P5 = Result.Settings.P5;
+    Outcome.Pins = Result.Pins;
+    Outcome.Start = Result.Result.Start;
+    if (Result.Verdict != TJobVerdict::Cancelled)
+        Outcome.Setting = Result.Result;
+    if (Result.Verdict == TJobVerdict::Refused)
+        Outcome.Words = SetRefusalText(Job, Result);
+    const TBreakResult& Set = Result.Result;
+    Outcome.Summary =
+        QStringLiteral("set: %1, the decipherment scoring %2σ over %3, its weakest "
+                       "impulse %4σ; %5 s")
+            .arg(StartListText(Set.Start))
+            .arg(Set.Sigma, 0, 'f', 1)
+            .arg(CountOf(Set.LettersUsed, QStringLiteral("letter"), QStringLiteral("letters")))
+            .arg(Set.WeakestSigma, 0, 'f', 1)
+            .arg(Result.Seconds, 0, 'f', 2);
     return Outcome;
+}
+
+TDeskOutcome RunCrib(const TDeskJobInput& AInput, const TDeskJobControl& AControl) {
+    TCribJob Job;
+    Job.Cipher = AInput.Cipher;
+    Job.Crib = AInput.Crib;
+    Job.Known = AInput.Known;
+    Job.At = AInput.At;
+    Job.Models = AInput.Models;
+    Job.Auto = AInput.Auto;
+    Job.P5 = AInput.P5;
+    Job.Stats = AInput.Stats;
+    TLorenzModel Model = Job.Models.front();
+    // The key under the crib, as the job reads it, for the picture of its rows.
+    std::vector<quint8> Key(Job.Crib.size(), 0);
+    for (size_t i = 0; i < Job.Crib.size() && size_t(Job.At) + i < Job.Cipher.size(); ++i)
+        if (i < Job.Known.size() && Job.Known[i])
+            Key[i] = Job.Cipher[size_t(Job.At) + i] ^ Job.Crib[i];
+    const TCribJobResult Result = RunCribJob(Job, JobControl(AControl, Model, Key));
+    TDeskOutcome Outcome;
+    Outcome.Verdict = VerdictOf(Result.Verdict);
+    Outcome.Model = Result.Model;
+    Outcome.Pins = Result.Result.Broken.Pins;
+    Outcome.Start = Result.Result.Start;
+    NoteSteps(Result.Result.Broken, Outcome);
+    Outcome.Steps << Result.Result.Notes;
+    if (Result.Verdict == TJobVerdict::Refused)
+        Outcome.Words = CribRefusalText(Job, Result);
+    Outcome.Summary = QStringLiteral("broken: every pin and %1 from %2 of key")
+                          .arg(StartListText(Outcome.Start))
+                          .arg(CountOf(qsizetype(Job.Crib.size()), QStringLiteral("character"),
+                                       QStringLiteral("characters")));
+    return Outcome;
+}
+
+TDeskOutcome RunDepth(const TDeskJobInput& AInput, const TDeskJobControl& AControl) {
+    TDepthJob Job;
+    Job.Z1 = AInput.Cipher;
+    Job.Z2 = AInput.Second;
+    Job.Models = AInput.Models;
+    Job.Auto = AInput.Auto;
+    Job.Stats = AInput.Stats;
+    Job.Codes = AInput.Codes;
+    TLorenzModel Model = Job.Models.front();
+    std::vector<quint8> Key;
+    const TDepthJobResult Result = RunDepthJob(Job, JobControl(AControl, Model, Key));
+    TDeskOutcome Outcome;
+    Outcome.Verdict = VerdictOf(Result.Verdict);
+    Outcome.Model = Result.Model;
+    Outcome.Pins = Result.Broken.Pins;
+    Outcome.Start = Result.Settings.Start;
+    NoteSteps(Result.Broken, Outcome);
+    if (Result.Verdict == TJobVerdict::Refused)
+        Outcome.Words = DepthRefusalText(Job, Result);
+    Outcome.Summary = QStringLiteral("broken: every pin and %1 from the depth (%2)")
+                          .arg(StartListText(Outcome.Start), Result.Reading.Found);
+    return Outcome;
+}
+
+TDeskOutcome RunCipherText(const TDeskJobInput& AInput, const TDeskJobControl& AControl) {
+    TCipherTextJob Job;
+    Job.Messages.push_back(AInput.Cipher);
+    Job.Messages.insert(Job.Messages.end(), AInput.Also.begin(), AInput.Also.end());
+    Job.Models = AInput.Models;
+    Job.Auto = AInput.Auto;
+    Job.Stats = AInput.Stats;
+    TLorenzModel Model = Job.Models.front();
+    std::vector<quint8> Key;
+    const TCipherTextJobResult Result = RunCipherTextJob(Job, JobControl(AControl, Model, Key));
+    TDeskOutcome Outcome;
+    Outcome.Verdict = VerdictOf(Result.Verdict);
+    Outcome.Model = Result.Model;
+    Outcome.Pins = Result.Broken.Pins;
+    if (!Result.Broken.Starts.empty())
+        Outcome.Start = Result.Broken.Starts.front();
+    for (int j = 0; j < IMPULSES; ++j)
+        Outcome.Sureness[size_t(RegularWheel(Result.Model, j))] =
+            Result.Broken.Regular.Sureness[size_t(j)];
+    if (!Result.Broken.Regular.Summary.isEmpty())
+        Outcome.Steps << Result.Broken.Regular.Summary;
+    if (Result.Verdict == TJobVerdict::Refused)
+        Outcome.Words = CipherTextRefusalText(Job, Result);
+    Outcome.Summary = Result.Broken.Summary;
+    return Outcome;
+}
+
+// The refusals skellmar-break makes before any work, on the messages as read.
+QString RefusalBeforeWork(const TDeskJobInput& AInput) {
+    if (const QString Why = MessageRefusal(AInput.Cipher, QString()); !Why.isEmpty())
+        return Why;
+    if (AInput.Kind == TDeskJobKind::Depth)
+        return MessageRefusal(AInput.Second, QStringLiteral("the second ciphertext"));
+    if (AInput.Kind == TDeskJobKind::CipherText)
+        for (size_t k = 0; k < AInput.Also.size(); ++k)
+            if (const QString Why =
+                    MessageRefusal(AInput.Also[k], QStringLiteral("further message %1").arg(k + 1));
+                !Why.isEmpty())
+                return Why;
+    return QString();
 }
 
 } // namespace
 
 TDeskOutcome RunDeskJob(const TDeskJobInput& AInput, const TDeskJobControl& AControl) {
+    TDeskOutcome Refused;
     try {
+        if (const QString Why = RefusalBeforeWork(AInput); !Why.isEmpty()) {
+            Refused.Words = Why;
+            return Refused;
+        }
         switch (AInput.Kind) {
         case TDeskJobKind::Set:
             return RunSet(AInput, AControl);
         case TDeskJobKind::Crib:
+            return RunCrib(AInput, AControl);
         case TDeskJobKind::Depth:
+            return RunDepth(AInput, AControl);
         case TDeskJobKind::CipherText:
-            break;
+            return RunCipherText(AInput, AControl);
         }
-        TDeskOutcome Outcome;
-        Outcome.Words = QStringLiteral("this job is not in the desk yet: use skellmar-break "
-                                       "--break-wheels for it.");
-        return Outcome;
-    } catch (const TStopped&) {
-        TDeskOutcome Outcome;
-        Outcome.Verdict = TDeskVerdict::Cancelled;
-        Outcome.Words = QStringLiteral("cancelled");
-        return Outcome;
     } catch (const ESkellmarError& E) {
-        TDeskOutcome Outcome;
-        Outcome.Words = E.Message();
-        return Outcome;
+        Refused.Words = E.Message();
     } catch (const std::bad_alloc&) {
-        TDeskOutcome Outcome;
-        Outcome.Words = QStringLiteral("not enough memory");
-        return Outcome;
+        Refused.Words = QStringLiteral("not enough memory");
     } catch (const std::exception& E) {
-        TDeskOutcome Outcome;
-        Outcome.Words = QString::fromLocal8Bit(E.what());
-        return Outcome;
+        Refused.Words = QString::fromLocal8Bit(E.what());
     }
+    return Refused;
 }
 
 std::vector<quint8> CodesOfText(const QString& AText, TNotation ANotation,

@@ -1,9 +1,10 @@
 #pragma once
 
 // What the desk hands its worker and gets back: a job's inputs as codes already read, and its
-// outcome as the window shows it. The job itself runs the codebreaking engines; the window
-// never calls them.
+// outcome as the window shows it. The jobs of break/jobs run the engines and JobWords words
+// their refusals, as for skellmar-break; the window never calls an engine itself.
 
+#include "BreakJobs.h"
 #include "LanguageStats.h"
 #include "LorenzBreak.h"
 #include "LorenzModel.h"
@@ -12,6 +13,7 @@
 #include "LorenzRectangle.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
@@ -35,15 +37,21 @@ struct TDeskJobInput {
     qsizetype At = 0;                      // Crib: the character the crib starts at, 0-based
     std::vector<quint8> Second;            // Depth: the second ciphertext
     std::vector<std::vector<quint8>> Also; // CipherText: further messages of the same day
+    // Set: German written the other way (OtherTyped: typed through the code table), for the
+    // check that the decipherment does not read far better so.
+    std::optional<TLanguageStats> OtherStats;
+    bool OtherTyped = false;
+    std::optional<TCodeNgrams> Codes; // Depth: the code n-grams of the plain text's notation
 };
 
 // A stage's evidence as it finishes, for the plots: whichever the stage gave.
 struct TDeskEvidence {
     TLorenzModel Model = TLorenzModel::SZ40;
-    std::optional<TBreakResult> Runs;          // the setting's runs
+    std::vector<TBreakRun> Runs;               // the setting's runs under Model
     std::optional<TRegularPatterns> Rectangle; // the rectangle's convergence
     std::vector<quint8> Key;                   // the key the rows are drawn from
     std::optional<TPatternBreakResult> Rows;   // ΔK in rows of each period
+    QString Found;                             // a stage's finding in words, when it has one
 };
 
 enum class TDeskVerdict { Done, Refused, Cancelled };
@@ -55,14 +63,18 @@ struct TDeskOutcome {
     bool P5 = false;
     TPinArray Pins;
     std::array<int, WHEEL_COUNT> Start{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    // How sure the break is of each wheel's pattern, 0 to 1; empty when the patterns were
-    // given (setting only).
-    std::optional<std::array<double, WHEEL_COUNT>> Sureness;
+    // How sure the break is of each wheel's pattern, 0 to 1, where it says; and the break's
+    // steps with how sure each is. Both empty when the patterns were given (setting only).
+    std::array<std::optional<double>, WHEEL_COUNT> Sureness;
+    QStringList Steps;
     QString Summary; // one line on what was found
+    // The setting's result whole, for the picture of its runs, whether or not it set.
+    std::optional<TBreakResult> Setting;
 };
 
 struct TDeskJobControl {
     std::stop_token Stop;
+    // The stage in words ("setting the wheels under sz40") and the share of it done.
     std::function<void(const QString& AStage, double AFraction)> Progress;
     std::function<void(const TDeskEvidence&)> Evidence;
 };
