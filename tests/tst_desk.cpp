@@ -152,9 +152,10 @@ private Q_SLOTS:
         QVERIFY2(Get<QLabel>("StartLabel")->text().contains(QStringLiteral("M37=21 M61=3")),
                  qPrintable(Get<QLabel>("StartLabel")->text()));
         QCOMPARE(Get<QPlainTextEdit>("PlainView")->toPlainText(), Expected);
-        QVERIFY(Get<QPlainTextEdit>("PatternsView")
-                    ->toPlainText()
-                    .contains(QStringLiteral("the patterns of the wheel file, as given")));
+        QVERIFY(
+            Get<QLabel>("NotesLabel")
+                ->text()
+                .contains(QStringLiteral("The patterns are those of the wheel file, as given.")));
 
         // The runs' picture, in either format by the name; another name is refused.
         TPlotView* Runs = Get<TPlotView>("RunsPlot");

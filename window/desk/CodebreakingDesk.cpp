@@ -348,6 +348,10 @@ QWidget* TCodebreakingDesk::BuildResult() {
     FPatternsView->setReadOnly(true);
     FPatternsView->setLineWrapMode(QPlainTextEdit::NoWrap);
     FPatternsView->setFont(Fixed(1.15));
+    FNotesLabel = new QLabel(Result);
+    FNotesLabel->setObjectName(QStringLiteral("NotesLabel"));
+    FNotesLabel->setWordWrap(true);
+    FNotesLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     FPlainView = new QPlainTextEdit(Result);
     FPlainView->setObjectName(QStringLiteral("PlainView"));
     FPlainView->setReadOnly(true);
@@ -367,6 +371,7 @@ QWidget* TCodebreakingDesk::BuildResult() {
     Layout->addWidget(FStartLabel);
     Layout->addWidget(new QLabel(QStringLiteral("Patterns (x a cross, . a dot):"), Result));
     Layout->addWidget(FPatternsView, 1);
+    Layout->addWidget(FNotesLabel);
     Layout->addWidget(new QLabel(QStringLiteral("Decipherment:"), Result));
     Layout->addWidget(FPlainView, 1);
     Layout->addLayout(Buttons);
@@ -756,10 +761,11 @@ void TCodebreakingDesk::ShowOutcome(const TDeskOutcome& AOutcome) {
                 Line += QStringLiteral("  %1 % sure").arg(std::lround(*Sure * 100));
             Lines << Line;
         }
-        Lines << QString();
+        QStringList Notes{AOutcome.Summary};
         if (FJob.Kind == TDeskJobKind::Set)
-            Lines << QStringLiteral("(the patterns of the wheel file, as given)");
-        Lines << AOutcome.Steps;
+            Notes << QStringLiteral("The patterns are those of the wheel file, as given.");
+        Notes << AOutcome.Steps;
+        FNotesLabel->setText(Notes.join(QLatin1Char('\n')));
         FPatternsView->setPlainText(Lines.join(QLatin1Char('\n')));
         FPlainView->setPlainText(Decipher(AOutcome));
         statusBar()->showMessage(QStringLiteral("Found: %1").arg(StartListText(AOutcome.Start)));
@@ -787,6 +793,7 @@ void TCodebreakingDesk::ClearResult() {
     FVerdictLabel->setText(QStringLiteral("No job has run yet."));
     FStartLabel->clear();
     FPatternsView->clear();
+    FNotesLabel->clear();
     FPlainView->clear();
     for (TPlotView* Plot : {FRunsPlot, FRectanglePlot, FRowsPlot})
         Plot->Clear();

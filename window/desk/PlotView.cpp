@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
@@ -16,6 +17,9 @@ namespace {
 // Letters for a room: the window's own font, this much larger.
 constexpr double TITLE_SCALE = 1.6;
 constexpr double CAPTION_SCALE = 1.25;
+// A click enlarges a part of the picture this much: a panel of the setting's runs (one of four
+// across) then fills most of the view.
+constexpr double ZOOM = 3.5;
 
 QFont Scaled(QFont AFont, double AScale, bool ABold) {
     AFont.setPointSizeF(AFont.pointSizeF() * AScale);
@@ -54,9 +58,11 @@ TPlotView::~TPlotView() = default;
 void TPlotView::Show(TDraw ADraw, const QString& ACaption) {
     FDraw = std::move(ADraw);
     FRenderer.reset();
+    FZoom = QRectF();
     try {
         FRenderer = std::make_unique<QSvgRenderer>(FDraw(TPlotFormat::Svg));
-        FCaption->setText(ACaption + QStringLiteral("\n") + FAxes);
+        FCaption->setText(ACaption + QStringLiteral("\n") + FAxes +
+                          QStringLiteral(" Click the picture to enlarge a part of it."));
     } catch (const ESkellmarError& E) {
         FCaption->setText(E.Message());
     }
@@ -67,6 +73,7 @@ void TPlotView::Show(TDraw ADraw, const QString& ACaption) {
 void TPlotView::Clear() {
     FDraw = nullptr;
     FRenderer.reset();
+    FZoom = QRectF();
     FCaption->setText(FEmpty);
     FSave->setEnabled(false);
     update();
@@ -101,11 +108,54 @@ void TPlotView::SaveClick() {
         QMessageBox::warning(this, QStringLiteral("Skellmar Codebreaking"), Refusal);
 }
 
-void TPlotView::paintEvent(QPaintEvent* /*AEvent*/) {
-    QPainter P(this);
+QRect TPlotView::PictureArea() const {
     const int Top = FTitle->geometry().bottom() + 6;
     const int Bottom = std::min(FCaption->geometry().top(), FSave->geometry().top()) - 6;
-    const QRect Area(8, Top, width() - 16, Bottom - Top);
+    return QRect(8, Top, width() - 16, Bottom - Top);
+}
+
+QRectF TPlotView::ShownPart() const {
+    return FZoom.isEmpty() ? QRectF(QPointF(0, 0), FRenderer->defaultSize()) : FZoom;
+}
+
+QRectF TPlotView::Target() const {
+    // The part shown, as large as fits, its shape kept.
+    const QRect Area = PictureArea();
+    const QSizeF Part = ShownPart().size();
+    const double Scale = std::min(Area.width() / Part.width(), Area.height() / Part.height());
+    const QSizeF Shown = Part * Scale;
+    return QRectF(Area.x() + (Area.width() - Shown.width()) / 2, Area.y(), Shown.width(),
+                  Shown.height());
+}
+
+void TPlotView::mousePressEvent(QMouseEvent* AEvent) {
+    if (!FRenderer || !FRenderer->isValid() || AEvent->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(AEvent);
+    if (!FZoom.isEmpty()) {
+        FZoom = QRectF();
+    } else {
+        const QRectF Shown = Target();
+        if (!Shown.contains(AEvent->position()))
+            return;
+        const QSizeF Whole = FRenderer->defaultSize();
+        const QPointF At((AEvent->position().x() - Shown.x()) / Shown.width() * Whole.width(),
+                         (AEvent->position().y() - Shown.y()) / Shown.height() * Whole.height());
+        // The part keeps the view's own shape, so that it fills the view.
+        const QRect Area = PictureArea();
+        double Width = Whole.width() / ZOOM;
+        double Height = Width * Area.height() / std::max(1, Area.width());
+        Height = std::min(Height, Whole.height());
+        Width = std::min(Width, Whole.width());
+        const double Left = std::clamp(At.x() - Width / 2, 0.0, Whole.width() - Width);
+        const double Top = std::clamp(At.y() - Height / 2, 0.0, Whole.height() - Height);
+        FZoom = QRectF(Left, Top, Width, Height);
+    }
+    update();
+}
+
+void TPlotView::paintEvent(QPaintEvent* /*AEvent*/) {
+    QPainter P(this);
+    const QRect Area = PictureArea();
     if (Area.height() < 20 || Area.width() < 20)
         return;
     if (!FRenderer || !FRenderer->isValid()) {
@@ -113,12 +163,8 @@ void TPlotView::paintEvent(QPaintEvent* /*AEvent*/) {
         P.drawRect(Area.adjusted(0, 0, -1, -1));
         return;
     }
-    // The whole picture, as large as fits, its shape kept.
-    const QSizeF Picture = FRenderer->defaultSize();
-    const double Scale = std::min(Area.width() / Picture.width(), Area.height() / Picture.height());
-    const QSizeF Shown = Picture * Scale;
-    const QRectF Target(Area.x() + (Area.width() - Shown.width()) / 2, Area.y(), Shown.width(),
-                        Shown.height());
     P.setRenderHint(QPainter::Antialiasing);
-    FRenderer->render(&P, Target);
+    P.setClipRect(Area);
+    FRenderer->setViewBox(ShownPart());
+    FRenderer->render(&P, Target());
 }

@@ -36,9 +36,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
+    // A click on the picture enlarges the part around it, so that one panel of many fills the
+    // view; a second click shows the whole again.
+    void mousePressEvent(QMouseEvent* AEvent) override;
 
 private:
     void SaveClick();
+    // Where the picture is drawn, and the part of it shown there (all of it unless enlarged).
+    QRect PictureArea() const;
+    QRectF ShownPart() const;
+    QRectF Target() const;
 
     QLabel* FTitle;
     QLabel* FCaption;
@@ -48,4 +55,5 @@ private:
     TDraw FDraw;
     std::unique_ptr<QSvgRenderer> FRenderer;
     TFileNameQuery FFileNameQuery;
+    QRectF FZoom; // the enlarged part in the picture's units; empty for the whole
 };
