@@ -135,8 +135,9 @@ void TCodebreakingDesk::BuildControls() {
     FRunsPlot->setObjectName(QStringLiteral("RunsPlot"));
     FRectanglePlot = new TPlotView(
         QStringLiteral("The rectangle"),
-        QStringLiteral("Across: the rounds of the rectangle, then the starts of the search. Up: "
-                       "how sure each X wheel is, and each wheel's fall to its nearest rival."),
+        QStringLiteral("Left: the rectangle's convergence, σ round by round. Middle: the "
+                       "search's best likelihood, start by start. Right: each wheel's fall to its "
+                       "nearest rival, against the line a claim needs."),
         QStringLiteral("Breaking from the ciphertext alone, the rectangle's convergence appears "
                        "here."));
     FRectanglePlot->setObjectName(QStringLiteral("RectanglePlot"));
@@ -580,6 +581,8 @@ void TCodebreakingDesk::StartWorker(TDeskJobInput AInput) {
     const quint64 Number = ++FJobNumber;
     ShowRunning(true);
     ShowProgress(QStringLiteral("starting"), 0);
+    FVerdictLabel->setText(QStringLiteral("Running: %1…").arg(JOB_NAMES[int(FJob.Kind)]));
+    statusBar()->showMessage(QStringLiteral("Running; Cancel stops the job."));
     // Hands F to the window's thread, where it runs unless the job has been cancelled or
     // followed by another since.
     const auto Post = [this, Number](auto F) {
@@ -742,7 +745,7 @@ void TCodebreakingDesk::ShowOutcome(const TDeskOutcome& AOutcome) {
         if (AOutcome.P5)
             Machine += QStringLiteral(", P5");
         FVerdictLabel->setText(
-            QStringLiteral("Found on the %1: %2").arg(Machine, AOutcome.Summary));
+            QStringLiteral("Found on the %1: %2").arg(Machine, StartListText(AOutcome.Start)));
         QStringList Starts;
         for (int w = 0; w < WHEEL_COUNT; ++w)
             Starts << QStringLiteral("%1=%2").arg(WheelName(w)).arg(AOutcome.Start[size_t(w)]);

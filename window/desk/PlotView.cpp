@@ -124,8 +124,8 @@ QRectF TPlotView::Target() const {
     const QSizeF Part = ShownPart().size();
     const double Scale = std::min(Area.width() / Part.width(), Area.height() / Part.height());
     const QSizeF Shown = Part * Scale;
-    return QRectF(Area.x() + (Area.width() - Shown.width()) / 2, Area.y(), Shown.width(),
-                  Shown.height());
+    return QRectF(Area.x() + (Area.width() - Shown.width()) / 2,
+                  Area.y() + (Area.height() - Shown.height()) / 2, Shown.width(), Shown.height());
 }
 
 void TPlotView::mousePressEvent(QMouseEvent* AEvent) {
