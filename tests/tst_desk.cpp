@@ -216,51 +216,53 @@ private Q_SLOTS:
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("cipher");
-        QTest::addColumn<QString>("wheels");
+        QTest::addColumn<bool>("missingWheels");
+        QTest::addColumn<QString>("crib");
         QTest::addColumn<QString>("expected");
+        const auto Row = [](const char* AName, const QString& AJob, const QString& AModel,
+                            const QString& AIn, const QString& ACipher, bool AMissingWheels,
+                            const QString& ACrib, const QString& AExpected) {
+            QTest::newRow(AName) << AJob << AModel << AIn << ACipher << AMissingWheels << ACrib
+                                 << AExpected;
+        };
+        const auto Capital = [](QString AWords) {
+            AWords[0] = AWords[0].toUpper();
+            return AWords;
+        };
         const QString Set = QStringLiteral("Set the wheels from a wheel file");
-        QTest::newRow("no ciphertext") << Set << "sz40"
-                                       << "text"
-                                       << ""
-                                       << ""
-                                       << "There is no ciphertext";
-        // The job runs and refuses: the same check as skellmar-break's before any work.
-        const std::vector<quint8> Repeated(400, *BletchleyCode(U'E'));
-        QString Words = NoMachineSends(Repeated);
-        Words[0] = Words[0].toUpper();
-        QTest::newRow("one letter repeated") << Set << "sz40"
-                                             << "bletchley" << QString(400, u'E') << "" << Words;
-        QTest::newRow("wheel file missing") << Set << "sz40"
-                                            << "bletchley"
-                                            << "4YTQDC"
-                                            << "WHEELS"
-                                            << "missing.txt";
-        QTest::newRow("character the notation lacks") << Set << "sz40"
-                                                      << "bletchley"
-                                                      << "4YT!QDC"
-                                                      << ""
-                                                      << "column 4";
-        Words = NotBrokenYet(TBreakWay::CipherText, TLorenzModel::SZ42B, false);
-        Words[0] = Words[0].toUpper();
-        QTest::newRow("a case not broken yet") << "Break the patterns from the ciphertext alone"
-                                               << "sz42b"
-                                               << "bletchley"
-                                               << "4YTQDC"
-                                               << "" << Words.left(40);
+        const QString Crib = QStringLiteral("Break the patterns from a crib");
+        const QString Alone = QStringLiteral("Break the patterns from the ciphertext alone");
+        const QString Sz40 = QStringLiteral("sz40"), Text = QStringLiteral("text"),
+                      Bletchley = QStringLiteral("bletchley");
+        // Refused before the job starts.
+        Row("no ciphertext", Set, Sz40, Text, "", false, "", "There is no ciphertext");
+        Row("wheel file missing", Set, Sz40, Bletchley, "4YTQDC", true, "", "missing.txt");
+        Row("character the notation lacks", Set, Sz40, Bletchley, "4YT!QDC", false, "", "column 4");
+        Row("a case not broken yet", Alone, "sz42b", Bletchley, "4YTQDC", false, "",
+            Capital(NotBrokenYet(TBreakWay::CipherText, TLorenzModel::SZ42B, false)));
+        Row("crib character without a code", Crib, Sz40, Text, "abcdefgh", false,
+            QStringLiteral("ab\u20accd"), "The crib: character 3: ");
+        // Refused by the job, in the sentences skellmar-break prints for the same case.
+        Row("one letter repeated", Set, Sz40, Bletchley, QString(400, u'E'), false, "",
+            Capital(NoMachineSends(std::vector<quint8>(400, *BletchleyCode(U'E')))));
+        Row("crib longer than the message", Crib, Sz40, Text, "abcd", false, "abcdefgh",
+            "The crib holds 8 characters, more than the 4 of the ciphertext");
     }
     void refusalsInTheCommandLinesWords() {
         QFETCH(QString, job);
         QFETCH(QString, model);
         QFETCH(QString, in);
         QFETCH(QString, cipher);
-        QFETCH(QString, wheels);
+        QFETCH(bool, missingWheels);
+        QFETCH(QString, crib);
         QFETCH(QString, expected);
         Choose("JobBox", job);
         Choose("ModelBox", model);
         Choose("InBox", in);
         Get<TMemo>("CipherEdit")->SetText(cipher);
-        if (!wheels.isEmpty())
+        if (missingWheels)
             Get<QLineEdit>("WheelFileEdit")->setText(FDir->filePath(QStringLiteral("missing.txt")));
+        Get<QPlainTextEdit>("CribEdit")->setPlainText(crib);
         Run();
         QTRY_VERIFY_WITH_TIMEOUT(Ended(), JOB_TIMEOUT_MS);
         QVERIFY2(Verdict().contains(expected), qPrintable(Verdict()));

@@ -2,6 +2,7 @@
 
 #include "BreakRefusals.h"
 #include "JobWords.h"
+#include "LorenzInput.h"
 #include "LorenzKeys.h"
 #include "LorenzMachine.h"
 
@@ -322,38 +323,47 @@ void CribCodesOfText(const QString& AText, TNotation ANotation, const TLorenzMac
     constexpr quint8 KNOWN = 0x1F;
     ACodes.clear();
     AKnown.clear();
-    // Piece by piece between the question marks; a teleprinter's shift carries over a "?".
-    const QStringList Pieces = AText.split(QLatin1Char('?'));
-    TBletchleyReader Bletchley;
-    TIta2Reader Ita2;
-    for (qsizetype p = 0; p < Pieces.size(); ++p) {
-        if (p > 0) {
-            ACodes.push_back(0);
-            AKnown.push_back(0);
-        }
-        std::vector<quint8> Codes;
-        if (ANotation == TNotation::Text) {
-            for (QChar Unit : Pieces[p]) {
-                const quint8 Code = AMachine.CodeOfUnit(Unit.unicode());
-                if (Code == TLorenzCodeMachine::NO_CODE)
-                    throw ENotationError(
-                        QStringLiteral("the crib: \"%1\" has no row in the configuration's code "
-                                       "table, so the key under it is not known")
-                            .arg(Unit));
-                Codes.push_back(Code);
+    try {
+        // Piece by piece between the question marks; a teleprinter's shift carries over a "?".
+        const QStringList Pieces = AText.split(QLatin1Char('?'));
+        TBletchleyReader Bletchley;
+        TIta2Reader Ita2;
+        qsizetype Character = 0; // of the crib, 0-based, for the text notation's refusal
+        for (qsizetype p = 0; p < Pieces.size(); ++p) {
+            if (p > 0) {
+                ACodes.push_back(0);
+                AKnown.push_back(0);
+                ++Character;
             }
-        } else {
-            const QByteArray Bytes = Pieces[p].toUtf8();
-            if (ANotation == TNotation::Bletchley)
-                Bletchley.Feed(Bytes.constData(), size_t(Bytes.size()), Codes);
-            else
-                Ita2.Feed(Bytes.constData(), size_t(Bytes.size()), Codes);
+            std::vector<quint8> Codes;
+            if (ANotation == TNotation::Text) {
+                for (QChar Unit : Pieces[p]) {
+                    const quint8 Code = AMachine.CodeOfUnit(Unit.unicode());
+                    if (Code == TLorenzCodeMachine::NO_CODE)
+                        throw ENotationError(
+                            QStringLiteral("character %1: %2 has no row in the configuration's "
+                                           "code table, so the key under it is not known")
+                                .arg(Character + 1)
+                                .arg(DescribeCharacter(Unit.unicode())));
+                    Codes.push_back(Code);
+                    ++Character;
+                }
+            } else {
+                const QByteArray Bytes = Pieces[p].toUtf8();
+                if (ANotation == TNotation::Bletchley)
+                    Bletchley.Feed(Bytes.constData(), size_t(Bytes.size()), Codes);
+                else
+                    Ita2.Feed(Bytes.constData(), size_t(Bytes.size()), Codes);
+            }
+            ACodes.insert(ACodes.end(), Codes.begin(), Codes.end());
+            AKnown.insert(AKnown.end(), Codes.size(), KNOWN);
         }
-        ACodes.insert(ACodes.end(), Codes.begin(), Codes.end());
-        AKnown.insert(AKnown.end(), Codes.size(), KNOWN);
+        if (ANotation == TNotation::Bletchley)
+            Bletchley.Finish();
+        else if (ANotation == TNotation::Ita2)
+            Ita2.Finish();
+    } catch (const ENotationError& E) {
+        // Worded as skellmar-break words a crib it cannot read.
+        throw ENotationError(QStringLiteral("the crib: %1").arg(E.Message()));
     }
-    if (ANotation == TNotation::Bletchley)
-        Bletchley.Finish();
-    else if (ANotation == TNotation::Ita2)
-        Ita2.Finish();
 }
