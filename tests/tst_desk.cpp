@@ -131,8 +131,11 @@ private Q_SLOTS:
     // start, patterns and decipherment shown, the runs drawn, the key saved as --wheels reads
     // it, and the key opened in the simulator, whose Encrypt/Decrypt gives the plain text.
     void setsAndOpensInSimulator() {
-        const QString Plain = Prose();
+        // A line break in the middle runs as CR LF, as the simulator runs it: both step the
+        // wheels, so a desk that took it as one character would lose the key after it.
+        QString Plain = Prose();
         QVERIFY(Plain.size() > 2000);
+        Plain.insert(Plain.size() / 2, QStringLiteral("\r\n"));
         const std::array<int, WHEEL_COUNT> Start{5, 17, 33, 2, 40, 21, 3, 9, 30, 11, 25, 7};
         TLorenzMachine Machine(
             TLorenzMachine::LoadConfigDocument(QStringLiteral(SKELLMAR_CONFIG_FILE)));
@@ -140,9 +143,11 @@ private Q_SLOTS:
         Settings.Model = TLorenzModel::SZ40;
         Settings.Start = Start;
         Machine.SetMachineSettings(Settings);
-        const QString Cipher = Machine.EncryptDecrypt(Plain);
+        const QString Sent = Machine.EncryptDecrypt(Plain);
         Machine.Reset();
-        const QString Expected = Machine.EncryptDecrypt(Cipher); // the plain text, lower case
+        // Both as the text boxes show them; the plain text in lower case.
+        const QString Cipher = TMemo::ShownText(Sent);
+        const QString Expected = TMemo::ShownText(Machine.EncryptDecrypt(Sent));
 
         Get<TMemo>("CipherEdit")->SetText(Cipher);
         Choose("ModelBox", QStringLiteral("sz40"));

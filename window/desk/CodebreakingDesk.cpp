@@ -411,6 +411,8 @@ void TCodebreakingDesk::OpenCipherFile(const QString& AFileName) {
     }
     FCipherEdit->SetText(Read.File->Text);
     FCipherEdit->moveCursor(QTextCursor::Start);
+    FCipherFileText = Read.File->Text;
+    FCipherLineBreak = Read.File->LineBreak;
     FLastFile = AFileName;
     statusBar()->showMessage(QStringLiteral("Opened %1").arg(QFileInfo(AFileName).fileName()));
 }
@@ -507,7 +509,17 @@ TDeskJobInput TCodebreakingDesk::ReadJob() {
         Job.Models = {Settings.Model};
     }
     const TNotation In = InNotation(), Out = OutNotation();
-    FJobCipherText = FCipherEdit->Text();
+    FJobShownText = FCipherEdit->Text();
+    FJobCipherText = FJobShownText;
+    if (In == TNotation::Text) {
+        // Every line break a character or two that the machine steps for, as the text came.
+        const TLineBreak Break =
+            FJobShownText == FCipherFileText ? FCipherLineBreak : TLineBreak::CrLf;
+        if (Break != TLineBreak::Lf)
+            FJobCipherText.replace(QLatin1Char('\n'), Break == TLineBreak::CrLf
+                                                          ? QStringLiteral("\r\n")
+                                                          : QStringLiteral("\r"));
+    }
     if (FJobCipherText.trimmed().isEmpty())
         throw ESkellmarError(QStringLiteral("There is no ciphertext: paste one, open a file "
                                             "(Ctrl+O) or drop one on the window."));
@@ -714,7 +726,9 @@ QString TCodebreakingDesk::Decipher(const TDeskOutcome& AOutcome) const {
     for (qsizetype k = 0; k < Text.size() && size_t(k) < Plain.size(); ++k)
         if (Plain[size_t(k)] != TLorenzCodeMachine::NO_CODE)
             Text[k] = QChar(FConfiguration->UnitOfCode(Plain[size_t(k)]));
-    return Text;
+    // Shown as the ciphertext box shows it: one line feed a line break.
+    return Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
 void TCodebreakingDesk::ShowOutcome(const TDeskOutcome& AOutcome) {
@@ -842,7 +856,7 @@ void TCodebreakingDesk::SimulatorClick() {
     // The simulator reads its text through the code table: a message written in another
     // notation goes in as the code table's characters for its codes.
     const QString Message = InNotation() == TNotation::Text
-                                ? FJobCipherText
+                                ? FJobShownText
                                 : TextOfCodes(FJob.Cipher, TNotation::Text, *FConfiguration);
     Simulator->UseMachine(Settings, FOutcome->Pins);
     Simulator->HoldMessage(Message);
