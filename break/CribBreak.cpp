@@ -121,7 +121,8 @@ qsizetype TCribBreaker::CribNeeded(TLorenzModel AModel) {
 }
 
 std::vector<TStart> TCribBreaker::StartsBefore(TLorenzModel AModel, const TPinArray& APins,
-                                               const TStart& AThere, qsizetype ASteps) {
+                                               const TStart& AThere, qsizetype ASteps,
+                                               const std::function<void()>& ATick) {
     TLorenzMachineSettings Settings;
     Settings.Model = AModel;
     Settings.Start = AThere;
@@ -154,7 +155,11 @@ std::vector<TStart> TCribBreaker::StartsBefore(TLorenzModel AModel, const TPinAr
     }
     // The SZ42B's limitation reads Ψ1: every count of the motor's moves is tried.
     std::vector<TStart> Found;
+    // About a million machine steps between ticks: a few milliseconds.
+    const qsizetype TickEvery = std::max<qsizetype>(1, (1 << 20) / std::max<qsizetype>(ASteps, 1));
     for (qsizetype Count = 0; Count <= ASteps; ++Count) {
+        if (ATick && Count % TickEvery == 0)
+            ATick();
         MotoredBack([&](int) { return Count; });
         if (Reached(Machine, Start, ASteps) != AThere)
             continue;
@@ -204,6 +209,7 @@ private:
     std::vector<quint8> FFromCrib;
     TLorenzPatternBreaker FPatternBreaker;
     double FShare = 0, FSpan = 1;
+    double FDone = 0; // the share of the break last reported
     TPatternBreakResult FExact;
     TCribBreakResult FResult;
 };
@@ -221,8 +227,15 @@ TCribBreaker::TState::TState(const TCribBreaker& ABreaker, const std::vector<qui
             ++FKnownCharacters;
         }
     FPatternBreaker.SetProgress([this](double AFraction) {
+        FDone = FShare + FSpan * AFraction;
         if (FProgress)
-            FProgress(FShare + FSpan * AFraction);
+            FProgress(FDone);
+    });
+    // Inside the pattern breaker's long steps the share so far once more: the caller's
+    // progress may stop the break there.
+    FPatternBreaker.SetStopCheck([this] {
+        if (FProgress)
+            FProgress(FDone);
     });
 }
 
@@ -326,7 +339,10 @@ TCribBreaker::TState::StartsAtCharacterOne(const TPatternBreakResult& AFound) co
     Settings.Start = AFound.Start;
     TLorenzCodeMachine Machine(AFound.Pins, Settings);
     const TStart There = Reached(Machine, AFound.Start, 1);
-    const std::vector<TStart> Starts = StartsBefore(FModel, AFound.Pins, There, FAt + 1);
+    const std::vector<TStart> Starts = StartsBefore(FModel, AFound.Pins, There, FAt + 1, [this] {
+        if (FProgress)
+            FProgress(FDone);
+    });
     // Under the SZ42B starts that stand alike one character into the crib may still have read
     // another Ψ1 pin before it: only those that fit the crib best are kept.
     return Starts.size() > 1 ? FittingBest(AFound, Starts) : Starts;

@@ -75,9 +75,12 @@ public:
 
     // The starts at character 1 of the machine (APins, AModel) that stand at AThere after
     // ASteps characters: one, or under the SZ42B any number, when starts meet before AThere.
+    // The SZ42B's search costs the square of ASteps: ATick, when given, is called every few
+    // milliseconds of it (and may throw to stop it).
     static std::vector<std::array<int, WHEEL_COUNT>>
     StartsBefore(TLorenzModel AModel, const TPinArray& APins,
-                 const std::array<int, WHEEL_COUNT>& AThere, qsizetype ASteps);
+                 const std::array<int, WHEEL_COUNT>& AThere, qsizetype ASteps,
+                 const std::function<void()>& ATick = {});
 
 private:
     class TState;

@@ -183,9 +183,16 @@ private:
     void DeltaTables(int AMask, TTable& AHeld, TTable& AMoved, TTable& AMixed) const;
     double RegularRun(const std::vector<int>& AImpulses, int ASetMask, TRunKind AKind);
     TBreakRun PlainRun(int AImpulse, int AMask, bool ATryRegular, bool ATryMotored, TRunKind AKind);
-    void Progress(double AFraction) const {
+    void Progress(double AFraction) {
+        FDone = AFraction;
         if (FProgress)
             FProgress(AFraction);
+    }
+    // The share done so far once more, from inside a long step: the caller's progress hook
+    // may stop the break there (it throws), so it is called every few milliseconds of work.
+    void Tick() const {
+        if (FProgress)
+            FProgress(FDone);
     }
 
     const TLorenzBreaker& FBreaker;
@@ -193,6 +200,7 @@ private:
     qsizetype FCount; // characters in the text
     qsizetype FN;     // characters the runs read
     const TProgress& FProgress;
+    double FDone = 0; // the share of the break last reported
     const bool FSz42b;
     const int FMotoredFixed; // the I wheel the limitation reads: set with the motors, or -1
 
@@ -466,7 +474,8 @@ double TLorenzBreaker::TState::RegularRun(const std::vector<int>& AImpulses, int
     const int First = AImpulses[0], Second = AImpulses.size() > 1 ? AImpulses[1] : -1;
     const int nFirst = Sizes[0], nSecond = Second >= 0 ? Sizes[1] : 1;
     std::vector<double> Scores(size_t(nFirst * nSecond), 0.0);
-    for (int s = 1; s <= nFirst; ++s)
+    for (int s = 1; s <= nFirst; ++s) {
+        Tick();
         for (int t = 1; t <= nSecond; ++t) {
             const int X2Start = First == X2_IMPULSE    ? s
                                 : Second == X2_IMPULSE ? t
@@ -488,6 +497,7 @@ double TLorenzBreaker::TState::RegularRun(const std::vector<int>& AImpulses, int
             }
             Scores[size_t((s - 1) * nSecond + (t - 1))] = Sum;
         }
+    }
     TBreakRun Run;
     Run.Kind = AKind;
     ScoreRun(Run, Scores);
@@ -517,6 +527,8 @@ TBreakRun TLorenzBreaker::TState::PlainRun(int AImpulse, int AMask, bool ATryReg
     std::vector<double> Scores(size_t(nR * nI));
     for (int r = 0; r < nR; ++r)
         for (int m = 0; m < nI; ++m) {
+            if (m % 8 == 0)
+                Tick();
             TStart Start = FStart;
             if (ATryRegular)
                 Start[size_t(Rw)] = r + 1;
@@ -954,6 +966,7 @@ void TLorenzBreaker::TState::ChooseOpening(qsizetype AOpening, int AMaxShift) {
     for (int Shift = -AMaxShift; Shift <= AMaxShift; ++Shift) {
         if (Shift == 0)
             continue;
+        Tick();
         TStart Other = FStart;
         for (int w : FBreaker.FMotored) {
             const int n = SIZES[size_t(w)];
@@ -985,6 +998,7 @@ void TLorenzBreaker::TState::ReadEnds() {
     FMachine.SetStart(FStart);
     std::vector<quint8> Plain;
     for (qsizetype From = 0; From < FCount; From += MAX_CHARACTERS) {
+        Tick();
         const qsizetype Count = std::min(MAX_CHARACTERS, FCount - From);
         Plain.assign(FZ + From, FZ + From + Count);
         FMachine.Process(Plain.data(), Plain.data(), Count);

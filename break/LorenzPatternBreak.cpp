@@ -57,16 +57,25 @@ using TPattern = std::vector<quint8>;
 // The break's progress, passed on only as it rises.
 class TProgress {
 public:
-    explicit TProgress(const std::function<void(double)>& AReport) : FReport(AReport) {}
+    TProgress(const std::function<void(double)>& AReport, const std::function<void()>& AStop)
+        : FReport(AReport), FStop(AStop) {}
     void operator()(double AShare) {
+        if (FStop)
+            FStop();
         if (FReport && AShare > FShown) {
             FShown = AShare;
             FReport(AShare);
         }
     }
+    // From inside a long step: the caller's stop check, which may throw.
+    void Tick() const {
+        if (FStop)
+            FStop();
+    }
 
 private:
     const std::function<void(double)>& FReport;
+    const std::function<void()>& FStop;
     double FShown = 0;
 };
 // Shares of the work: step 1, then the rounds, then the check of the pins left open.
@@ -112,6 +121,12 @@ struct TState {
     TPattern M37, M61;
     std::vector<quint8> Moves; // whether the I wheels move after each character
     std::vector<int> Count;    // how often they have moved before each character
+    const TProgress* Progress = nullptr;
+
+    void Tick() const {
+        if (Progress)
+            Progress->Tick();
+    }
 
     int K(int t) const { return (*Key)[size_t(t)]; }
     bool Tolerant() const { return Known != nullptr; }
@@ -501,6 +516,7 @@ TPatternStep MotorsFromMoves(TState& S) {
         // Every count of crosses with a narrow beam, then the likeliest counts with a wide one.
         std::vector<std::pair<int, int>> Counts;
         for (int W = 1; W < M61_SIZE; ++W) {
+            S.Tick();
             TPattern M61;
             if (const int Cost = BeamThroughColumns(S, E, W, NARROW_BEAM, M61); Cost >= 0)
                 Counts.push_back({Cost, W});
@@ -509,6 +525,7 @@ TPatternStep MotorsFromMoves(TState& S) {
         int Best = std::numeric_limits<int>::max();
         std::vector<std::pair<int, quint64>> Ends;
         for (size_t k = 0; k < std::min(Counts.size(), size_t(WIDE_BEAM_COUNTS)); ++k) {
+            S.Tick();
             TPattern M61;
             const int Cost = BeamThroughColumns(S, E, Counts[k].second, WIDE_BEAM, M61, &Ends);
             if (Cost >= 0 && Cost < Best) {
@@ -533,6 +550,7 @@ TPatternStep MotorsFromMoves(TState& S) {
                 S.M61[size_t(x)] = (Ends[k].second >> x) & 1;
             if (S.M61 == Chosen)
                 continue;
+            S.Tick();
             MotorCost(S, E, S.M61, &S.M37);
             if (const qsizetype w = TryMotors(S, Key, Pins, Start); w < Wrong) {
                 Wrong = w;
@@ -843,6 +861,7 @@ TPatternStep RegularWithoutForcedMoves(TState& S, const TPatternStep& APeriods, 
     X2FromLimitation(S);
     TPatternStep Step = APeriods;
     for (int Pass = 0; Pass < LIMITATION_PASSES; ++Pass) {
+        S.Tick();
         const auto Before = S.Regular;
         std::vector<quint8> CanHold(size_t(S.Length), 0);
         for (int t = 1; t < S.Length; ++t)
@@ -870,6 +889,7 @@ void ComplementWeakX1Stretch(TState& ABase, TPatternStep& APeriods, double AHold
     TState Best = ABase;
     for (size_t i = 0; i < Weak.size(); ++i)
         for (size_t k = i + 1; k < Weak.size(); ++k) {
+            ABase.Tick();
             TState Other = ABase;
             for (int p = std::min(Weak[i], Weak[k]); p < std::max(Weak[i], Weak[k]); ++p)
                 Other.Regular[0][size_t(p)] ^= 1;
@@ -1080,8 +1100,9 @@ void CheckReadKeyByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
 // The break itself, for an exact key (AKnown null) or one read with errors.
 TPatternBreakResult BreakKey(TLorenzModel AModel, const std::vector<quint8>& AKey,
                              const std::vector<quint8>* AKnown,
-                             const std::function<void(double)>& AReport) {
-    TProgress Progress(AReport);
+                             const std::function<void(double)>& AReport,
+                             const std::function<void()>& AStop) {
+    TProgress Progress(AReport, AStop);
     TPatternBreakResult Result;
     Result.KeyLength = qsizetype(AKey.size());
     Result.Pins.fill(0, TLorenzWheel::PIN_COUNT);
@@ -1092,6 +1113,7 @@ TPatternBreakResult BreakKey(TLorenzModel AModel, const std::vector<quint8>& AKe
     }
     TState Base = FirstState(AModel, AKey);
     Base.Known = AKnown;
+    Base.Progress = &Progress;
     const qsizetype Trusted = TrustedBits(Base);
     Result.Mismatches = AKnown ? Trusted : Result.KeyLength;
     const TPatternStep Periods = RegularPatternsFromPeriods(Base);
@@ -1136,6 +1158,10 @@ TLorenzPatternBreaker::TLorenzPatternBreaker(TLorenzModel AModel) : FModel(AMode
 
 void TLorenzPatternBreaker::SetProgress(std::function<void(double)> AProgress) {
     FProgress = std::move(AProgress);
+}
+
+void TLorenzPatternBreaker::SetStopCheck(std::function<void()> ACheck) {
+    FStop = std::move(ACheck);
 }
 
 bool TLorenzPatternBreaker::SettleOpenPinsByTheText(TPatternBreakResult& AResult,
@@ -1208,10 +1234,10 @@ std::vector<quint8> TLorenzPatternBreaker::KeyStream(TLorenzModel AModel, const 
 }
 
 TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey) const {
-    return BreakKey(FModel, AKey, nullptr, FProgress);
+    return BreakKey(FModel, AKey, nullptr, FProgress, FStop);
 }
 
 TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey,
                                                  const std::vector<quint8>& AKnown) const {
-    return BreakKey(FModel, AKey, &AKnown, FProgress);
+    return BreakKey(FModel, AKey, &AKnown, FProgress, FStop);
 }

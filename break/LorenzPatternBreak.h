@@ -86,6 +86,9 @@ public:
 
     // Called now and then during a break with the share of the work done (0 to 1, rising).
     void SetProgress(std::function<void(double)> AProgress);
+    // Called every few milliseconds of a break: it may throw to stop the break, which leaves
+    // nothing behind.
+    void SetStopCheck(std::function<void()> ACheck);
 
     // AKey holds five-bit codes (impulse j in bit j-1), from the message's first character.
     TPatternBreakResult Break(const std::vector<quint8>& AKey) const;
@@ -111,4 +114,5 @@ public:
 private:
     TLorenzModel FModel;
     std::function<void(double)> FProgress;
+    std::function<void()> FStop;
 };

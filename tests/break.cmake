@@ -55,3 +55,8 @@ add_dependencies(tst_depth skellmar-break)
 skellmar_add_test(tst_limited_chi SOURCES tst_limited_chi.cpp LIBS skellmar_break)
 target_compile_definitions(tst_limited_chi PRIVATE
     SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")
+# The break jobs the command line and the desk share: small messages, their refusals' words,
+# a stop from another thread.
+skellmar_add_test(tst_jobs SOURCES tst_jobs.cpp LIBS skellmar_breakjobs)
+target_compile_definitions(tst_jobs PRIVATE
+    SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")

@@ -160,7 +160,9 @@ bool TryDepthModel(const TDepthJob& AJob, TLorenzModel AModel, size_t AIndex, TD
     AProgress.Trying(AModel);
     TLorenzPatternBreaker Breaker(AModel);
     Breaker.SetProgress(AProgress.Part(TJobStage::DepthPatterns, AIndex, AJob.Models.size()));
+    Breaker.SetStopCheck([&AProgress] { AProgress.CheckStop(); });
     AOut.Broken = Breaker.Break(AOut.Reading.Key, AOut.Reading.Known);
+    AProgress.CheckStop();
     AProgress.Show(TJobStage::DepthPatterns, AModel,
                    [&](TJobEvidence& AEvidence) { AEvidence.Patterns = AOut.Broken; });
     AOut.Settings.Model = AModel;
@@ -206,6 +208,7 @@ TSetJobResult RunSetJob(const TSetJob& AJob, const TJobControl& AControl) {
             Breaker = std::make_unique<TLorenzBreaker>(AJob.Pins, Out.Model, AJob.Stats, AJob.P5);
             Out.Result = Breaker->Break(AJob.Cipher.data(), qsizetype(AJob.Cipher.size()),
                                         Progress.Part(TJobStage::Setting, k, AJob.Models.size()));
+            Progress.CheckStop();
             Progress.Show(TJobStage::Setting, Out.Model,
                           [&](TJobEvidence& AEvidence) { AEvidence.Runs = Out.Result.Runs; });
             if (Out.Result.Found())
@@ -241,6 +244,7 @@ TCribJobResult RunCribJob(const TCribJob& AJob, const TJobControl& AControl) {
             TCribBreaker Breaker(Out.Model, AJob.Stats);
             Breaker.SetProgress(Progress.Part(TJobStage::Crib, k, AJob.Models.size()));
             Out.Result = Breaker.Break(AJob.Cipher, AJob.Crib, AJob.Known, AJob.At);
+            Progress.CheckStop();
             Progress.Show(TJobStage::Crib, Out.Model,
                           [&](TJobEvidence& AEvidence) { AEvidence.Patterns = Out.Result.Broken; });
             if (Out.Result.Fits)
@@ -278,6 +282,7 @@ TDepthJobResult RunDepthJob(const TDepthJob& AJob, const TJobControl& AControl) 
         const TLorenzDepthReader Reader(AJob.Stats,
                                         AJob.Codes ? *AJob.Codes : TCodeNgrams::Teleprinter());
         Out.Reading = Reader.Read(C1, C2, Progress.Part(TJobStage::DepthRead, 0, 1));
+        Progress.CheckStop();
         for (size_t i = 0; i < Out.Common; ++i)
             if (Hidden[i] && i < Out.Reading.Known.size())
                 Out.Reading.Known[i] = 0;
@@ -326,6 +331,7 @@ TCipherTextJobResult RunCipherTextJob(const TCipherTextJob& AJob, const TJobCont
                 else
                     DeChi((AFraction - RECTANGLE_SHARE) / (1 - RECTANGLE_SHARE));
             });
+            Progress.CheckStop();
             Progress.Show(TJobStage::Rectangle, Out.Model,
                           [&](TJobEvidence& AEvidence) { AEvidence.Regular = Out.Broken.Regular; });
             if (Out.Broken.Found)

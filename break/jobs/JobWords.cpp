@@ -177,6 +177,36 @@ QString WeakMiddleText(const TPlainEnds& AEnds, const QString& AWhose) {
              QString::number(AEnds.WeakestNats, 'f', 2));
 }
 
+QStringList SettingNotes(const TBreakResult& AResult) {
+    QStringList Notes;
+    for (const TBreakAlternative& Other : AResult.Alternatives)
+        Notes << (Other.Differing == 0
+                      ? QStringLiteral("%1 gives the same key from the first character on: no "
+                                       "ciphertext tells it from the setting below")
+                            .arg(StartListText(Other.Start))
+                      : QStringLiteral("%1 gives the same text but for its first %2, which read "
+                                       "%3 times less likely that way")
+                            .arg(StartListText(Other.Start),
+                                 CountOf(Other.Differing, QStringLiteral("character"),
+                                         QStringLiteral("characters")),
+                                 QString::asprintf("%.3g", Other.Odds)));
+    if (const QString Weak = WeakMiddleText(AResult.Ends); !Weak.isEmpty())
+        Notes << Weak;
+    return Notes;
+}
+
+QString SettingText(const TSetJobResult& AResult) {
+    const TBreakResult& Result = AResult.Result;
+    return QStringLiteral("%1, the decipherment scoring %2σ over %3, its weakest impulse %4σ, its "
+                          "opening and ending %5 and %6 nats a letter above random codes; %7 s")
+        .arg(StartListText(Result.Start), QString::asprintf("%.1f", Result.Sigma),
+             CountOf(Result.LettersUsed, QStringLiteral("letter"), QStringLiteral("letters")),
+             QString::asprintf("%.1f", Result.WeakestSigma),
+             QString::asprintf("%.2f", Result.Ends.OpeningNats),
+             QString::asprintf("%.2f", Result.Ends.EndingNats),
+             QString::asprintf("%.2f", AResult.Seconds));
+}
+
 QString SetRefusalText(const TSetJob& AJob, const TSetJobResult& AResult) {
     const TBreakResult& Result = AResult.Result;
     const TLorenzModel Model = AJob.Models.front();

@@ -4,6 +4,7 @@
 #include "LorenzNotation.h"
 
 #include <QString>
+#include <QStringList>
 
 class TLorenzMachine;
 
@@ -21,6 +22,12 @@ QString WeakMiddleText(const TPlainEnds& AEnds, const QString& AWhose = {});
 QString FailureText(const TBreakResult& AResult, TLorenzModel AModel, bool AP5);
 // Under --model auto, why no model set the text: which were tried, and the likely causes.
 QString NoModelSets(const TBreakResult& ALast, const std::vector<TLorenzModel>& AModels, bool AP5);
+
+// What a setting found comes with: the settings that give the same text and a stretch that
+// reads badly, each a note.
+QStringList SettingNotes(const TBreakResult& AResult);
+// The setting found, with how its decipherment scores and the search's time.
+QString SettingText(const TSetJobResult& AResult);
 
 // A refused job's sentence; empty unless the job was refused.
 QString SetRefusalText(const TSetJob& AJob, const TSetJobResult& AResult);
