@@ -128,15 +128,10 @@ TDeskOutcome RunSet(const TDeskJobInput& AInput, const TDeskJobControl& AControl
         Outcome.Setting = Result.Result;
     if (Result.Verdict == TJobVerdict::Refused)
         Outcome.Words = SetRefusalText(Job, Result);
-    const TBreakResult& Set = Result.Result;
-    Outcome.Summary =
-        QStringLiteral("set: %1, the decipherment scoring %2σ over %3, its weakest "
-                       "impulse %4σ; %5 s")
-            .arg(StartListText(Set.Start))
-            .arg(Set.Sigma, 0, 'f', 1)
-            .arg(CountOf(Set.LettersUsed, QStringLiteral("letter"), QStringLiteral("letters")))
-            .arg(Set.WeakestSigma, 0, 'f', 1)
-            .arg(Result.Seconds, 0, 'f', 2);
+    if (Result.Verdict == TJobVerdict::Done) {
+        Outcome.Summary = SettingText(Result);
+        Outcome.Steps = SettingNotes(Result.Result);
+    }
     return Outcome;
 }
 
