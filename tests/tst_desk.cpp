@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -185,6 +186,16 @@ private Q_SLOTS:
         QTest::mouseClick(Find<QPushButton>(FSimulator.get(), "EncryptButton"), Qt::LeftButton);
         QVERIFY(WaitFor([&] { return !FSimulator->RunActive(); }, JOB_TIMEOUT_MS));
         QCOMPARE(Memo->Text(), Expected);
+    }
+
+    // Ctrl+B in the simulator asks for the desk; the simulator has no control for it.
+    void simulatorAsksForTheDesk() {
+        TLorenzSZ40Form Simulator;
+        Simulator.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Simulator));
+        QSignalSpy Asked(&Simulator, &TLorenzSZ40Form::DeskAsked);
+        QTest::keyClick(&Simulator, Qt::Key_B, Qt::ControlModifier);
+        QCOMPARE(Asked.count(), 1);
     }
 
     // Cancel frees the window at once and says so; the worker ends soon after, and what it
