@@ -509,6 +509,8 @@ TDeskJobInput TCodebreakingDesk::ReadJob() {
         Job.Models = {Settings.Model};
     }
     const TNotation In = InNotation(), Out = OutNotation();
+    FJobIn = In;
+    FJobOut = Out;
     FJobShownText = FCipherEdit->Text();
     FJobCipherText = FJobShownText;
     if (In == TNotation::Text) {
@@ -719,8 +721,8 @@ QString TCodebreakingDesk::Decipher(const TDeskOutcome& AOutcome) const {
     std::vector<quint8> Plain = FJob.Cipher;
     TLorenzCodeMachine(AOutcome.Pins, Settings)
         .Process(Plain.data(), Plain.data(), qsizetype(Plain.size()));
-    if (OutNotation() != TNotation::Text || InNotation() != TNotation::Text)
-        return TextOfCodes(Plain, OutNotation(), *FConfiguration);
+    if (FJobOut != TNotation::Text || FJobIn != TNotation::Text)
+        return TextOfCodes(Plain, FJobOut, *FConfiguration);
     // A character without a code passed through the machine as it was.
     QString Text = FJobCipherText;
     for (qsizetype k = 0; k < Text.size() && size_t(k) < Plain.size(); ++k)
@@ -855,7 +857,7 @@ void TCodebreakingDesk::SimulatorClick() {
     Settings.Start = FOutcome->Start;
     // The simulator reads its text through the code table: a message written in another
     // notation goes in as the code table's characters for its codes.
-    const QString Message = InNotation() == TNotation::Text
+    const QString Message = FJobIn == TNotation::Text
                                 ? FJobShownText
                                 : TextOfCodes(FJob.Cipher, TNotation::Text, *FConfiguration);
     Simulator->UseMachine(Settings, FOutcome->Pins);
