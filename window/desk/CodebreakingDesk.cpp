@@ -131,7 +131,7 @@ void TCodebreakingDesk::BuildControls() {
         QStringLiteral("The setting's runs"),
         QStringLiteral("Across: each setting of the wheels tried. Up: its score in σ; the dashed "
                        "line is 2.5σ, as the Colossus printer marked a setting worth a look."),
-        QStringLiteral("Each run of the setting appears here as it finishes."));
+        QStringLiteral("Every run of the setting appears here once the setting is checked."));
     FRunsPlot->setObjectName(QStringLiteral("RunsPlot"));
     FRectanglePlot = new TPlotView(
         QStringLiteral("The rectangle"),
