@@ -1,4 +1,5 @@
 // The program: the command line, the application object, the main window, the message loop.
+#include "CodebreakingDesk.h"
 #include "ErrorHandlingApplication.h"
 #include "LorenzSZ40.h"
 #include "MachineOptions.h"
@@ -7,6 +8,8 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -67,12 +70,37 @@ int main(int argc, char* argv[]) {
     if (Options.Version)
         return PrintText(QStringLiteral("skellmar"), Options.VersionText);
     TErrorHandlingApplication Application(argc, argv);
-    // The main window carries the task-bar button itself: every top-level window does here.
-    LorenzSZ40Form = new TLorenzSZ40Form();
-    if (Options.Given)
-        LorenzSZ40Form->UseMachine(Options.Settings, Options.Pins, Options.WheelFile);
-    LorenzSZ40Form->show();
+    // Either window can open the other: the simulator's Ctrl+B the desk, the desk's "Open in the
+    // simulator" the simulator. Each is made on its first use and lives to the end.
+    std::unique_ptr<TCodebreakingDesk> Desk;
+    std::function<void()> ShowDesk;
+    const auto Simulator = [&ShowDesk]() {
+        if (!LorenzSZ40Form) {
+            // The main window carries the task-bar button itself: every top-level window does
+            // here.
+            LorenzSZ40Form = new TLorenzSZ40Form();
+            QObject::connect(LorenzSZ40Form, &TLorenzSZ40Form::DeskAsked, LorenzSZ40Form,
+                             [&ShowDesk] { ShowDesk(); });
+        }
+        return LorenzSZ40Form;
+    };
+    ShowDesk = [&Desk, &Simulator] {
+        if (!Desk)
+            Desk = std::make_unique<TCodebreakingDesk>(Simulator);
+        Desk->show();
+        Desk->raise();
+        Desk->activateWindow();
+    };
+    if (Options.Desk) {
+        ShowDesk();
+    } else {
+        Simulator();
+        if (Options.Given)
+            LorenzSZ40Form->UseMachine(Options.Settings, Options.Pins, Options.WheelFile);
+        LorenzSZ40Form->show();
+    }
     const int Result = Application.exec();
+    Desk.reset();
     delete LorenzSZ40Form;
     LorenzSZ40Form = nullptr;
     return Result;

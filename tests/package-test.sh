@@ -57,6 +57,12 @@ for page in "${pages[@]}"; do
 done
 
 desktop-file-validate "$share/applications/skellmar.desktop" || fail "desktop entry"
+# The desk's own menu entry starts the installed program with --desk, under the program's icon.
+desk_entry=$share/applications/skellmar-desk.desktop
+desktop-file-validate "$desk_entry" || fail "desktop entry of the desk"
+grep -qx 'Exec=skellmar --desk' "$desk_entry" || fail "the desk's entry does not start skellmar --desk"
+icon=$(sed -n 's/^Icon=//p' "$desk_entry")
+[ -f "$share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no icon $icon for the desk's entry"
 appstreamcli validate --no-net "$share/metainfo/"*.metainfo.xml >/dev/null || fail "metainfo"
 
 # The licence: Debian's machine-readable copyright file, naming the licence that the metainfo
@@ -122,6 +128,18 @@ timeout 30 tail --pid="$app_pid" -f /dev/null || fail "the window did not close"
 wait "$app_pid" || status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "the window exited with status $status: $(cat "$work/app.log")"
+
+# The desk from its menu entry's command line, closed the same way.
+(cd "$empty" && exec "$bin/skellmar" --desk) > "$work/desk.log" 2>&1 &
+app_pid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Skellmar Codebreaking$' | head -n 1) \
+    || fail "the desk did not appear: $(cat "$work/desk.log")"
+/usr/bin/python3 "$(dirname "$0")/close-window.py" "$window"
+status=0
+timeout 30 tail --pid="$app_pid" -f /dev/null || fail "the desk did not close"
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "the desk exited with status $status: $(cat "$work/desk.log")"
 
 # A refused option with no terminal to read standard error, as from the menu: a message box as
 # well, and status 2 once it is closed.

@@ -13,3 +13,7 @@ add_dependencies(tst_window_run skellmar-cipher)
 # The options suite runs the program itself, with no display.
 target_compile_definitions(tst_window_options PRIVATE SKELLMAR_WINDOW_EXE="$<TARGET_FILE:skellmar>")
 add_dependencies(tst_window_options skellmar)
+# The codebreaking desk, with a cheap job of the setting and the simulator it opens.
+skellmar_add_test(tst_desk SOURCES tst_desk.cpp PlatformTestSupport.h LIBS skellmar_desk)
+target_compile_definitions(tst_desk PRIVATE
+    SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")

@@ -228,6 +228,11 @@ TLorenzSZ40Form::TLorenzSZ40Form(std::unique_ptr<ISoundPlayer> ASoundPlayer, QWi
     };
     AddAction("OpenAction", QKeySequence::Open, &TLorenzSZ40Form::OpenActionTrigger);
     AddAction("SaveAction", QKeySequence::Save, &TLorenzSZ40Form::SaveActionTrigger);
+    auto* DeskAction = new QAction(this);
+    DeskAction->setObjectName(QStringLiteral("DeskAction"));
+    DeskAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    addAction(DeskAction);
+    connect(DeskAction, &QAction::triggered, this, &TLorenzSZ40Form::DeskAsked);
     FUi->ContentMemo->SetFileDrops(true);
     // Handled once the drop is over, so that no question box opens while the drag source
     // still waits for the drop's answer.
@@ -344,6 +349,18 @@ void TLorenzSZ40Form::UseMachine(const TLorenzMachineSettings& ASettings,
     // Import reads the file wherever the working directory has gone since.
     FWheelFile = AWheelFile.isEmpty() ? QString() : QFileInfo(AWheelFile).absoluteFilePath();
     ShowMachine();
+}
+
+bool TLorenzSZ40Form::HoldMessage(const QString& AText) {
+    if (MachineInUse())
+        return false;
+    FUi->ContentMemo->SetText(AText);
+    FUi->ContentMemo->moveCursor(QTextCursor::Start);
+    // A text handed in is the user's, not the sample: a click keeps it, and no file holds it.
+    FTextFileName.clear();
+    FTextFile = TTextFile();
+    FTextFile.Text = AText;
+    return true;
 }
 
 QString TLorenzSZ40Form::MachineName(const TLorenzMachineSettings& ASettings) {

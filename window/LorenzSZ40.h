@@ -92,6 +92,9 @@ public:
     // not load the configuration, the machine is made so once Import can load it.
     void UseMachine(const TLorenzMachineSettings& ASettings, const std::optional<TPinArray>& APins,
                     const QString& AWheelFile = QString());
+    // Puts AText in the text memo as a message to run, as an opened file would be; false while
+    // a run owns the memo.
+    bool HoldMessage(const QString& AText);
     // What the window runs, as the title and the status line name it: empty for the window's
     // own machine, else the model, and under P5 "P5" and "sending" or "receiving".
     static QString MachineName(const TLorenzMachineSettings& ASettings);
@@ -111,6 +114,11 @@ public:
     using TFileNameQuery =
         std::function<QString(QWidget* AParent, bool ASave, const QString& ASuggested)>;
     void SetFileNameQuery(TFileNameQuery AQuery) { FFileNameQuery = std::move(AQuery); }
+
+Q_SIGNALS:
+    // Ctrl+B: the codebreakers' window is wanted (the program opens it; the window has no
+    // control for it, so its layout stays as designed).
+    void DeskAsked();
 
 public Q_SLOTS:
     void UpdateUIMessageRecieved(const QString& AMessage, TSimulationStatus AStatus);

@@ -8,10 +8,20 @@ TProgramInfo WindowProgram() {
     TProgramInfo Program;
     Program.Name = QStringLiteral("skellmar");
     Program.Synopsis = {
-        QStringLiteral("[--model M] [--p5] [--receive] [--wheels FILE] [--start LIST]")};
+        QStringLiteral("[--model M] [--p5] [--receive] [--wheels FILE] [--start LIST]"),
+        QStringLiteral("--desk")};
     Program.About = QStringLiteral(R"(
 Opens the Skellmar window on the machine the options set; without them, the window's own
-machine with the pins of LorenzMachineConfig.xml, every wheel at position 1.)");
+machine with the pins of LorenzMachineConfig.xml, every wheel at position 1.
+With --desk it opens the codebreaking desk instead: a ciphertext, a job on it
+(setting the wheels, or breaking the patterns from a crib, a depth or the
+ciphertext alone), its evidence drawn as it comes, and the key found, which
+opens in the window above; Ctrl+B in that window opens the desk too.)");
+    Program.Own = {
+        {QStringLiteral("desk"), QString(),
+         QStringLiteral("open the codebreaking desk; takes no machine option, as the desk "
+                        "chooses its machine itself")},
+    };
     Program.Shared = MODEL_OPTION | P5_OPTION | RECEIVE_OPTION | START_OPTION | WHEELS_OPTION;
     Program.SharedHelp = {
         {QStringLiteral("start"),
@@ -46,7 +56,11 @@ TWindowOptions ParseWindowOptions(const QStringList& AArguments) {
         Options.VersionText = CommandLine.VersionText();
         return Options;
     }
-    Options.Given = !CommandLine.Given().isEmpty();
+    Options.Desk = CommandLine.IsSet(QStringLiteral("desk"));
+    Options.Given = !CommandLine.Given().isEmpty() && !Options.Desk;
+    if (Options.Desk && CommandLine.Given().size() > 1)
+        throw EUsageError(QStringLiteral("--desk takes no machine option: choose the model, "
+                                         "the notations and the wheel file in the desk"));
     // The wheel file's start line counts unless --start was given.
     Options.Pins = CommandLine.LoadWheels();
     Options.WheelFile = CommandLine.WheelsFile();

@@ -9,12 +9,14 @@
 
 // The machine the window runs, from its command line:
 //   skellmar [--model M] [--p5] [--receive] [--wheels FILE] [--start LIST]
+//   skellmar --desk
 //   skellmar -h | --help | --version
 // Without options, the window's own machine from position 1 with the configuration's pins.
 struct TWindowOptions {
     bool Given = false; // any machine option at all
     bool Help = false;
     bool Version = false;
+    bool Desk = false;               // the codebreaking desk instead of the simulator
     QString VersionText;             // "skellmar 1.0.0" and a line break, with --version
     TLorenzMachineSettings Settings; // the start from --start, else from the wheel file
     std::optional<TPinArray> Pins;   // from --wheels
