@@ -31,12 +31,6 @@ QString StageName(TJobStage AStage) {
     return QString();
 }
 
-// The wheels that move every character: the X wheels on the SZ machines, the Ψ wheels on the
-// window's own.
-int RegularWheel(TLorenzModel AModel, int AImpulse) {
-    return (AModel == TLorenzModel::Skellmar ? PSI1_INDEX : X1_INDEX) + AImpulse;
-}
-
 // The job's control as the desk's: its stage in words with the model tried, and each stage's
 // evidence in the form the plots draw. AKey is filled as the key becomes known.
 TJobControl JobControl(const TDeskJobControl& AControl, TLorenzModel& AModel,
