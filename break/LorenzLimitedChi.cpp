@@ -3,6 +3,7 @@
 #include "LorenzWheel.h"
 #include "WorkerThreads.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -611,9 +612,9 @@ TLimitedChiResult TLorenzLimitedChiBreaker::Break(const std::vector<quint8>& AMe
         Result.Refusal = TLimitedChiRefusal::TooShort;
         Result.Reason = QStringLiteral("%1 ΔZ characters are too few for the X patterns under "
                                        "the %2's limitation; it needs at least %3")
-                            .arg(Text.Deltas)
+                            .arg(QLocale(QLocale::English).toString(Text.Deltas))
                             .arg(ModelName(FModel))
-                            .arg(MINIMUM_CHARACTERS);
+                            .arg(QLocale(QLocale::English).toString(MINIMUM_CHARACTERS));
         return Result;
     }
 

@@ -398,12 +398,15 @@ void TestBreakCli::refuses_data() {
         << 1
         << "does not break the patterns of the window's machine (skellmar) from the ciphertext "
            "alone yet; it does from a crib or from a depth; from the ciphertext alone it breaks "
-           "those "
-           "of the SZ40 (--model sz40)";
-    QTest::newRow("SZ42A from the ciphertext alone")
+           "those of the SZ40 (--model sz40), the SZ42A (--model sz42a) or the SZ42B (--model "
+           "sz42b)";
+    // Under the SZ42s' limitation the X patterns need far more text than the SZ40's.
+    QTest::newRow("3,000 letters of the SZ42A from the ciphertext alone")
         << QStringList{"--model", "sz42a", "--break-wheels", "FOUND", "--in", "bletchley"}
-        << QByteArray("WHOLE CIPHER") << 1
-        << "does not break the patterns of the SZ42A from the ciphertext alone yet";
+        << QByteArray("SZ42A CIPHER") << 1
+        << "too few for the X patterns under the SZ42A's limitation; it needs at least 5,000; the "
+           "method needs about 20,000 letters of German on this machine; tried sz42a; skellmar it "
+           "does not break from the ciphertext alone yet";
     QTest::newRow("SZ42B from a depth")
         << QStringList{"--model", "sz42b", "--break-wheels", "FOUND",
                        "--depth", "DEPTH", "--in",           "bletchley"}
@@ -416,12 +419,11 @@ void TestBreakCli::refuses_data() {
     QTest::newRow("an SZ42A message as the SZ40's, from the ciphertext alone")
         << QStringList{"--model", "sz40", "--break-wheels", "FOUND", "--in", "bletchley"}
         << QByteArray("SZ42A CIPHER") << 1
-        << "; tried sz40; sz42a, sz42b and skellmar it does not break from the ciphertext alone "
-           "yet";
+        << "; tried sz40; skellmar it does not break from the ciphertext alone yet";
     QTest::newRow("auto from the ciphertext alone, no model fitting")
         << QStringList{"--model", "auto", "--break-wheels", "FOUND", "--in", "bletchley"}
         << QByteArray("RANDOM") << 1
-        << "no model fits: tried sz40; sz42a, sz42b and skellmar it does not break from the "
+        << "no model fits: tried sz40, sz42a and sz42b; skellmar it does not break from the "
            "ciphertext alone yet";
     // Input no machine sends, and noise: a refusal that says so, never a figure made of 0/0 or
     // a wheel "sure" of a pattern that no two starts agreed on.
