@@ -605,7 +605,7 @@ TLimitedChiResult TLorenzLimitedChiBreaker::Break(const std::vector<quint8>& AMe
         Result.Refusal = TLimitedChiRefusal::NotLimited;
         Result.Reason = QStringLiteral("the %1 has no limitation; its X patterns are broken "
                                        "without one")
-                            .arg(ModelName(FModel));
+                            .arg(ModelName(FModel).toUpper());
         return Result;
     }
     if (Text.Deltas < MINIMUM_CHARACTERS) {
@@ -613,7 +613,7 @@ TLimitedChiResult TLorenzLimitedChiBreaker::Break(const std::vector<quint8>& AMe
         Result.Reason = QStringLiteral("%1 ΔZ characters are too few for the X patterns under "
                                        "the %2's limitation; it needs at least %3")
                             .arg(QLocale(QLocale::English).toString(Text.Deltas))
-                            .arg(ModelName(FModel))
+                            .arg(ModelName(FModel).toUpper())
                             .arg(QLocale(QLocale::English).toString(MINIMUM_CHARACTERS));
         return Result;
     }
@@ -664,7 +664,7 @@ TLimitedChiResult TLorenzLimitedChiBreaker::Break(const std::vector<quint8>& AMe
 
     Result.Summary = QStringLiteral("X patterns under the %1's limitation from %2 ΔZ characters: "
                                     "%3 natural units over uniform text, %4 of %5 starts agreeing")
-                         .arg(ModelName(FModel))
+                         .arg(ModelName(FModel).toUpper())
                          .arg(Text.Deltas)
                          .arg(Result.Score, 0, 'f', 1)
                          .arg(Result.Agreeing)
