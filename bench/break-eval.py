@@ -170,10 +170,10 @@ def main():
         return text
 
     rows = QUICK_ROWS if args.quick else TABLE_ROWS
-    if args.cipher_only:
-        rows = CIPHER_ONLY_ROWS
     if args.kinds:
         rows = KIND_ROWS
+    if args.cipher_only:
+        rows = CIPHER_ONLY_ROWS
     if args.model:
         rows = [(args.model, args.letters, args.p5, args.messages)]
     if args.kinds:
