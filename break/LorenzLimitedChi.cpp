@@ -57,7 +57,8 @@ constexpr qint64 UNITS_PER_START = ANNEAL_SWEEPS + ASCENT_UNITS + CLIMB_UNITS;
 struct TStopped {};
 
 // What the workers share with the thread that waits for them: the work done, and whether to
-// stop. Each start keeps its own count, so that a stopped or finished start adds its rest.
+// stop. Each start keeps its own count (TTally), so that a finished start adds what its climb
+// did not: every start counts UNITS_PER_START in the end.
 class TControl {
 public:
     void Add(qint64 AUnits) { FDone.fetch_add(AUnits, std::memory_order_relaxed); }
