@@ -6,7 +6,9 @@ Each message: fresh wheel patterns and start positions from skellmar-cipher --ge
 to skellmar-break. A message is "set" when skellmar-break exits 0 with all twelve start
 positions and the exact decipherment, "failed" when it exits 1 saying that nothing stands
 out, and "wrong" when it exits 0 with anything else ("noted": of those, the ones where it
-named the right setting as a reading that differs only in the opening).
+named the right setting as a reading that differs only in the opening). With --cipher-only
+the patterns are broken too, and "set" means the exact decipherment and, from the wheel file
+and start line written, the true key over 60,000 characters.
 
 By default the prose is the held-out prose (bench/data/german-heldout*.txt), which the
 statistics built into skellmar-break never saw.
@@ -56,6 +58,9 @@ TABLE_ROWS = [("sz40", 1500, False, 20), ("sz40", 2500, False, 20), ("sz40", 400
               ("skellmar", 4000, False, 20), ("sz42a", 6000, False, 20),
               ("sz42b", 6000, False, 20), ("sz42b", 9000, False, 20),
               ("sz42a", 6000, True, 20), ("sz42b", 6000, True, 20), ("sz42b", 9000, True, 20)]
+# From the ciphertext alone, the key the patterns found give is compared with the true one over
+# this many characters: every pin of every wheel read hundreds of times.
+BEYOND = 60000
 # From the ciphertext alone (--cipher-only): messages long enough for the method on each
 # historical machine.
 CIPHER_ONLY_ROWS = [("sz40", 10000, False, 20), ("sz42a", 20000, False, 20),
@@ -131,7 +136,18 @@ def message(bin_dir, model, letters, p5, seed, prose, work, cipher_only=False):
     if result.returncode == 1:
         return "failed", seconds, said
     first, _, text = result.stdout.partition(b"\n")
-    if (cipher_only or first.decode() == start) and text == expected:
+    if cipher_only and text == expected:
+        # Every pin right: the patterns and start written give the true key far beyond the
+        # message, where a wrong pin the message never showed would tell.
+        far = b"A" * BEYOND + b"\n"
+        keyed = ["--in", "bletchley", "--out", "bletchley", "--model", model] + config
+        true_key = run([cipher_exe, "--wheels", wheels, "--start", start] + keyed, far).stdout
+        found_key = run([cipher_exe, "--wheels", found, "--start", first.decode()] + keyed,
+                        far).stdout
+        if found_key == true_key:
+            return "set", seconds, said
+        return "wrong", seconds, "seed %d: the key parts from the true one beyond the message" % seed
+    if not cipher_only and first.decode() == start and text == expected:
         return "set", seconds, said
     noted = ("note: %s gives" % start) in result.stderr.decode()
     return ("noted" if noted else "wrong"), seconds, "seed %d: %s" % (seed, said)
