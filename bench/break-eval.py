@@ -6,7 +6,9 @@ Each message: fresh wheel patterns and start positions from skellmar-cipher --ge
 to skellmar-break. A message is "set" when skellmar-break exits 0 with all twelve start
 positions and the exact decipherment, "failed" when it exits 1 saying that nothing stands
 out, and "wrong" when it exits 0 with anything else ("noted": of those, the ones where it
-named the right setting as a reading that differs only in the opening).
+named the right setting as a reading that differs only in the opening). With --cipher-only
+the patterns are broken too, and "set" means the exact decipherment and, from the wheel file
+and start line written, the true key over 60,000 characters.
 
 By default the prose is the held-out prose (bench/data/german-heldout*.txt), which the
 statistics built into skellmar-break never saw.
@@ -15,6 +17,10 @@ statistics built into skellmar-break never saw.
   bench/break-eval.py BIN_DIR --quick         a few messages, failing on any wrong answer
   bench/break-eval.py BIN_DIR --model sz40 --letters 1500 --messages 20
   bench/break-eval.py BIN_DIR --model sz42b --p5 --letters 9000
+  bench/break-eval.py BIN_DIR --cipher-only  the patterns from the ciphertext alone
+                                              (--break-wheels), SZ40 10,000 letters, SZ42A
+                                              20,000 and 40,000, SZ42B 40,000 (an hour or so)
+  bench/break-eval.py BIN_DIR --cipher-only --model sz42a --letters 20000 --messages 10
   bench/break-eval.py BIN_DIR --prose bench/data/german-prose.txt
                                               the same on prose the statistics were drawn from
   bench/break-eval.py BIN_DIR --kinds dev     each file of bench/data/dev (technical
@@ -52,6 +58,13 @@ TABLE_ROWS = [("sz40", 1500, False, 20), ("sz40", 2500, False, 20), ("sz40", 400
               ("skellmar", 4000, False, 20), ("sz42a", 6000, False, 20),
               ("sz42b", 6000, False, 20), ("sz42b", 9000, False, 20),
               ("sz42a", 6000, True, 20), ("sz42b", 6000, True, 20), ("sz42b", 9000, True, 20)]
+# From the ciphertext alone, the key the patterns found give is compared with the true one over
+# this many characters: every pin of every wheel read hundreds of times.
+BEYOND = 60000
+# From the ciphertext alone (--cipher-only): messages long enough for the method on each
+# historical machine.
+CIPHER_ONLY_ROWS = [("sz40", 10000, False, 20), ("sz42a", 20000, False, 20),
+                    ("sz42a", 40000, False, 20), ("sz42b", 40000, False, 20)]
 QUICK_ROWS = [("sz40", 4000, False, 3), ("skellmar", 6000, False, 2)]
 # Per kind of text: every message of the SZ40 row must be set; the others show the models.
 KIND_ROWS = [("sz40", 4000, False, 20), ("skellmar", 4000, False, 5), ("sz42a", 6000, False, 5),
@@ -70,7 +83,7 @@ def run(args, data, check=True):
     return result
 
 
-def message(bin_dir, model, letters, p5, seed, prose, work):
+def message(bin_dir, model, letters, p5, seed, prose, work, cipher_only=False):
     cipher_exe = os.path.join(bin_dir, "skellmar-cipher")
     break_exe = os.path.join(bin_dir, "skellmar-break")
     config = ["--config", os.path.join(bin_dir, "LorenzMachineConfig.xml")]
@@ -105,6 +118,12 @@ def message(bin_dir, model, letters, p5, seed, prose, work):
         expected = run([cipher_exe, "--start", start, "--receive", "--in", "bletchley",
                         "--out", "bletchley"] + machine, cipher).stdout
         notation = ["--in", "bletchley", "--out", "bletchley"]
+    if cipher_only:
+        # The patterns from the ciphertext alone: the wheel file is not given, and the answer is
+        # judged by its decipherment, as patterns that differ from the true ones may give the
+        # same key from another start.
+        found = os.path.join(work, "found-%d.txt" % seed)
+        machine = ["--model", model, "--break-wheels", found] + config
     began = time.monotonic()
     result = run([break_exe] + machine + notation, cipher, check=False)
     seconds = time.monotonic() - began
@@ -117,7 +136,18 @@ def message(bin_dir, model, letters, p5, seed, prose, work):
     if result.returncode == 1:
         return "failed", seconds, said
     first, _, text = result.stdout.partition(b"\n")
-    if first.decode() == start and text == expected:
+    if cipher_only and text == expected:
+        # Every pin right: the patterns and start written give the true key far beyond the
+        # message, where a wrong pin the message never showed would tell.
+        far = b"A" * BEYOND + b"\n"
+        keyed = ["--in", "bletchley", "--out", "bletchley", "--model", model] + config
+        true_key = run([cipher_exe, "--wheels", wheels, "--start", start] + keyed, far).stdout
+        found_key = run([cipher_exe, "--wheels", found, "--start", first.decode()] + keyed,
+                        far).stdout
+        if found_key == true_key:
+            return "set", seconds, said
+        return "wrong", seconds, "seed %d: the key parts from the true one beyond the message" % seed
+    if not cipher_only and first.decode() == start and text == expected:
         return "set", seconds, said
     noted = ("note: %s gives" % start) in result.stderr.decode()
     return ("noted" if noted else "wrong"), seconds, "seed %d: %s" % (seed, said)
@@ -139,6 +169,10 @@ def main():
     parser.add_argument("--kinds", choices=("dev", "sealed"),
                         help="each file of bench/data/KINDS as its own text, then the "
                              "held-out prose")
+    parser.add_argument("--cipher-only", action="store_true",
+                        help="break the patterns from the ciphertext alone (--break-wheels, no "
+                             "wheel file) rather than set the wheels; the rows of "
+                             "CIPHER_ONLY_ROWS unless --model is given")
     parser.add_argument("--refusals", action="store_true",
                         help="print each refusal's and wrong answer's last line of standard "
                              "error")
@@ -154,6 +188,8 @@ def main():
     rows = QUICK_ROWS if args.quick else TABLE_ROWS
     if args.kinds:
         rows = KIND_ROWS
+    if args.cipher_only:
+        rows = CIPHER_ONLY_ROWS
     if args.model:
         rows = [(args.model, args.letters, args.p5, args.messages)]
     if args.kinds:
@@ -172,9 +208,11 @@ def main():
             concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         for kind, prose, (model, letters, p5, count) in (
                 (kind, prose, row) for kind, prose in texts for row in rows):
-            name = ("%s | " % kind if kind else "") + model + (" --p5" if p5 else "")
+            name = ("%s | " % kind if kind else "") + model + (" --p5" if p5 else "") + (
+                " from the ciphertext alone" if args.cipher_only else "")
             jobs = [pool.submit(message, args.bin_dir, model, letters, p5,
-                                args.seed * 1000 + k, prose, work) for k in range(count)]
+                                args.seed * 1000 + k, prose, work, args.cipher_only)
+                    for k in range(count)]
             try:
                 outcomes = [job.result() for job in jobs]
             except Unsupported as error:

@@ -145,6 +145,7 @@ private Q_SLOTS:
     void refuses();
     void modelAuto_data();
     void modelAuto();
+    void breaksFromTheCipherTextAlone();
     void helpExplainsTheFigures();
     void plotFailsAtOnce_data();
     void plotFailsAtOnce();
@@ -398,12 +399,18 @@ void TestBreakCli::refuses_data() {
         << 1
         << "does not break the patterns of the window's machine (skellmar) from the ciphertext "
            "alone yet; it does from a crib or from a depth; from the ciphertext alone it breaks "
-           "those "
-           "of the SZ40 (--model sz40)";
-    QTest::newRow("SZ42A from the ciphertext alone")
-        << QStringList{"--model", "sz42a", "--break-wheels", "FOUND", "--in", "bletchley"}
+           "those of the SZ40 (--model sz40) or the SZ42A (--model sz42a)";
+    QTest::newRow("SZ42B from the ciphertext alone")
+        << QStringList{"--model", "sz42b", "--break-wheels", "FOUND", "--in", "bletchley"}
         << QByteArray("WHOLE CIPHER") << 1
-        << "does not break the patterns of the SZ42A from the ciphertext alone yet";
+        << "does not break the patterns of the SZ42B from the ciphertext alone yet";
+    // Under the SZ42s' limitation the X patterns need far more text than the SZ40's.
+    QTest::newRow("3,000 letters of the SZ42A from the ciphertext alone")
+        << QStringList{"--model", "sz42a", "--break-wheels", "FOUND", "--in", "bletchley"}
+        << QByteArray("SZ42A CIPHER") << 1
+        << "too few for the X patterns under the SZ42A's limitation; it needs at least 5,000; the "
+           "method needs about 20,000 letters of German on this machine; tried sz42a; sz42b and "
+           "skellmar it does not break from the ciphertext alone yet";
     QTest::newRow("SZ42B from a depth")
         << QStringList{"--model", "sz42b", "--break-wheels", "FOUND",
                        "--depth", "DEPTH", "--in",           "bletchley"}
@@ -416,12 +423,11 @@ void TestBreakCli::refuses_data() {
     QTest::newRow("an SZ42A message as the SZ40's, from the ciphertext alone")
         << QStringList{"--model", "sz40", "--break-wheels", "FOUND", "--in", "bletchley"}
         << QByteArray("SZ42A CIPHER") << 1
-        << "; tried sz40; sz42a, sz42b and skellmar it does not break from the ciphertext alone "
-           "yet";
+        << "; tried sz40; sz42b and skellmar it does not break from the ciphertext alone yet";
     QTest::newRow("auto from the ciphertext alone, no model fitting")
         << QStringList{"--model", "auto", "--break-wheels", "FOUND", "--in", "bletchley"}
         << QByteArray("RANDOM") << 1
-        << "no model fits: tried sz40; sz42a, sz42b and skellmar it does not break from the "
+        << "no model fits: tried sz40 and sz42a; sz42b and skellmar it does not break from the "
            "ciphertext alone yet";
     // Input no machine sends, and noise: a refusal that says so, never a figure made of 0/0 or
     // a wheel "sure" of a pattern that no two starts agreed on.
@@ -506,6 +512,31 @@ void TestBreakCli::modelAuto() {
     // The patterns broken are written from a start of their own: the decipherment tells.
     QCOMPARE(R.Out.mid(R.Out.indexOf('\n') + 1),
              QByteArray::fromStdString(CodesToBletchley(FPlain)) + "\n");
+}
+
+// From the ciphertext alone, under --model auto, which tries the SZ40 first: 10,000 letters
+// break (the one full break of these tests). The wheel file's patterns and start give the
+// message's key, and standard output is that start and the decipherment.
+void TestBreakCli::breaksFromTheCipherTextAlone() {
+    const std::vector<quint8> All = ProseCodes();
+    QVERIFY(All.size() > 10000);
+    const std::vector<quint8> Plain(All.begin(), All.begin() + 10000);
+    const std::vector<quint8> Cipher =
+        Encipher(ReadWheelFile(GenerateWheelFile(1944), FWheels), Plain);
+    const QString Found = FDir.filePath(QStringLiteral("cipher-only.txt"));
+    const TRun R =
+        Run({"--model", "auto", "--break-wheels", Found, "--in", "bletchley", "--out", "bletchley"},
+            QByteArray::fromStdString(CodesToBletchley(Cipher)));
+    QVERIFY2(R.Exit == 0, R.Err.constData());
+    QVERIFY2(R.Err.contains("model: sz40 fits"), R.Err.constData());
+    const qsizetype LineEnd = R.Out.indexOf('\n');
+    const QString Start = QString::fromUtf8(R.Out.left(LineEnd));
+    QCOMPARE(R.Out.mid(LineEnd + 1), QByteArray::fromStdString(CodesToBletchley(Plain)) + "\n");
+    QFile File(Found);
+    QVERIFY(File.open(QIODevice::ReadOnly));
+    const QByteArray Wheels = File.readAll();
+    QVERIFY2(Wheels.contains("start " + Start.toUtf8() + "\n"), Wheels.constData());
+    QCOMPARE(EncipherFrom(ReadWheelFile(Wheels, Found), ParseStartList(Start), Plain), Cipher);
 }
 
 // The figures on standard error are explained where a user looks first.

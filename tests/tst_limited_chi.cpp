@@ -4,8 +4,10 @@
 
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -159,7 +161,8 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Breaker.Break(Message.Cipher, Options));
     }
 
-    // Random codes: the search runs and refuses, and one thread or two find the same.
+    // Random codes: the search runs and refuses, and one thread or two find the same, the two
+    // reporting their progress to the calling thread as they go.
     void refusesRandomCodesAlike() {
         std::mt19937_64 Engine(3);
         std::vector<quint8> Random(size_t(TLorenzLimitedChiBreaker::MINIMUM_CHARACTERS + 1));
@@ -171,13 +174,41 @@ private Q_SLOTS:
         Options.Threads = 1;
         const TLimitedChiResult One = Breaker.Break(Random, Options);
         Options.Threads = 2;
+        std::vector<double> Shares;
+        const std::thread::id Caller = std::this_thread::get_id();
+        bool OnCaller = true;
+        Options.Progress = [&](double AShare) {
+            Shares.push_back(AShare);
+            OnCaller = OnCaller && std::this_thread::get_id() == Caller;
+        };
         const TLimitedChiResult Two = Breaker.Break(Random, Options);
+        QVERIFY(OnCaller);
+        QVERIFY(!Shares.empty());
+        QVERIFY(std::is_sorted(Shares.begin(), Shares.end()));
+        QVERIFY(Shares.front() >= 0);
+        QCOMPARE(Shares.back(), 1.0);
         QVERIFY(!One.Found);
         QVERIFY2(One.Refusal == TLimitedChiRefusal::WeakScore, qPrintable(One.Reason));
         QCOMPARE(One.Pins, Two.Pins);
         QCOMPARE(One.Score, Two.Score);
         QCOMPARE(One.Fall, Two.Fall);
         QCOMPARE(One.Starts, 2);
+    }
+
+    // A job is cancelled by throwing from the progress callback: the workers stop, the
+    // exception comes out of Break, and nothing is reported after it.
+    void stopsWhenProgressThrows() {
+        const TMessage Message = Encipher(TLorenzModel::SZ42B, 5, 6000);
+        TLorenzLimitedChiBreaker::TOptions Options;
+        int Calls = 0;
+        Options.Progress = [&](double) {
+            if (++Calls == 2)
+                throw std::runtime_error("cancelled");
+        };
+        QVERIFY_THROWS_EXCEPTION(
+            std::runtime_error,
+            TLorenzLimitedChiBreaker(TLorenzModel::SZ42B, Stats()).Break(Message.Cipher, Options));
+        QCOMPARE(Calls, 2);
     }
 };
 

@@ -19,9 +19,11 @@ constexpr std::array<TLorenzModel, 4> ALL_MODELS{TLorenzModel::SZ40, TLorenzMode
 // The cases the tool breaks. Setting works on every model; so does a crib. The break from a
 // depth does not yet take the SZ42B's faults of reading (the limitation reads Ψ1 through the
 // de-chi, and one wrong character puts every later count wrong); the break from the ciphertext
-// alone finds the X patterns of the SZ40 only (under the SZ42s the limitation leaves too few
-// holds), and the window's machine, whose motor moves the X wheels, not at all. No break of
-// the patterns takes the plain text into the limitation (P5).
+// alone breaks the SZ40 and the SZ42A (its X patterns from one message, under the limitation),
+// not yet the SZ42B, whose motion hangs on Ψ1 too (bench/break-eval.py --cipher-only: the X
+// patterns of 40,000 letters found, the motors and Ψ never), nor the window's machine, whose
+// motor moves the X wheels. No break of the patterns takes the plain text into the limitation
+// (P5).
 bool Breaks(TBreakWay AWay, TLorenzModel AModel, bool AP5) {
     if (AWay == TBreakWay::Setting)
         return true;
@@ -31,7 +33,7 @@ bool Breaks(TBreakWay AWay, TLorenzModel AModel, bool AP5) {
     case TBreakWay::Depth:
         return AModel != TLorenzModel::SZ42B;
     case TBreakWay::CipherText:
-        return AModel == TLorenzModel::SZ40;
+        return AModel == TLorenzModel::SZ40 || AModel == TLorenzModel::SZ42A;
     default:
         return true;
     }

@@ -3,12 +3,14 @@
 
 #include "LorenzBreak.h"
 #include "LorenzKeys.h"
+#include "LorenzLimitedChi.h"
 
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -34,6 +36,8 @@ constexpr int MAX_ALTERNATIONS = 30;
 constexpr double REGULAR_SHARE = 0.5;
 // The search reads at most this many characters of a message: the 20,000 letters that break
 // every message tried and more, so that time and memory stay bounded however long the text.
+// So does the search for the X patterns under a limitation, which broke every SZ42A message of
+// 40,000 letters tried (bench/break-eval.py --cipher-only).
 constexpr qsizetype MAX_CHARACTERS = 40000;
 // Rounds of mending the motors on the I patterns' evidence, and what a change must gain (in
 // log-likelihood of the plain codes) to be kept.
@@ -65,6 +69,41 @@ int PinOfWheel(int APin) {
 
 double Log(double AValue) {
     return std::log(std::max(AValue, std::numeric_limits<double>::min()));
+}
+
+// Under a limitation the X patterns come from the longest message alone (its opening, as the
+// de-chi reads it), by TLorenzLimitedChiBreaker; the other messages are placed on them by the
+// setting tool once the whole machine is known.
+TRegularPatterns LimitedRegular(TLorenzModel AModel, const TLanguageStats& AStats,
+                                const std::vector<std::vector<quint8>>& AMessages,
+                                const std::function<void(double)>& AProgress) {
+    const auto Longest =
+        std::max_element(AMessages.begin(), AMessages.end(),
+                         [](const std::vector<quint8>& A, const std::vector<quint8>& B) {
+                             return A.size() < B.size();
+                         });
+    if (Longest == AMessages.end())
+        return {};
+    const size_t Base = size_t(Longest - AMessages.begin());
+    const std::vector<quint8> Opening(
+        Longest->begin(),
+        Longest->begin() + qsizetype(std::min(Longest->size(), size_t(MAX_CHARACTERS))));
+    TLorenzLimitedChiBreaker::TOptions Options;
+    Options.Progress = AProgress;
+    const TLimitedChiResult Found =
+        TLorenzLimitedChiBreaker(AModel, AStats).Break(Opening, Options);
+    TRegularPatterns Regular = Found.Regular();
+    // The patterns stand as at the longest message's first character: the de-chi reads that
+    // message alone.
+    Regular.Offsets.assign(AMessages.size(), {});
+    Regular.Fitted.assign(AMessages.size(), false);
+    Regular.Fitted[Base] = true;
+    if (AMessages.size() > 1 && Found.Refusal == TLimitedChiRefusal::TooShort)
+        Regular.Reason += QStringLiteral("; under the limitation the X patterns are read from the "
+                                         "longest message alone (message %1): the --also "
+                                         "messages are not pooled for them yet")
+                              .arg(Base + 1);
+    return Regular;
 }
 
 } // namespace
@@ -696,146 +735,229 @@ double TLorenzDechiBreaker::TState::ColumnFit() {
 TLorenzDechiBreaker::TLorenzDechiBreaker(TLorenzModel AModel, const TLanguageStats& AStats)
     : FModel(AModel), FStats(AStats) {}
 
-TDechiBreakResult TLorenzDechiBreaker::Break(const std::vector<std::vector<quint8>>& AMessages,
-                                             const TRegularPatterns& ARegular,
-                                             const TProgress& AProgress) const {
-    const QLocale English(QLocale::English);
-    TDechiBreakResult Result;
-    // Under the SZ42B the motion hangs on Ψ1 too, which the search seldom finds: it is tried,
-    // and the checks refuse what does not read.
-    const QString Needed =
-        FModel == TLorenzModel::SZ42B
-            ? QStringLiteral("the de-chi rarely finds the SZ42B's motors, whose motion hangs on "
-                             "Ψ1 too, even from 20,000 letters")
-            : QStringLiteral("the method needs about %1 letters of German on this machine")
-                  .arg(English.toString(LettersNeeded(FModel)));
-    if (FModel == TLorenzModel::Skellmar) {
-        Result.Reason = QStringLiteral("the patterns are broken from ciphertext alone only for "
-                                       "the historical machines (sz40, sz42a, sz42b)");
-        return Result;
-    }
-    if (!ARegular.Found) {
-        Result.Reason = ARegular.Reason;
-        return Result;
-    }
-    if (AMessages.empty() || ARegular.Offsets.size() != AMessages.size()) {
-        Result.Reason = QStringLiteral("no message to break");
-        return Result;
-    }
-    for (int j = 0; j < IMPULSES; ++j)
-        if (int(ARegular.Pins[size_t(j)].size()) != SIZES[size_t(X1_INDEX + j)]) {
-            Result.Reason = QStringLiteral("the X patterns are not of their wheels' sizes");
-            return Result;
-        }
+// What the search found from one way of complementing the R patterns: the machine, and how
+// its decipherment of the whole message reads.
+struct TLorenzDechiBreaker::TCandidate {
+    TPinArray Pins;
+    TPlainReading Reading;
+    double Score = -std::numeric_limits<double>::infinity(); // log-likelihood of the plain codes
+    int M61Crosses = 0;
+    int M37Crosses = 0;
+    double MotorFit = 0;
+};
 
-    // The longest message first: if its de-chi does not read, the next.
+namespace {
+
+// What a refusal adds of how much text the method needs. Under the SZ42B the motion hangs on
+// Ψ1 too, which the search has not found (bench_cipher_only, given the true X patterns: none
+// at 10,000 or 20,000 letters; break-eval.py --cipher-only: none of 20 messages of 40,000 letters
+// of held-out prose, 15 of them with X patterns claimed): it is tried, and the checks refuse
+// what does not read.
+QString NeededText(TLorenzModel AModel) {
+    if (AModel == TLorenzModel::SZ42B)
+        return QStringLiteral("the de-chi does not find the SZ42B's motors yet, whose motion "
+                              "hangs on Ψ1 too, even from 40,000 letters");
+    return QStringLiteral("the method needs about %1 letters of German on this machine")
+        .arg(QLocale(QLocale::English).toString(TLorenzDechiBreaker::LettersNeeded(AModel)));
+}
+
+// Why the de-chi cannot start from ARegular at all, or nothing when it can.
+std::optional<QString> NoStart(TLorenzModel AModel,
+                               const std::vector<std::vector<quint8>>& AMessages,
+                               const TRegularPatterns& ARegular) {
+    if (AModel == TLorenzModel::Skellmar)
+        return QStringLiteral("the patterns are broken from ciphertext alone only for the "
+                              "historical machines (sz40, sz42a, sz42b)");
+    if (!ARegular.Found)
+        return ARegular.Reason;
+    if (AMessages.empty() || ARegular.Offsets.size() != AMessages.size())
+        return QStringLiteral("no message to break");
+    for (int j = 0; j < IMPULSES; ++j)
+        if (int(ARegular.Pins[size_t(j)].size()) != SIZES[size_t(X1_INDEX + j)])
+            return QStringLiteral("the X patterns are not of their wheels' sizes");
+    return std::nullopt;
+}
+
+// The messages, the longest first: if its de-chi does not read, the next.
+std::vector<size_t> LongestFirst(const std::vector<std::vector<quint8>>& AMessages) {
     std::vector<size_t> Order(AMessages.size());
     std::iota(Order.begin(), Order.end(), size_t(0));
     std::stable_sort(Order.begin(), Order.end(),
                      [&](size_t A, size_t B) { return AMessages[A].size() > AMessages[B].size(); });
-    // The R complements that change the key: those the limitation reads.
+    return Order;
+}
+
+// The R complements that change the key, as masks of impulses: those the limitation reads.
+std::vector<int> KeyComplements(TLorenzModel AModel) {
     std::vector<int> Complements{0};
-    if (HasLimitation(FModel))
+    if (HasLimitation(AModel))
         Complements.push_back(1 << X2_IMPULSE);
-    if (FModel == TLorenzModel::SZ42B) {
+    if (AModel == TLorenzModel::SZ42B) {
         Complements.push_back(1);
         Complements.push_back(1 | (1 << X2_IMPULSE));
     }
+    return Complements;
+}
 
+// R as it stands at message AMessage's first character, the impulses of AComplement
+// complemented.
+std::array<TPattern, IMPULSES> RegularAt(const TRegularPatterns& ARegular, size_t AMessage,
+                                         int AComplement) {
+    std::array<TPattern, IMPULSES> Regular;
+    for (int j = 0; j < IMPULSES; ++j) {
+        const TPattern& Pins = ARegular.Pins[size_t(j)];
+        const int Size = int(Pins.size());
+        const int Offset = ((ARegular.Offsets[AMessage][size_t(j)] % Size) + Size) % Size;
+        for (int p = 0; p < Size; ++p)
+            Regular[size_t(j)].push_back(
+                quint8(Pins[size_t((p + Offset) % Size)] ^ ((AComplement >> j) & 1)));
+    }
+    return Regular;
+}
+
+// Why a decipherment does not read as German, in words.
+QString UnreadText(const TPlainReading& AReading) {
+    const TPlainEnds& Ends = AReading.Ends;
+    if (AReading.WeakestSigma < TLorenzBreaker::IMPULSE_SIGMA)
+        return QStringLiteral("an impulse fits no better than a coin");
+    if (!Ends.OpeningReads())
+        return QStringLiteral("its opening reads like random codes (index of coincidence %1) up "
+                              "to character %2")
+            .arg(Ends.OpeningCoincidence, 0, 'f', 3)
+            .arg(Ends.OpeningTo);
+    return QStringLiteral("its ending reads like random codes (index of coincidence %1) from "
+                          "character %2 on")
+        .arg(Ends.EndingCoincidence, 0, 'f', 3)
+        .arg(Ends.EndingFrom + 1);
+}
+
+// Why the setting tool set no start of a message on the patterns found, in words.
+QString UnsetText(const TBreakResult& ASet) {
+    const TPlainEnds& Ends = ASet.Ends;
+    if (ASet.Verdict == TBreakVerdict::OpeningUnread)
+        return QStringLiteral("its best setting opens with random codes, up to character %1")
+            .arg(Ends.OpeningTo);
+    if (ASet.Verdict == TBreakVerdict::EndingUnread)
+        return QStringLiteral("its best setting ends in random codes, from character %1 on")
+            .arg(Ends.EndingFrom + 1);
+    return QStringLiteral("no setting's impulses all fit (the weakest %1σ where %2σ is needed)")
+        .arg(ASet.WeakestSigma, 0, 'f', 1)
+        .arg(TLorenzBreaker::IMPULSE_SIGMA, 0, 'f', 0);
+}
+
+} // namespace
+
+// The search from one way of the R patterns: it reads the opening; the check, the whole
+// message.
+TLorenzDechiBreaker::TCandidate
+TLorenzDechiBreaker::Dechi(const std::vector<quint8>& AZ,
+                           const std::array<TPattern, IMPULSES>& ARegular) const {
+    const std::vector<quint8> Opening(
+        AZ.begin(), AZ.begin() + qsizetype(std::min(AZ.size(), size_t(MAX_CHARACTERS))));
+    TState State(FModel, FStats, Opening, ARegular);
+    State.Break();
+    TCandidate Candidate;
+    Candidate.Pins = State.Pins();
+    TLorenzMachineSettings Settings;
+    Settings.Model = FModel;
+    TLorenzCodeMachine Machine(Candidate.Pins, Settings);
+    std::vector<quint8> Plain(AZ);
+    Machine.Process(Plain.data(), Plain.data(), qsizetype(Plain.size()));
+    Candidate.Reading = TLorenzBreaker::ReadPlain(Plain.data(), qsizetype(Plain.size()), FStats);
+    Candidate.Score = 0;
+    for (quint8 Code : Plain)
+        if (Code != NO_CODE)
+            Candidate.Score += Log(FStats.Code[Code]);
+    Candidate.M61Crosses = State.M61Crosses();
+    Candidate.M37Crosses = State.M37Crosses();
+    Candidate.MotorFit = State.MotorFit();
+    return Candidate;
+}
+
+// What the de-chi of message AMessage found, in words.
+QString TLorenzDechiBreaker::DechiSummary(size_t AMessage, qsizetype ALength,
+                                          const TCandidate& ABest) {
+    return QStringLiteral("de-chi of message %1 (%2 characters): M61 with %3 crosses and M37 "
+                          "with %4, fitting the motion %5 nats better than no motor; the "
+                          "decipherment's weakest impulse %6σ (%7σ needed), its opening and "
+                          "ending %8 and %9 nats a letter above random codes")
+        .arg(AMessage + 1)
+        .arg(QLocale(QLocale::English).toString(ALength))
+        .arg(ABest.M61Crosses)
+        .arg(ABest.M37Crosses)
+        .arg(ABest.MotorFit, 0, 'f', 0)
+        .arg(ABest.Reading.WeakestSigma, 0, 'f', 1)
+        .arg(TLorenzBreaker::IMPULSE_SIGMA, 0, 'f', 0)
+        .arg(ABest.Reading.Ends.OpeningNats, 0, 'f', 2)
+        .arg(ABest.Reading.Ends.EndingNats, 0, 'f', 2);
+}
+
+// Every message's start: message AFrom's are where the patterns are written from, the others'
+// the setting tool finds. False, with AResult's reason, when one is not set.
+bool TLorenzDechiBreaker::SetStarts(const std::vector<std::vector<quint8>>& AMessages, size_t AFrom,
+                                    const TPinArray& APins, TDechiBreakResult& AResult) const {
+    AResult.Starts.assign(AMessages.size(), TStart{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+    for (size_t k = 0; k < AMessages.size(); ++k) {
+        if (k == AFrom)
+            continue;
+        TLorenzBreaker Setter(APins, FModel, FStats);
+        const TBreakResult Set = Setter.Break(AMessages[k].data(), qsizetype(AMessages[k].size()));
+        if (!Set.Found()) {
+            AResult.Reason = QStringLiteral("the patterns found from message %1 set no start of "
+                                            "message %2, which does not read as German on them: "
+                                            "%3")
+                                 .arg(AFrom + 1)
+                                 .arg(k + 1)
+                                 .arg(UnsetText(Set));
+            return false;
+        }
+        AResult.Starts[k] = Set.Start;
+    }
+    return true;
+}
+
+TDechiBreakResult TLorenzDechiBreaker::Break(const std::vector<std::vector<quint8>>& AMessages,
+                                             const TRegularPatterns& ARegular,
+                                             const TProgress& AProgress) const {
+    TDechiBreakResult Result;
+    if (const std::optional<QString> Why = NoStart(FModel, AMessages, ARegular)) {
+        Result.Reason = *Why;
+        return Result;
+    }
+    const std::vector<int> Complements = KeyComplements(FModel);
+    const std::vector<size_t> Order = LongestFirst(AMessages);
     const double Steps = double(Order.size() * Complements.size());
     int Step = 0;
     QString LastFailure;
     for (size_t m : Order) {
+        // A message not placed on the patterns has no offsets to de-chi it by.
+        if (ARegular.Fitted.size() == AMessages.size() && !ARegular.Fitted[m])
+            continue;
         const std::vector<quint8>& Z = AMessages[m];
         if (qsizetype(Z.size()) < SHORTEST) {
             if (LastFailure.isEmpty())
                 LastFailure = QStringLiteral("the longest message holds %1 characters, fewer "
                                              "than the %2 the de-chi needs at the least")
-                                  .arg(English.toString(qsizetype(Z.size())))
-                                  .arg(English.toString(SHORTEST));
+                                  .arg(QLocale(QLocale::English).toString(qsizetype(Z.size())))
+                                  .arg(QLocale(QLocale::English).toString(SHORTEST));
             break;
         }
-        struct TCandidate {
-            TPinArray Pins;
-            TPlainReading Reading;
-            double Score = -std::numeric_limits<double>::infinity();
-            int M61Crosses = 0;
-            int M37Crosses = 0;
-            double MotorFit = 0;
-        };
         TCandidate Best;
         for (int Complement : Complements) {
-            // R as it stands at this message's first character.
-            std::array<TPattern, IMPULSES> Regular;
-            for (int j = 0; j < IMPULSES; ++j) {
-                const TPattern& Pins = ARegular.Pins[size_t(j)];
-                const int Size = int(Pins.size());
-                const int Offset = ((ARegular.Offsets[m][size_t(j)] % Size) + Size) % Size;
-                for (int p = 0; p < Size; ++p)
-                    Regular[size_t(j)].push_back(
-                        quint8(Pins[size_t((p + Offset) % Size)] ^ ((Complement >> j) & 1)));
-            }
-            // The search reads the opening; the check, the whole message.
-            const std::vector<quint8> Opening(
-                Z.begin(), Z.begin() + qsizetype(std::min(Z.size(), size_t(MAX_CHARACTERS))));
-            TState State(FModel, FStats, Opening, Regular);
-            State.Break();
-            TCandidate Candidate;
-            Candidate.Pins = State.Pins();
-            TLorenzMachineSettings Settings;
-            Settings.Model = FModel;
-            TLorenzCodeMachine Machine(Candidate.Pins, Settings);
-            std::vector<quint8> Plain(Z);
-            Machine.Process(Plain.data(), Plain.data(), qsizetype(Plain.size()));
-            Candidate.Reading =
-                TLorenzBreaker::ReadPlain(Plain.data(), qsizetype(Plain.size()), FStats);
-            Candidate.Score = 0;
-            for (quint8 Code : Plain)
-                if (Code != NO_CODE)
-                    Candidate.Score += Log(FStats.Code[Code]);
-            Candidate.M61Crosses = State.M61Crosses();
-            Candidate.M37Crosses = State.M37Crosses();
-            Candidate.MotorFit = State.MotorFit();
+            TCandidate Candidate = Dechi(Z, RegularAt(ARegular, m, Complement));
             if (Candidate.Score > Best.Score)
                 Best = std::move(Candidate);
             if (AProgress)
                 AProgress(++Step / Steps);
         }
-        Result.Summary =
-            QStringLiteral("de-chi of message %1 (%2 characters): M61 with %3 crosses and M37 "
-                           "with %4, fitting the motion %5 nats better than no motor; the "
-                           "decipherment's weakest impulse %6σ (%7σ needed), its opening and "
-                           "ending %8 and %9 nats a letter above random codes")
-                .arg(m + 1)
-                .arg(English.toString(qsizetype(Z.size())))
-                .arg(Best.M61Crosses)
-                .arg(Best.M37Crosses)
-                .arg(Best.MotorFit, 0, 'f', 0)
-                .arg(Best.Reading.WeakestSigma, 0, 'f', 1)
-                .arg(TLorenzBreaker::IMPULSE_SIGMA, 0, 'f', 0)
-                .arg(Best.Reading.Ends.OpeningNats, 0, 'f', 2)
-                .arg(Best.Reading.Ends.EndingNats, 0, 'f', 2);
+        Result.Summary = DechiSummary(m, qsizetype(Z.size()), Best);
         if (!Best.Reading.Reads()) {
-            const TPlainEnds& Ends = Best.Reading.Ends;
-            const QString Failed =
-                Best.Reading.WeakestSigma < TLorenzBreaker::IMPULSE_SIGMA
-                    ? QStringLiteral("an impulse fits no better than a coin")
-                : !Ends.OpeningReads()
-                    ? QStringLiteral("its opening reads like random codes (index of "
-                                     "coincidence %1) up to character %2")
-                          .arg(Ends.OpeningCoincidence, 0, 'f', 3)
-                          .arg(Ends.OpeningTo)
-                    : QStringLiteral("its ending reads like random codes (index of coincidence "
-                                     "%1) from character %2 on")
-                          .arg(Ends.EndingCoincidence, 0, 'f', 3)
-                          .arg(Ends.EndingFrom + 1);
             LastFailure = QStringLiteral("no motor and Ψ patterns found make the de-chi of "
                                          "message %1 read as German, %2: %3")
                               .arg(m + 1)
-                              .arg(Failed, Result.Summary);
+                              .arg(UnreadText(Best.Reading), Result.Summary);
             continue;
         }
-
         // A decipherment reads as language with a pin or two wrong: every pin must earn its
         // place.
         TLorenzMachineSettings Written;
@@ -855,45 +977,14 @@ TDechiBreakResult TLorenzDechiBreaker::Break(const std::vector<std::vector<quint
         Result.Summary += QStringLiteral("; every pin earned, the weakest costing %1 nats "
                                          "flipped")
                               .arg(Earned.WeakestFall, 0, 'f', 0);
-
-        // Every message's start: this one's are where the patterns are written from, the
-        // others' the setting tool finds.
-        Result.Starts.assign(AMessages.size(), TStart{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
-        for (size_t k = 0; k < AMessages.size(); ++k) {
-            if (k == m)
-                continue;
-            TLorenzBreaker Setter(Best.Pins, FModel, FStats);
-            const TBreakResult Set =
-                Setter.Break(AMessages[k].data(), qsizetype(AMessages[k].size()));
-            if (!Set.Found()) {
-                const TPlainEnds& Ends = Set.Ends;
-                Result.Reason =
-                    QStringLiteral("the patterns found from message %1 set no start of message "
-                                   "%2, which does not read as German on them: %3")
-                        .arg(m + 1)
-                        .arg(k + 1)
-                        .arg(Set.Verdict == TBreakVerdict::OpeningUnread
-                                 ? QStringLiteral("its best setting opens with random codes, up "
-                                                  "to character %1")
-                                       .arg(Ends.OpeningTo)
-                             : Set.Verdict == TBreakVerdict::EndingUnread
-                                 ? QStringLiteral("its best setting ends in random codes, from "
-                                                  "character %1 on")
-                                       .arg(Ends.EndingFrom + 1)
-                                 : QStringLiteral("no setting's impulses all fit (the weakest "
-                                                  "%1σ where %2σ is needed)")
-                                       .arg(Set.WeakestSigma, 0, 'f', 1)
-                                       .arg(TLorenzBreaker::IMPULSE_SIGMA, 0, 'f', 0));
-                return Result;
-            }
-            Result.Starts[k] = Set.Start;
-        }
+        if (!SetStarts(AMessages, m, Best.Pins, Result))
+            return Result;
         Result.Found = true;
         Result.Pins = Best.Pins;
         return Result;
     }
     Result.Reason = (LastFailure.isEmpty() ? QStringLiteral("nothing found") : LastFailure) +
-                    QStringLiteral("; ") + Needed;
+                    QStringLiteral("; ") + NeededText(FModel);
     return Result;
 }
 
@@ -906,7 +997,9 @@ TLorenzDechiBreaker::BreakCipherText(const std::vector<std::vector<quint8>>& AMe
         return [=](double AFraction) { AProgress(AFrom + (ATo - AFrom) * AFraction); };
     };
     const TRegularPatterns Regular =
-        TLorenzRectangler(FModel, FStats).Break(AMessages, Part(0, REGULAR_SHARE));
+        HasLimitation(FModel)
+            ? LimitedRegular(FModel, FStats, AMessages, Part(0, REGULAR_SHARE))
+            : TLorenzRectangler(FModel, FStats).Break(AMessages, Part(0, REGULAR_SHARE));
     QStringList Sureness;
     for (int j = 0; j < IMPULSES; ++j)
         Sureness << QStringLiteral("%1 %2 %")

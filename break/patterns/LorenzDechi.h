@@ -64,13 +64,24 @@ public:
 
     // A message shorter than this cannot bring M37 round its columns often enough.
     static constexpr qsizetype SHORTEST = 2000;
-    // About how much text the method needs for one message on this machine, for a refusal.
+    // About how much text the method needs for one message on this machine, for a refusal:
+    // where held-out prose broke nearly every message (bench/break-eval.py --cipher-only: SZ40
+    // 18 of 20 at 10,000 letters, SZ42A 19 of 20 at 20,000); for the SZ42B where its X
+    // patterns come out (15 of 20 at 40,000), its motion not being broken yet.
     static constexpr qsizetype LettersNeeded(TLorenzModel AModel) {
-        return AModel == TLorenzModel::SZ40 ? 10000 : 20000;
+        return AModel == TLorenzModel::SZ40 ? 10000 : AModel == TLorenzModel::SZ42A ? 20000 : 40000;
     }
 
 private:
     class TState;
+    struct TCandidate;
+
+    TCandidate Dechi(const std::vector<quint8>& AZ,
+                     const std::array<std::vector<quint8>, IMPULSES>& ARegular) const;
+    static QString DechiSummary(size_t AMessage, qsizetype ALength, const TCandidate& ABest);
+    bool SetStarts(const std::vector<std::vector<quint8>>& AMessages, size_t AFrom,
+                   const TPinArray& APins, TDechiBreakResult& AResult) const;
+
     TLorenzModel FModel;
     TLanguageStats FStats;
 };

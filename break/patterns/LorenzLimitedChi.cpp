@@ -1,14 +1,19 @@
 #include "LorenzLimitedChi.h"
 
 #include "LorenzWheel.h"
+#include "WorkerThreads.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <numeric>
 #include <random>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -41,6 +46,49 @@ constexpr double FIRST_TEMPERATURE_PER_1000 = 0.25;
 constexpr double LAST_TEMPERATURE = 0.05;
 
 using TPins = std::array<std::vector<quint8>, IMPULSES>;
+
+// The progress a start reports, in units: one a sweep of the annealing, then the ascent, then
+// the exact climb, half of what is left of its share a round (its rounds are not known ahead).
+constexpr qint64 ASCENT_UNITS = 100;
+constexpr qint64 CLIMB_UNITS = 300;
+constexpr qint64 UNITS_PER_START = ANNEAL_SWEEPS + ASCENT_UNITS + CLIMB_UNITS;
+
+// Thrown inside a worker when the search is stopped, to leave the start under way at once.
+struct TStopped {};
+
+// What the workers share with the thread that waits for them: the work done, and whether to
+// stop. Each start keeps its own count (TTally), so that a finished start adds what its climb
+// did not: every start counts UNITS_PER_START in the end.
+class TControl {
+public:
+    void Add(qint64 AUnits) { FDone.fetch_add(AUnits, std::memory_order_relaxed); }
+    qint64 Done() const { return FDone.load(std::memory_order_relaxed); }
+    void Stop() { FStop.store(true, std::memory_order_relaxed); }
+    bool Stopped() const { return FStop.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<qint64> FDone{0};
+    std::atomic<bool> FStop{false};
+};
+
+class TTally {
+public:
+    explicit TTally(TControl& AControl) : FControl(AControl) {}
+    void Add(qint64 AUnits) {
+        FAdded += AUnits;
+        FControl.Add(AUnits);
+    }
+    void Finish() { Add(std::max<qint64>(0, UNITS_PER_START - FAdded)); }
+    qint64 Added() const { return FAdded; }
+    void Check() const {
+        if (FControl.Stopped())
+            throw TStopped();
+    }
+
+private:
+    TControl& FControl;
+    qint64 FAdded = 0;
+};
 
 std::array<int, IMPULSES> XSizes() {
     std::array<int, IMPULSES> Sizes;
@@ -334,7 +382,7 @@ private:
 };
 
 // Annealing on the softened model at its first hold chance.
-void Anneal(TSearch& ASearch, const TText& AText, std::mt19937_64& ARandom) {
+void Anneal(TSearch& ASearch, const TText& AText, std::mt19937_64& ARandom, TTally& ATally) {
     ASearch.SetSoft(SOFT_HOLDS[0]);
     const auto& Moves = ASearch.Moves();
     const double First = FIRST_TEMPERATURE_PER_1000 * double(AText.Deltas) / 1000;
@@ -348,14 +396,17 @@ void Anneal(TSearch& ASearch, const TText& AText, std::mt19937_64& ARandom) {
             if (Gain >= 0 || Uniform(ARandom) < std::exp(Gain / Temperature))
                 ASearch.Apply(Move);
         }
+        ATally.Add(1);
+        ATally.Check();
     }
 }
 
 // Single moves on the softened model while any gains, at each hold chance in turn.
-void Ascend(TSearch& ASearch) {
+void Ascend(TSearch& ASearch, TTally& ATally) {
     for (double Hold : SOFT_HOLDS) {
         ASearch.SetSoft(Hold);
         for (bool Gained = true; Gained;) {
+            ATally.Check();
             Gained = false;
             for (const TSearch::TMove& Move : ASearch.Moves())
                 if (ASearch.SoftGain(Move) > IMPROVES) {
@@ -364,15 +415,15 @@ void Ascend(TSearch& ASearch) {
                 }
         }
     }
+    ATally.Add(ASCENT_UNITS);
 }
 
 // The exact climb. A ΔX pattern with an odd number of crosses first takes the single change
 // that scores best; then two-pin changes of a ΔX pattern (runs of X2 pins, and X2's
 // complement, under the SZ42A) while any gains. AFall gets, per wheel, how far the best
-// change of its pattern falls from the summit, ARivals the sum of e^-fall over all its changes
-// change of its pattern falls from the summit.
+// change of its pattern falls from the summit, ARivals the sum of e^-fall over all its changes.
 double ClimbExact(TSearch& ASearch, std::array<double, IMPULSES>& AFall,
-                  std::array<double, IMPULSES>& ARivals) {
+                  std::array<double, IMPULSES>& ARivals, TTally& ATally) {
     const auto Sizes = XSizes();
     double Score = ASearch.Exact();
     for (int j = 0; j < IMPULSES; ++j) {
@@ -401,7 +452,9 @@ double ClimbExact(TSearch& ASearch, std::array<double, IMPULSES>& AFall,
         Gained = false;
         AFall.fill(HUGE_VAL);
         ARivals.fill(0);
+        ATally.Add((UNITS_PER_START - ATally.Added()) / 2);
         auto Try = [&](int AWheel, const auto& AChange) {
+            ATally.Check();
             AChange();
             const double Tried = ASearch.Exact();
             if (Tried > Score + IMPROVES) {
@@ -439,6 +492,71 @@ struct TStartResult {
     std::array<double, IMPULSES> Fall{};
     std::array<double, IMPULSES> Rivals{};
 };
+
+// Runs AWork on AThreads threads. Without a progress callback the calling thread is one of
+// them; with one it only waits, calling it every PROGRESS_EVERY_MS with the share of AUnits
+// done. An exception from the callback stops the workers, and is thrown again once they have
+// ended; so is the first exception a worker threw.
+template <class TWork>
+void RunStarts(TWork& AWork, int AThreads, TControl& AControl, double AUnits,
+               const std::function<void(double)>& AProgress) {
+    auto Guarded = [&] {
+        try {
+            AWork();
+        } catch (const TStopped&) {
+        } catch (...) {
+            AControl.Stop(); // the others' work is lost with it
+            throw;
+        }
+    };
+    if (!AProgress) {
+        TWorkerThreads Workers;
+        for (int t = 1; t < AThreads; ++t)
+            Workers.Start(Guarded);
+        Guarded();
+        Workers.Join();
+        return;
+    }
+    std::mutex Mutex;
+    std::condition_variable Ended;
+    int Running = AThreads;
+    auto Counted = [&] {
+        struct TEnd {
+            std::mutex& Mutex;
+            std::condition_variable& Ended;
+            int& Running;
+            ~TEnd() {
+                const std::lock_guard<std::mutex> Lock(Mutex);
+                --Running;
+                Ended.notify_all();
+            }
+        } End{Mutex, Ended, Running};
+        Guarded();
+    };
+    std::exception_ptr Thrown;
+    {
+        TWorkerThreads Workers;
+        for (int t = 0; t < AThreads; ++t)
+            Workers.Start(Counted);
+        const auto Every = std::chrono::milliseconds(TLorenzLimitedChiBreaker::PROGRESS_EVERY_MS);
+        for (bool Done = false; !Done;) {
+            {
+                std::unique_lock<std::mutex> Lock(Mutex);
+                Done = Ended.wait_for(Lock, Every, [&] { return Running == 0; });
+            }
+            try {
+                AProgress(std::min(1.0, double(AControl.Done()) / AUnits));
+            } catch (...) {
+                Thrown = std::current_exception();
+                AControl.Stop();
+                break;
+            }
+        }
+        Workers.Join();
+    }
+    if (Thrown)
+        std::rethrow_exception(Thrown);
+}
 
 } // namespace
 
@@ -488,24 +606,26 @@ TLimitedChiResult TLorenzLimitedChiBreaker::Break(const std::vector<quint8>& AMe
         Result.Refusal = TLimitedChiRefusal::NotLimited;
         Result.Reason = QStringLiteral("the %1 has no limitation; its X patterns are broken "
                                        "without one")
-                            .arg(ModelName(FModel));
+                            .arg(ModelName(FModel).toUpper());
         return Result;
     }
     if (Text.Deltas < MINIMUM_CHARACTERS) {
         Result.Refusal = TLimitedChiRefusal::TooShort;
         Result.Reason = QStringLiteral("%1 ΔZ characters are too few for the X patterns under "
                                        "the %2's limitation; it needs at least %3")
-                            .arg(Text.Deltas)
-                            .arg(ModelName(FModel))
-                            .arg(MINIMUM_CHARACTERS);
+                            .arg(QLocale(QLocale::English).toString(Text.Deltas))
+                            .arg(ModelName(FModel).toUpper())
+                            .arg(QLocale(QLocale::English).toString(MINIMUM_CHARACTERS));
         return Result;
     }
 
     const int Starts = AOptions.From ? 1 : std::max(1, AOptions.Starts);
     std::vector<TStartResult> Results(static_cast<size_t>(Starts));
     std::atomic<int> Next{0};
+    TControl Control;
     auto Work = [&] {
         for (int s = Next++; s < Starts; s = Next++) {
+            TTally Tally(Control);
             std::mt19937_64 Random(AOptions.Seed * 1000003 + quint64(s));
             TSearch Search(Text, FModel, FPlain);
             if (AOptions.From) {
@@ -517,21 +637,17 @@ TLimitedChiResult TLorenzLimitedChiBreaker::Break(const std::vector<quint8>& AMe
                     for (int k = 0; k < Sizes[size_t(j)]; ++k)
                         Random0[size_t(j)].push_back(quint8(Random() & 1));
                 Search.Set(Random0);
-                Anneal(Search, Text, Random);
+                Anneal(Search, Text, Random, Tally);
             }
-            Ascend(Search);
+            Ascend(Search, Tally);
             TStartResult& Out = Results[size_t(s)];
-            Out.Score = ClimbExact(Search, Out.Fall, Out.Rivals);
+            Out.Score = ClimbExact(Search, Out.Fall, Out.Rivals, Tally);
             Out.Pins = Search.Pins();
+            Tally.Finish();
         }
     };
-    const int Threads = std::clamp(AOptions.Threads, 1, Starts);
-    std::vector<std::thread> Workers;
-    for (int t = 1; t < Threads; ++t)
-        Workers.emplace_back(Work);
-    Work();
-    for (std::thread& Worker : Workers)
-        Worker.join();
+    RunStarts(Work, std::clamp(AOptions.Threads, 1, Starts), Control,
+              double(Starts) * double(UNITS_PER_START), AOptions.Progress);
 
     size_t Best = 0;
     for (size_t s = 1; s < Results.size(); ++s)
@@ -549,7 +665,7 @@ TLimitedChiResult TLorenzLimitedChiBreaker::Break(const std::vector<quint8>& AMe
 
     Result.Summary = QStringLiteral("X patterns under the %1's limitation from %2 ΔZ characters: "
                                     "%3 natural units over uniform text, %4 of %5 starts agreeing")
-                         .arg(ModelName(FModel))
+                         .arg(ModelName(FModel).toUpper())
                          .arg(Text.Deltas)
                          .arg(Result.Score, 0, 'f', 1)
                          .arg(Result.Agreeing)

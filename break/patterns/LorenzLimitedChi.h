@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -78,7 +79,13 @@ public:
         // the annealing: for a caller that knows most of the answer. Break throws
         // std::invalid_argument when a pattern is not its wheel's size.
         std::optional<std::array<std::vector<quint8>, IMPULSES>> From;
+        // Called on the calling thread with the share of the work done, 0 to 1, at least every
+        // PROGRESS_EVERY_MS while the search runs. An exception it throws stops the workers at
+        // their next step and leaves Break once they have ended: the way a job is cancelled.
+        std::function<void(double)> Progress;
     };
+
+    static constexpr int PROGRESS_EVERY_MS = 50;
 
     // Below this many ΔZ characters nothing is claimed: at 10,000 letters of held-out prose
     // (bench_limited_chi) the SZ42A search claimed 1 message of 10, and the summit of the
