@@ -15,6 +15,7 @@
 #include "LorenzNotation.h"
 #include "LorenzPatternBreak.h"
 #include "MachineOptions.h"
+#include "NotationCodes.h"
 #include "OutputSet.h"
 #include "PatternPlot.h"
 #include "PendingFiles.h"
@@ -318,7 +319,7 @@ int WriteOutputs(TOutputSet& AFiles, const QStringList& AWhat,
 class TCipherReader {
 public:
     TCipherReader(TNotation ANotation, const TLorenzMachine* AMachine)
-        : FNotation(ANotation), FMachine(AMachine) {}
+        : FNotation(ANotation), FCodes(ANotation, AMachine) {}
 
     // The codes of one block, and in the text notation one character for each code.
     void Feed(const char* AData, size_t ASize, std::vector<quint8>& ACodes,
@@ -328,7 +329,7 @@ public:
         switch (FNotation) {
         case TNotation::Text: {
             const bool Valid = FDecoder.Feed(AData, ASize, AUnits);
-            Encode(AUnits, ACodes);
+            FCodes.FeedUnits(AUnits, ACodes);
             if (!Valid)
                 throw ENotationError(
                     QStringLiteral("the input is not valid UTF-8 at byte offset %1")
@@ -336,10 +337,8 @@ public:
             break;
         }
         case TNotation::Bletchley:
-            FBletchley.Feed(AData, ASize, ACodes);
-            break;
         case TNotation::Ita2:
-            FIta2.Feed(AData, ASize, ACodes);
+            FCodes.FeedBytes(AData, ASize, ACodes);
             break;
         }
     }
@@ -354,34 +353,20 @@ public:
                         .arg(FDecoder.ErrorOffset()));
             break;
         case TNotation::Bletchley:
-            FBletchley.Finish();
-            break;
         case TNotation::Ita2:
-            FIta2.Finish();
+            FCodes.Finish();
             break;
         }
     }
 
     // The first character without a code and its place, for the notations that cannot write
     // one.
-    TUncodedScan Uncoded;
+    const TUncodedScan& Uncoded() const { return FCodes.Uncoded; }
 
 private:
-    void Encode(const std::vector<char16_t>& AUnits, std::vector<quint8>& ACodes) {
-        ACodes.resize(AUnits.size());
-        for (size_t k = 0; k < AUnits.size(); ++k)
-            ACodes[k] = FMachine->CodeOfUnit(AUnits[k]);
-        if (!Uncoded.Found())
-            Uncoded.Scan(AUnits, [&](char16_t AUnit) {
-                return FMachine->CodeOfUnit(AUnit) != TLorenzCodeMachine::NO_CODE;
-            });
-    }
-
     TNotation FNotation;
-    const TLorenzMachine* FMachine;
+    TNotationReader FCodes;
     TUtf8Decoder FDecoder;
-    TBletchleyReader FBletchley;
-    TIta2Reader FIta2;
 };
 
 // The runs read the first TLorenzBreaker::MAX_CHARACTERS; a text far longer is kept as it
@@ -418,8 +403,8 @@ std::vector<quint8> ReadCipherText(TRereadableInput& AInput, TNotation ANotation
                     Codes.begin() + qsizetype(std::min(Codes.size(), KEPT_CODES - Kept.size())));
     }
     Reader.Finish();
-    if (AOut != TNotation::Text && Reader.Uncoded.Found())
-        throw ENotationError(Reader.Uncoded.Refusal(NotationName(AOut)));
+    if (AOut != TNotation::Text && Reader.Uncoded().Found())
+        throw ENotationError(Reader.Uncoded().Refusal(NotationName(AOut)));
     if (!AInput.Rewind())
         throw ESkellmarError(QString::fromLocal8Bit(AInput.Error()));
     if (ATotal)
@@ -460,8 +445,7 @@ int WriteDecipherment(TRereadableInput& AInput, const TPinArray& APins,
                       const TLorenzMachine* AConfiguration) {
     TLorenzCodeMachine Machine(APins, ASettings);
     std::string Output = StartListText(ASettings.Start).toStdString() + "\n";
-    TBletchleyWriter BletchleyOut;
-    TIta2Writer Ita2Out;
+    TTeleprinterWriter TeleprinterOut(AOut);
     TUtf8Encoder Utf8Out;
     TCipherReader Reader(AIn, AConfiguration);
     std::vector<char> Block(BLOCK);
@@ -471,19 +455,14 @@ int WriteDecipherment(TRereadableInput& AInput, const TPinArray& APins,
         Machine.Process(Plain.data(), Plain.data(), qsizetype(Plain.size()));
         switch (AOut) {
         case TNotation::Text:
-            Units.resize(Plain.size());
-            for (size_t k = 0; k < Plain.size(); ++k)
-                if (Plain[k] != TLorenzCodeMachine::NO_CODE)
-                    Units[k] = AConfiguration->UnitOfCode(Plain[k]);
+            UnitsOfCodes(Plain.data(), Plain.size(), *AConfiguration, Units);
             if (!Utf8Out.Feed(Units.data(), Units.size(), Output))
                 throw ENotationError(QStringLiteral("the decipherment holds an unpaired surrogate, "
                                                     "which UTF-8 cannot carry"));
             break;
         case TNotation::Bletchley:
-            BletchleyOut.Feed(Plain.data(), Plain.size(), Output);
-            break;
         case TNotation::Ita2:
-            Ita2Out.Feed(Plain.data(), Plain.size(), Output);
+            TeleprinterOut.Feed(Plain.data(), Plain.size(), Output);
             break;
         }
         if (!WriteAll(Output.data(), Output.size()))
@@ -492,10 +471,8 @@ int WriteDecipherment(TRereadableInput& AInput, const TPinArray& APins,
         Output.clear();
     }
     Reader.Finish();
-    if (AOut == TNotation::Bletchley)
-        BletchleyOut.Finish(Output);
-    else if (AOut == TNotation::Ita2)
-        Ita2Out.Finish(Output);
+    if (AOut != TNotation::Text)
+        TeleprinterOut.Finish(Output);
     else if (!Utf8Out.Finish())
         throw ENotationError(QStringLiteral("the decipherment ends in an unpaired surrogate"));
     if (!WriteAll(Output.data(), Output.size()))
@@ -671,8 +648,8 @@ void ReadFurtherCipherText(const QString& AName, const TFurtherWords& AWords, TN
             AUnits.insert(AUnits.end(), Units.begin(), Units.end());
         }
         Reader.Finish();
-        if (AOut != TNotation::Text && Reader.Uncoded.Found())
-            throw ENotationError(Reader.Uncoded.Refusal(NotationName(AOut)));
+        if (AOut != TNotation::Text && Reader.Uncoded().Found())
+            throw ENotationError(Reader.Uncoded().Refusal(NotationName(AOut)));
     } catch (const ENotationError& E) {
         throw ENotationError(QStringLiteral("%1: %2").arg(AWords.Whose, E.Message()));
     }
@@ -708,28 +685,17 @@ std::string WrittenText(const std::vector<quint8>& APlain, std::vector<char16_t>
     std::string Output;
     switch (AOut) {
     case TNotation::Text: {
-        AUnits.resize(APlain.size());
-        for (size_t k = 0; k < APlain.size(); ++k)
-            if (APlain[k] != TLorenzCodeMachine::NO_CODE)
-                AUnits[k] = AConfiguration->UnitOfCode(APlain[k]);
+        UnitsOfCodes(APlain.data(), APlain.size(), *AConfiguration, AUnits);
         TUtf8Encoder Utf8Out;
         if (!Utf8Out.Feed(AUnits.data(), AUnits.size(), Output) || !Utf8Out.Finish())
             throw ENotationError(QStringLiteral("the decipherment holds an unpaired surrogate, "
                                                 "which UTF-8 cannot carry"));
         break;
     }
-    case TNotation::Bletchley: {
-        TBletchleyWriter Writer;
-        Writer.Feed(APlain.data(), APlain.size(), Output);
-        Writer.Finish(Output);
+    case TNotation::Bletchley:
+    case TNotation::Ita2:
+        Output = TeleprinterText(APlain, AOut);
         break;
-    }
-    case TNotation::Ita2: {
-        TIta2Writer Writer;
-        Writer.Feed(APlain.data(), APlain.size(), Output);
-        Writer.Finish(Output);
-        break;
-    }
     }
     return Output;
 }
