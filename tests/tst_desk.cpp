@@ -258,6 +258,10 @@ private Q_SLOTS:
             Capital(NotBrokenYet(TBreakWay::CipherText, TLorenzModel::SZ42B, false)));
         Row("crib character without a code", Crib, Sz40, Text, "abcdefgh", false,
             QStringLiteral("ab\u20accd"), "The crib: character 3: ");
+        // Read by skellmar-break's own reading of a crib: a character past U+FFFF named whole.
+        Row("crib character past U+FFFF without a code", Crib, Sz40, Text, "abcdefgh", false,
+            QStringLiteral("ab\U0001F600cd"),
+            QStringLiteral("The crib: character 3: \"\U0001F600\""));
         // Refused by the job, in the sentences skellmar-break prints for the same case.
         Row("one letter repeated", Set, Sz40, Bletchley, QString(400, u'E'), false, "",
             Capital(NoMachineSends(std::vector<quint8>(400, *BletchleyCode(U'E')))));

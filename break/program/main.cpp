@@ -4,6 +4,7 @@
 #include "BreakPlot.h"
 #include "BreakRefusals.h"
 #include "CribBreak.h"
+#include "CribText.h"
 #include "JobWords.h"
 #include "LorenzBreak.h"
 #include "LorenzDechi.h"
@@ -14,9 +15,11 @@
 #include "LorenzNotation.h"
 #include "LorenzPatternBreak.h"
 #include "MachineOptions.h"
+#include "NotationCodes.h"
 #include "OutputSet.h"
 #include "PatternPlot.h"
 #include "PendingFiles.h"
+#include "PlainNotation.h"
 #include "RectanglePlot.h"
 #include "ReplacedFile.h"
 #include "RereadableInput.h"
@@ -63,17 +66,9 @@ window's machine.)")
              English.toString(TCribBreaker::SKELLMAR_CRIB));
 }
 
-TProgramInfo BreakProgram() {
-    TProgramInfo Program;
-    Program.Name = PROGRAM;
-    Program.Synopsis = {QStringLiteral("[OPTIONS] < CIPHERTEXT > PLAIN-TEXT"),
-                        QStringLiteral("--break-wheels FILE --crib PLAIN [--crib-at N] [OPTIONS] "
-                                       "< CIPHERTEXT > PLAIN-TEXT"),
-                        QStringLiteral("--break-wheels FILE [--also CIPHER]... [--also-out DIR] "
-                                       "[OPTIONS] < CIPHERTEXT > PLAIN-TEXT"),
-                        QStringLiteral("--break-wheels FILE --depth CIPHER2 [--depth-out PLAIN2] "
-                                       "[OPTIONS] < CIPHERTEXT > PLAIN-TEXT")};
-    Program.About = QStringLiteral(R"(
+// The help's opening: the setting from known patterns, and what it needs.
+QString SettingParagraphs() {
+    return QStringLiteral(R"(
 Finds the start positions of all twelve wheels of a ciphertext read on standard input, from
 the wheels' known pin patterns alone, then deciphers it. Standard output gets the start list
 (in wheel order, as skellmar-cipher --start takes it) on its first line, then the plain text.
@@ -84,7 +79,12 @@ The method wants a few thousand letters of ordinary language: about 1,500 letter
 prose on the SZ40, 2,500 on the window's machine, 6,000 on the SZ42A and 9,000 on the SZ42B.
 A decipherment is printed only when every stretch of it reads as language. When no setting
 stands out, nothing is written to standard output, the message names the likely causes (too
-short a text; else the wrong wheel patterns, the wrong model, or P5), and the exit status is 1.
+short a text; else the wrong wheel patterns, the wrong model, or P5), and the exit status is 1.)");
+}
+
+// The help on the break of the patterns from a crib.
+QString CribWayParagraph() {
+    return QStringLiteral(R"(
 
 With --break-wheels FILE and --crib PLAIN it finds the patterns too: PLAIN is the plain text
 of the message from its first character (the whole or a stretch of it, in the --out notation),
@@ -92,8 +92,12 @@ which gives the key over it; from that key come every pin of the twelve wheels a
 positions. FILE gets the patterns in the --wheels format with a start line, standard output
 the start list and the decipherment, standard error what each step found. When the crib does
 not fit (no machine of the model gives its key), leaves pins open or is longer than the
-ciphertext, nothing is written and the exit status is 1.)") +
-                    CribParagraph() + QStringLiteral(R"(
+ciphertext, nothing is written and the exit status is 1.)");
+}
+
+// The help on the break from the ciphertext alone.
+QString CipherOnlyParagraph() {
+    return QStringLiteral(R"(
 
 With --break-wheels FILE and no --crib it finds the patterns from the ciphertext alone, as the
 Newmanry did: the X patterns first, then the motor and Ψ patterns from the de-chi, then every
@@ -101,7 +105,12 @@ pin checked by flipping it. It wants about 10,000 letters of German prose on the
 SZ42s' X patterns it does not find yet), in one message or pooled from several with --also.
 Each --also ciphertext gets its own start and its decipherment in CIPHER.plain (or in the
 --also-out folder). Nothing is written and the exit status is 1 unless every decipherment
-reads as language along its whole length; standard error then says how far the break came.
+reads as language along its whole length; standard error then says how far the break came.)");
+}
+
+// The help on the break from a depth, which follows the last without a blank line.
+QString DepthParagraph() {
+    return QStringLiteral(R"(
 With --break-wheels FILE and --depth CIPHER2 the key comes from a depth instead: CIPHER2 (in
 the --in notation) was sent on the same key from the same start. The sum of the two
 ciphertexts, the sum of the two plain texts, is read into both texts with the statistics of
@@ -112,10 +121,11 @@ the first on standard output, the second into PLAIN2. When the two are not a dep
 patterns do not fit, or a decipherment does not read as language along its whole length,
 nothing is written and the exit status is 1. Ciphertexts of different lengths are read over
 their common part.)");
-    Program.Shared =
-        MODEL_OPTION | P5_OPTION | WHEELS_OPTION | CONFIG_OPTION | IN_OPTION | OUT_OPTION;
-    Program.ModelAuto = true;
-    Program.SharedHelp = {
+}
+
+// The help's words on the options skellmar-cipher shares.
+decltype(TProgramInfo::SharedHelp) SharedOptionsHelp() {
+    return {
         {QStringLiteral("model"),
          QStringLiteral("the machine: skellmar (the window's machine, the default), sz40, sz42a, "
                         "sz42b, or auto: each that this way of breaking takes, in turn, standard "
@@ -130,7 +140,11 @@ their common part.)");
         {QStringLiteral("in"), QStringLiteral("the ciphertext's notation")},
         {QStringLiteral("out"), QStringLiteral("the plain text's notation")},
     };
-    Program.Own = {
+}
+
+// The help's words on this program's own options.
+decltype(TProgramInfo::Own) OwnOptionsHelp() {
+    return {
         {QStringLiteral("plot"), QStringLiteral("FILE"),
          QStringLiteral("draw every run's scores into FILE, a .png or .svg picture, whether or "
                         "not a setting stands out; with --break-wheels, ΔK in rows of each "
@@ -165,8 +179,11 @@ their common part.)");
          QStringLiteral("write the second message's decipherment to PLAIN2, in the --out "
                         "notation, for --depth")},
     };
-    Program.NoArguments = QStringLiteral("the input is read from standard input");
-    Program.Epilogue = QStringLiteral(R"(
+}
+
+// The help's closing: the figures on standard error.
+QString FiguresParagraph() {
+    return QStringLiteral(R"(
 The figures on standard error:
   σ: standard deviations: how far a score stands above the mean of the scores that random
      settings get (at random, 1σ or so; 4σ or more is seldom chance, and a right setting of a
@@ -177,11 +194,21 @@ The figures on standard error:
   sure: the share of the evidence that agrees with what a step found, 0 to 100 %; a pattern
      that no two of the search's starts agree on is 0 % sure.
 A refusal names its cause where it can: a text too short for the method on that model, the
-notation (--out) or the model (--model) it fits instead, or a case not broken yet.
+notation (--out) or the model (--model) it fits instead, or a case not broken yet.)");
+}
+
+// The help's closing: the exit status.
+QString ExitStatusParagraph() {
+    return QStringLiteral(R"(
 
 Exit status: 0 when the wheels are set (or broken); 1 when no setting stands out, the crib does
 not fit, the two ciphertexts are not a depth, the input cannot be read in its notation, a
-key or configuration file is wrong, or the case is not broken yet; 2 on a usage error.
+key or configuration file is wrong, or the case is not broken yet; 2 on a usage error.)");
+}
+
+// The help's closing: examples.
+QString ExamplesParagraph() {
+    return QStringLiteral(R"(
 
 Examples:
   skellmar-cipher --model sz40 --wheels month.txt --start 3,17,5,40,22,9,50,1,30,2,11,8 \
@@ -195,6 +222,27 @@ Examples:
       --in bletchley --out ita2 < cipher.txt
   skellmar-break --model sz40 --break-wheels found.txt --depth cipher2.txt \
       --depth-out plain2.txt --in bletchley --out ita2 < cipher1.txt)");
+}
+
+TProgramInfo BreakProgram() {
+    TProgramInfo Program;
+    Program.Name = PROGRAM;
+    Program.Synopsis = {QStringLiteral("[OPTIONS] < CIPHERTEXT > PLAIN-TEXT"),
+                        QStringLiteral("--break-wheels FILE --crib PLAIN [--crib-at N] [OPTIONS] "
+                                       "< CIPHERTEXT > PLAIN-TEXT"),
+                        QStringLiteral("--break-wheels FILE [--also CIPHER]... [--also-out DIR] "
+                                       "[OPTIONS] < CIPHERTEXT > PLAIN-TEXT"),
+                        QStringLiteral("--break-wheels FILE --depth CIPHER2 [--depth-out PLAIN2] "
+                                       "[OPTIONS] < CIPHERTEXT > PLAIN-TEXT")};
+    Program.About = SettingParagraphs() + CribWayParagraph() + CribParagraph() +
+                    CipherOnlyParagraph() + DepthParagraph();
+    Program.Shared =
+        MODEL_OPTION | P5_OPTION | WHEELS_OPTION | CONFIG_OPTION | IN_OPTION | OUT_OPTION;
+    Program.ModelAuto = true;
+    Program.SharedHelp = SharedOptionsHelp();
+    Program.Own = OwnOptionsHelp();
+    Program.NoArguments = QStringLiteral("the input is read from standard input");
+    Program.Epilogue = FiguresParagraph() + ExitStatusParagraph() + ExamplesParagraph();
     return Program;
 }
 
@@ -271,7 +319,7 @@ int WriteOutputs(TOutputSet& AFiles, const QStringList& AWhat,
 class TCipherReader {
 public:
     TCipherReader(TNotation ANotation, const TLorenzMachine* AMachine)
-        : FNotation(ANotation), FMachine(AMachine) {}
+        : FNotation(ANotation), FCodes(ANotation, AMachine) {}
 
     // The codes of one block, and in the text notation one character for each code.
     void Feed(const char* AData, size_t ASize, std::vector<quint8>& ACodes,
@@ -281,7 +329,7 @@ public:
         switch (FNotation) {
         case TNotation::Text: {
             const bool Valid = FDecoder.Feed(AData, ASize, AUnits);
-            Encode(AUnits, ACodes);
+            FCodes.FeedUnits(AUnits, ACodes);
             if (!Valid)
                 throw ENotationError(
                     QStringLiteral("the input is not valid UTF-8 at byte offset %1")
@@ -289,10 +337,8 @@ public:
             break;
         }
         case TNotation::Bletchley:
-            FBletchley.Feed(AData, ASize, ACodes);
-            break;
         case TNotation::Ita2:
-            FIta2.Feed(AData, ASize, ACodes);
+            FCodes.FeedBytes(AData, ASize, ACodes);
             break;
         }
     }
@@ -307,34 +353,20 @@ public:
                         .arg(FDecoder.ErrorOffset()));
             break;
         case TNotation::Bletchley:
-            FBletchley.Finish();
-            break;
         case TNotation::Ita2:
-            FIta2.Finish();
+            FCodes.Finish();
             break;
         }
     }
 
     // The first character without a code and its place, for the notations that cannot write
     // one.
-    TUncodedScan Uncoded;
+    const TUncodedScan& Uncoded() const { return FCodes.Uncoded; }
 
 private:
-    void Encode(const std::vector<char16_t>& AUnits, std::vector<quint8>& ACodes) {
-        ACodes.resize(AUnits.size());
-        for (size_t k = 0; k < AUnits.size(); ++k)
-            ACodes[k] = FMachine->CodeOfUnit(AUnits[k]);
-        if (!Uncoded.Found())
-            Uncoded.Scan(AUnits, [&](char16_t AUnit) {
-                return FMachine->CodeOfUnit(AUnit) != TLorenzCodeMachine::NO_CODE;
-            });
-    }
-
     TNotation FNotation;
-    const TLorenzMachine* FMachine;
+    TNotationReader FCodes;
     TUtf8Decoder FDecoder;
-    TBletchleyReader FBletchley;
-    TIta2Reader FIta2;
 };
 
 // The runs read the first TLorenzBreaker::MAX_CHARACTERS; a text far longer is kept as it
@@ -371,8 +403,8 @@ std::vector<quint8> ReadCipherText(TRereadableInput& AInput, TNotation ANotation
                     Codes.begin() + qsizetype(std::min(Codes.size(), KEPT_CODES - Kept.size())));
     }
     Reader.Finish();
-    if (AOut != TNotation::Text && Reader.Uncoded.Found())
-        throw ENotationError(Reader.Uncoded.Refusal(NotationName(AOut)));
+    if (AOut != TNotation::Text && Reader.Uncoded().Found())
+        throw ENotationError(Reader.Uncoded().Refusal(NotationName(AOut)));
     if (!AInput.Rewind())
         throw ESkellmarError(QString::fromLocal8Bit(AInput.Error()));
     if (ATotal)
@@ -406,106 +438,6 @@ void CheckCribBytes(int argc, char** argv) {
     }
 }
 
-// A crib's codes and, for each, 0x1F where its character is known and 0 where the crib has ?.
-struct TCribText {
-    std::vector<quint8> Codes;
-    std::vector<quint8> Known;
-};
-
-// The crib in the plain text's notation, as five-bit codes. In a crib ? stands for one character
-// not known, in every notation: so a question mark (ITA2's figure B, or the code table's) cannot
-// be given in a crib. Throws ENotationError.
-TCribText CribCodes(const QString& APlain, TNotation ANotation, const TLorenzMachine* AMachine) {
-    constexpr char16_t UNKNOWN = u'?';
-    TCribText Crib;
-    auto AddUnknown = [&] {
-        Crib.Codes.push_back(0);
-        Crib.Known.push_back(0);
-    };
-    try {
-        switch (ANotation) {
-        case TNotation::Text:
-            for (qsizetype i = 0; i < APlain.size(); ++i) {
-                const char16_t Unit = APlain[i].unicode();
-                if (Unit == UNKNOWN) {
-                    AddUnknown();
-                    continue;
-                }
-                const quint8 Code = AMachine->CodeOfUnit(Unit);
-                if (Code == TLorenzCodeMachine::NO_CODE) {
-                    const char32_t Character =
-                        QChar::isHighSurrogate(Unit) && i + 1 < APlain.size() &&
-                                APlain[i + 1].isLowSurrogate()
-                            ? QChar::surrogateToUcs4(Unit, APlain[i + 1].unicode())
-                            : Unit;
-                    throw ENotationError(QStringLiteral("character %1: %2 has no row in the "
-                                                        "configuration's code table, so the key "
-                                                        "under it is not known")
-                                             .arg(i + 1)
-                                             .arg(DescribeCharacter(Character)));
-                }
-                Crib.Codes.push_back(Code);
-                Crib.Known.push_back(0x1F);
-            }
-            break;
-        case TNotation::Bletchley:
-        case TNotation::Ita2: {
-            // First the whole crib with a letter for each ?, so that an error names its place
-            // as the crib is written; then piece by piece, a code not known for each ?. The
-            // teleprinter's shift is taken to be as it was before the ?.
-            auto Read = [&](const QByteArray& ABytes, std::vector<quint8>* ACodes,
-                            std::vector<qsizetype>* AUnknown) {
-                std::vector<quint8> Codes;
-                TBletchleyReader Bletchley;
-                TIta2Reader Ita2;
-                auto Feed = [&](const char* AData, qsizetype ASize) {
-                    if (ANotation == TNotation::Bletchley)
-                        Bletchley.Feed(AData, size_t(ASize), Codes);
-                    else
-                        Ita2.Feed(AData, size_t(ASize), Codes);
-                };
-                qsizetype From = 0;
-                for (qsizetype i = 0; AUnknown && i <= ABytes.size(); ++i)
-                    if (i == ABytes.size() || ABytes[i] == '?') {
-                        Feed(ABytes.constData() + From, i - From);
-                        if (i < ABytes.size())
-                            AUnknown->push_back(qsizetype(Codes.size()));
-                        From = i + 1;
-                    }
-                if (!AUnknown)
-                    Feed(ABytes.constData(), ABytes.size());
-                if (ANotation == TNotation::Bletchley)
-                    Bletchley.Finish();
-                else
-                    Ita2.Finish();
-                if (ACodes)
-                    *ACodes = std::move(Codes);
-            };
-            QByteArray Bytes = APlain.toUtf8();
-            Read(QByteArray(Bytes).replace('?', 'A'), nullptr, nullptr);
-            std::vector<quint8> Codes;
-            std::vector<qsizetype> Unknown;
-            Read(Bytes, &Codes, &Unknown);
-            size_t Next = 0;
-            for (qsizetype k = 0; k <= qsizetype(Codes.size()); ++k) {
-                while (Next < Unknown.size() && Unknown[Next] == k) {
-                    AddUnknown();
-                    ++Next;
-                }
-                if (k < qsizetype(Codes.size())) {
-                    Crib.Codes.push_back(Codes[size_t(k)]);
-                    Crib.Known.push_back(0x1F);
-                }
-            }
-            break;
-        }
-        }
-    } catch (const ENotationError& E) {
-        throw ENotationError(QStringLiteral("the crib: %1").arg(E.Message()));
-    }
-    return Crib;
-}
-
 // The start list, then the ciphertext read a second time and deciphered block by block, on
 // standard output. Throws ESkellmarError.
 int WriteDecipherment(TRereadableInput& AInput, const TPinArray& APins,
@@ -513,8 +445,7 @@ int WriteDecipherment(TRereadableInput& AInput, const TPinArray& APins,
                       const TLorenzMachine* AConfiguration) {
     TLorenzCodeMachine Machine(APins, ASettings);
     std::string Output = StartListText(ASettings.Start).toStdString() + "\n";
-    TBletchleyWriter BletchleyOut;
-    TIta2Writer Ita2Out;
+    TTeleprinterWriter TeleprinterOut(AOut);
     TUtf8Encoder Utf8Out;
     TCipherReader Reader(AIn, AConfiguration);
     std::vector<char> Block(BLOCK);
@@ -524,19 +455,14 @@ int WriteDecipherment(TRereadableInput& AInput, const TPinArray& APins,
         Machine.Process(Plain.data(), Plain.data(), qsizetype(Plain.size()));
         switch (AOut) {
         case TNotation::Text:
-            Units.resize(Plain.size());
-            for (size_t k = 0; k < Plain.size(); ++k)
-                if (Plain[k] != TLorenzCodeMachine::NO_CODE)
-                    Units[k] = AConfiguration->UnitOfCode(Plain[k]);
+            UnitsOfCodes(Plain.data(), Plain.size(), *AConfiguration, Units);
             if (!Utf8Out.Feed(Units.data(), Units.size(), Output))
                 throw ENotationError(QStringLiteral("the decipherment holds an unpaired surrogate, "
                                                     "which UTF-8 cannot carry"));
             break;
         case TNotation::Bletchley:
-            BletchleyOut.Feed(Plain.data(), Plain.size(), Output);
-            break;
         case TNotation::Ita2:
-            Ita2Out.Feed(Plain.data(), Plain.size(), Output);
+            TeleprinterOut.Feed(Plain.data(), Plain.size(), Output);
             break;
         }
         if (!WriteAll(Output.data(), Output.size()))
@@ -545,10 +471,8 @@ int WriteDecipherment(TRereadableInput& AInput, const TPinArray& APins,
         Output.clear();
     }
     Reader.Finish();
-    if (AOut == TNotation::Bletchley)
-        BletchleyOut.Finish(Output);
-    else if (AOut == TNotation::Ita2)
-        Ita2Out.Finish(Output);
+    if (AOut != TNotation::Text)
+        TeleprinterOut.Finish(Output);
     else if (!Utf8Out.Finish())
         throw ENotationError(QStringLiteral("the decipherment ends in an unpaired surrogate"));
     if (!WriteAll(Output.data(), Output.size()))
@@ -593,6 +517,28 @@ void QuietMessages(QtMsgType AType, const QMessageLogContext&, const QString& AM
     std::fprintf(stderr, "skellmar-break: %s\n", AMessage.toUtf8().constData());
 }
 
+// The picture of a break, drawn by ADraw. It is written also when the break is refused, to
+// show how far it came: then alone, at once; when the break stands, with the break's other files
+// in AFiles, all or none. 0 when it is drawn.
+int WritePlot(TReplacedFile& APlot, const QString& AFile, bool AStands, TOutputSet& AFiles,
+              QStringList& AWhat, const std::function<QByteArray()>& ADraw, int argc, char** argv) {
+    // Fonts need a GUI application, though nothing is shown: never one that needs a display,
+    // whatever the environment asks for.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietMessages);
+    QGuiApplication App(argc, argv);
+    const QByteArray Picture = ADraw();
+    const QString PlotName = QStringLiteral("the plot %1").arg(QuotedText(AFile));
+    if (AStands) {
+        AFiles.Add(APlot, Picture.toStdString());
+        AWhat << PlotName;
+    } else if (!APlot.Commit(Picture.constData(), size_t(Picture.size()))) {
+        return Fail(QStringLiteral("cannot write %1: %2")
+                        .arg(PlotName, QString::fromLocal8Bit(APlot.Error())));
+    }
+    return 0;
+}
+
 QString RunLine(const TBreakRun& ARun) {
     return QStringLiteral("run %1: %2 of %3 settings, %4σ, %5 s")
         .arg(RunTitle(ARun), RunChoice(ARun))
@@ -607,22 +553,12 @@ void NoteWeakMiddle(const TPlainEnds& AEnds, const QString& AWhose = {}) {
         std::fprintf(stderr, "note: %s\n", Note.toUtf8().constData());
 }
 
-// The plain text's statistics follow the way it was written down: typed through the code table
-// of this configuration, or sent as a teleprinter sends it. The plain text's notation says
-// which; Bletchley codes could be either, and then the ciphertext's notation tells.
-TLanguageStats PlainTextStats(TNotation AIn, TNotation AOut, const TLorenzMachine* AConfiguration) {
-    const bool Typed =
-        AOut == TNotation::Text || (AOut == TNotation::Bletchley && AIn == TNotation::Text);
-    return Typed ? TLanguageStats::FromCodeTable(*AConfiguration) : TLanguageStats::Teleprinter();
-}
-
 // The statistics of German as the other way of writing it down gives them: teleprinter text
 // for typed text and the other way round. None when the typed way has no code table to go
 // through.
 void SetOtherNotation(TSetJob& AJob, TNotation AIn, TNotation AOut,
                       const TLorenzMachine* AConfiguration) {
-    const bool Typed =
-        AOut == TNotation::Text || (AOut == TNotation::Bletchley && AIn == TNotation::Text);
+    const bool Typed = PlainTextTyped(AIn, AOut);
     AJob.OtherTyped = !Typed;
     if (Typed) {
         AJob.OtherStats = TLanguageStats::Teleprinter();
@@ -671,17 +607,26 @@ QString AlsoPlainName(const QString& ACipher, const QString& AFolder) {
     return QDir(AFolder).filePath(QFileInfo(ACipher).fileName() + QStringLiteral(".plain"));
 }
 
+// How a further ciphertext's refusals name it: the --also files and the depth's second
+// ciphertext are read alike but called differently.
+struct TFurtherWords {
+    QString Unreadable;  // after "cannot read ": the file by kind and name
+    QString Whose;       // before a notation's refusal
+    QString TooLong;     // the refusal of a file past what it may hold
+    QString OutOfMemory; // empty: the program's own words for it
+};
+
 // A further ciphertext, read whole in the --in notation: its codes and, in the text notation,
-// its characters. The --also files together are held in memory, so they are bound as standard
-// input's part for the runs is: AAllowed is what the files before it left of that. Throws
-// ESkellmarError naming the file.
-void ReadAlso(const QString& AName, TNotation AIn, TNotation AOut,
-              const TLorenzMachine* AConfiguration, std::vector<quint8>& ACodes,
-              std::vector<char16_t>& AUnits, size_t AAllowed) try {
+// its characters. Such files are held in memory, so they are bound: AAllowed is how many codes
+// the file may give. Throws ESkellmarError worded by AWords.
+void ReadFurtherCipherText(const QString& AName, const TFurtherWords& AWords, TNotation AIn,
+                           TNotation AOut, const TLorenzMachine* AConfiguration,
+                           std::vector<quint8>& ACodes, std::vector<char16_t>& AUnits,
+                           size_t AAllowed) try {
     QFile File(AName);
     if (!File.open(QIODevice::ReadOnly))
-        throw ESkellmarError(QStringLiteral("cannot read the --also file %1: %2")
-                                 .arg(QuotedText(AName), File.errorString()));
+        throw ESkellmarError(
+            QStringLiteral("cannot read %1: %2").arg(AWords.Unreadable, File.errorString()));
     ACodes.clear();
     AUnits.clear();
     TCipherReader Reader(AIn, AConfiguration);
@@ -692,31 +637,45 @@ void ReadAlso(const QString& AName, TNotation AIn, TNotation AOut,
         for (;;) {
             const qint64 n = File.read(Block.data(), qint64(Block.size()));
             if (n < 0)
-                throw ESkellmarError(QStringLiteral("cannot read the --also file %1: %2")
-                                         .arg(QuotedText(AName), File.errorString()));
+                throw ESkellmarError(QStringLiteral("cannot read %1: %2")
+                                         .arg(AWords.Unreadable, File.errorString()));
             if (n == 0)
                 break;
             Reader.Feed(Block.data(), size_t(n), Codes, Units);
             if (Codes.size() > AAllowed - ACodes.size())
-                throw ESkellmarError(
-                    QStringLiteral("the --also file %1 takes the --also files past %2 "
-                                   "characters together, as many as the break reads from "
-                                   "standard input")
-                        .arg(QuotedText(AName))
-                        .arg(KEPT_CODES));
+                throw ESkellmarError(AWords.TooLong);
             ACodes.insert(ACodes.end(), Codes.begin(), Codes.end());
             AUnits.insert(AUnits.end(), Units.begin(), Units.end());
         }
         Reader.Finish();
-        if (AOut != TNotation::Text && Reader.Uncoded.Found())
-            throw ENotationError(Reader.Uncoded.Refusal(NotationName(AOut)));
+        if (AOut != TNotation::Text && Reader.Uncoded().Found())
+            throw ENotationError(Reader.Uncoded().Refusal(NotationName(AOut)));
     } catch (const ENotationError& E) {
-        throw ENotationError(
-            QStringLiteral("the --also file %1: %2").arg(QuotedText(AName), E.Message()));
+        throw ENotationError(QStringLiteral("%1: %2").arg(AWords.Whose, E.Message()));
     }
 } catch (const std::bad_alloc&) {
-    throw ESkellmarError(
-        QStringLiteral("not enough memory to read the --also file %1").arg(QuotedText(AName)));
+    if (AWords.OutOfMemory.isEmpty())
+        throw;
+    throw ESkellmarError(AWords.OutOfMemory);
+}
+
+// A --also file, bound as standard input's part for the runs is: the --also files together are
+// held in memory, and AAllowed is what the files before it left of that. Throws ESkellmarError
+// naming the file.
+void ReadAlso(const QString& AName, TNotation AIn, TNotation AOut,
+              const TLorenzMachine* AConfiguration, std::vector<quint8>& ACodes,
+              std::vector<char16_t>& AUnits, size_t AAllowed) {
+    TFurtherWords Words;
+    Words.Unreadable = QStringLiteral("the --also file %1").arg(QuotedText(AName));
+    Words.Whose = Words.Unreadable;
+    Words.TooLong = QStringLiteral("the --also file %1 takes the --also files past %2 "
+                                   "characters together, as many as the break reads from "
+                                   "standard input")
+                        .arg(QuotedText(AName))
+                        .arg(KEPT_CODES);
+    Words.OutOfMemory =
+        QStringLiteral("not enough memory to read the --also file %1").arg(QuotedText(AName));
+    ReadFurtherCipherText(AName, Words, AIn, AOut, AConfiguration, ACodes, AUnits, AAllowed);
 }
 
 // Codes as the --out notation writes them, AUnits giving the characters without a code in the
@@ -726,28 +685,17 @@ std::string WrittenText(const std::vector<quint8>& APlain, std::vector<char16_t>
     std::string Output;
     switch (AOut) {
     case TNotation::Text: {
-        AUnits.resize(APlain.size());
-        for (size_t k = 0; k < APlain.size(); ++k)
-            if (APlain[k] != TLorenzCodeMachine::NO_CODE)
-                AUnits[k] = AConfiguration->UnitOfCode(APlain[k]);
+        UnitsOfCodes(APlain.data(), APlain.size(), *AConfiguration, AUnits);
         TUtf8Encoder Utf8Out;
         if (!Utf8Out.Feed(AUnits.data(), AUnits.size(), Output) || !Utf8Out.Finish())
             throw ENotationError(QStringLiteral("the decipherment holds an unpaired surrogate, "
                                                 "which UTF-8 cannot carry"));
         break;
     }
-    case TNotation::Bletchley: {
-        TBletchleyWriter Writer;
-        Writer.Feed(APlain.data(), APlain.size(), Output);
-        Writer.Finish(Output);
+    case TNotation::Bletchley:
+    case TNotation::Ita2:
+        Output = TeleprinterText(APlain, AOut);
         break;
-    }
-    case TNotation::Ita2: {
-        TIta2Writer Writer;
-        Writer.Feed(APlain.data(), APlain.size(), Output);
-        Writer.Finish(Output);
-        break;
-    }
     }
     return Output;
 }
@@ -863,28 +811,22 @@ void BreakMessagesUnderModels(TCipherOnlyBreak& ABreak, const std::vector<TLoren
     ABreak.Refusal = CipherTextRefusalText(Job, Result);
 }
 
-// The picture shows how far the search for the X patterns came, also when it was refused: then
-// alone, else with the other files. 0 when it is drawn.
+// The picture shows how far the search for the X patterns came, also when it was refused. 0
+// when it is drawn.
 int PlotCipherOnlyBreak(const TCommandLine& ACommandLine, TCipherOnlyBreak& ABreak,
                         TReplacedFile& APlot, TPlotFormat APlotFormat, int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(QuietMessages);
-    QGuiApplication App(argc, argv);
-    const QByteArray Picture = DrawRectanglePlot(
-        ABreak.Broken.Regular, ABreak.Model,
-        QStringLiteral("skellmar-break --model %1: the X patterns from the ciphertext alone")
-            .arg(ModelName(ABreak.Model)),
-        APlotFormat);
-    const QString PlotName =
-        QStringLiteral("the plot %1").arg(QuotedText(ACommandLine.Value(QStringLiteral("plot"))));
-    if (ABreak.Broken.Found) {
-        ABreak.Files.Add(APlot, Picture.toStdString());
-        ABreak.What << PlotName;
-    } else if (!APlot.Commit(Picture.constData(), size_t(Picture.size()))) {
-        return Fail(QStringLiteral("cannot write %1: %2")
-                        .arg(PlotName, QString::fromLocal8Bit(APlot.Error())));
-    }
-    return 0;
+    return WritePlot(
+        APlot, ACommandLine.Value(QStringLiteral("plot")), ABreak.Broken.Found, ABreak.Files,
+        ABreak.What,
+        [&] {
+            return DrawRectanglePlot(
+                ABreak.Broken.Regular, ABreak.Model,
+                QStringLiteral(
+                    "skellmar-break --model %1: the X patterns from the ciphertext alone")
+                    .arg(ModelName(ABreak.Model)),
+                APlotFormat);
+        },
+        argc, argv);
 }
 
 // A weak middle stretch in any message's decipherment is named.
@@ -1002,45 +944,18 @@ int OpenDepthFiles(const TCommandLine& ACommandLine, TDepthBreak& ABreak) {
     return 0;
 }
 
-// The second ciphertext, whole: a depth is a few thousand characters. 0 when it is read.
-int ReadSecondCipherText(TDepthBreak& ABreak, const TLorenzMachine* AConfiguration) {
-    QFile SecondFile(ABreak.SecondName);
-    if (!SecondFile.open(QIODevice::ReadOnly))
-        return Fail(QStringLiteral("cannot read the second ciphertext %1: %2")
-                        .arg(QuotedText(ABreak.SecondName), SecondFile.errorString()));
-    TCipherReader Reader(ABreak.In, AConfiguration);
-    std::vector<char> Block(BLOCK);
-    std::vector<quint8> Codes;
-    std::vector<char16_t> Units;
-    for (;;) {
-        const qint64 n = SecondFile.read(Block.data(), qint64(Block.size()));
-        if (n < 0)
-            return Fail(QStringLiteral("cannot read the second ciphertext %1: %2")
-                            .arg(QuotedText(ABreak.SecondName), SecondFile.errorString()));
-        if (n == 0)
-            break;
-        try {
-            Reader.Feed(Block.data(), size_t(n), Codes, Units);
-        } catch (const ENotationError& E) {
-            throw ENotationError(QStringLiteral("the second ciphertext: %1").arg(E.Message()));
-        }
-        if (ABreak.Job.Z2.size() + Codes.size() > KEPT_CODES)
-            return Fail(QStringLiteral("the second ciphertext %1 is longer than %2 "
-                                       "characters, far more than a depth needs")
-                            .arg(QuotedText(ABreak.SecondName))
-                            .arg(KEPT_CODES));
-        ABreak.Job.Z2.insert(ABreak.Job.Z2.end(), Codes.begin(), Codes.end());
-        ABreak.Units2.insert(ABreak.Units2.end(), Units.begin(), Units.end());
-    }
-    try {
-        Reader.Finish();
-    } catch (const ENotationError& E) {
-        throw ENotationError(QStringLiteral("the second ciphertext: %1").arg(E.Message()));
-    }
-    if (ABreak.Out != TNotation::Text && Reader.Uncoded.Found())
-        throw ENotationError(QStringLiteral("the second ciphertext: %1")
-                                 .arg(Reader.Uncoded.Refusal(NotationName(ABreak.Out))));
-    return 0;
+// The second ciphertext, whole: a depth is a few thousand characters. Throws ESkellmarError.
+void ReadSecondCipherText(TDepthBreak& ABreak, const TLorenzMachine* AConfiguration) {
+    TFurtherWords Words;
+    Words.Unreadable =
+        QStringLiteral("the second ciphertext %1").arg(QuotedText(ABreak.SecondName));
+    Words.Whose = QStringLiteral("the second ciphertext");
+    Words.TooLong = QStringLiteral("the second ciphertext %1 is longer than %2 characters, far "
+                                   "more than a depth needs")
+                        .arg(QuotedText(ABreak.SecondName))
+                        .arg(KEPT_CODES);
+    ReadFurtherCipherText(ABreak.SecondName, Words, ABreak.In, ABreak.Out, AConfiguration,
+                          ABreak.Job.Z2, ABreak.Units2, KEPT_CODES);
 }
 
 // The first ciphertext from standard input, and the part the two have in common, which the
@@ -1075,14 +990,12 @@ int ReadCommonPart(TDepthBreak& ABreak, const TLorenzMachine* AConfiguration) {
 // whole length. 0 when one does.
 int BreakDepthUnderModels(TDepthBreak& ABreak, const std::vector<TLorenzModel>& AModels, bool AAuto,
                           const TLorenzMachine* AConfiguration) {
-    const bool Typed = ABreak.Out == TNotation::Text ||
-                       (ABreak.Out == TNotation::Bletchley && ABreak.In == TNotation::Text);
+    const bool Typed = PlainTextTyped(ABreak.In, ABreak.Out);
     auto CodeOf = [&](char16_t AUnit) { return AConfiguration->CodeOfUnit(AUnit); };
     TDepthJob& Job = ABreak.Job;
     Job.Models = AModels;
     Job.Auto = AAuto;
-    Job.Stats =
-        Typed ? TLanguageStats::FromCodeTable(*AConfiguration) : TLanguageStats::Teleprinter();
+    Job.Stats = PlainTextStats(ABreak.In, ABreak.Out, AConfiguration);
     Job.Codes = Typed ? TCodeNgrams::FromCodes(CodeOf) : TCodeNgrams::Teleprinter();
     TJobProgressLine Progress("reading the depth");
     TJobControl Control;
@@ -1154,8 +1067,7 @@ int BreakDepth(const TCommandLine& ACommandLine, const std::vector<TLorenzModel>
     TDepthBreak Break;
     if (const int Status = OpenDepthFiles(ACommandLine, Break))
         return Status;
-    if (const int Status = ReadSecondCipherText(Break, AConfiguration))
-        return Status;
+    ReadSecondCipherText(Break, AConfiguration);
     if (const int Status = ReadCommonPart(Break, AConfiguration))
         return Status;
     if (const int Status =
@@ -1360,26 +1272,19 @@ void BreakCribUnderModels(const TWheelsJob& AJob, TCribBreak& ABreak) {
     ABreak.Result = RunCribJob(ABreak.Job, Control);
 }
 
-// The picture shows the best try too, when the crib does not fit: then alone, else with the
-// wheel file. 0 when it is drawn.
+// The picture shows the best try too, when the crib does not fit. 0 when it is drawn.
 int PlotCribBreak(TWheelsJob& AJob, const TCribBreak& ABreak, TOutputSet& AFiles,
                   QStringList& AWhat, int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(QuietMessages);
-    QGuiApplication App(argc, argv);
-    const QByteArray Picture = DrawPatternPlot(
-        ABreak.Result.Model, ABreak.Result.Key, ABreak.Result.Result.Broken,
-        QStringLiteral("skellmar-break --model %1: ΔK in rows of each wheel's period")
-            .arg(ModelName(ABreak.Result.Model)),
-        *AJob.PlotFormat);
-    if (ABreak.Result.Verdict == TJobVerdict::Done) {
-        AFiles.Add(AJob.Plot, Picture.toStdString());
-        AWhat << QStringLiteral("the plot %1").arg(QuotedText(AJob.PlotFile));
-    } else if (!AJob.Plot.Commit(Picture.constData(), size_t(Picture.size()))) {
-        return Fail(QStringLiteral("cannot write the plot %1: %2")
-                        .arg(QuotedText(AJob.PlotFile), QString::fromLocal8Bit(AJob.Plot.Error())));
-    }
-    return 0;
+    return WritePlot(
+        AJob.Plot, AJob.PlotFile, ABreak.Result.Verdict == TJobVerdict::Done, AFiles, AWhat,
+        [&] {
+            return DrawPatternPlot(
+                ABreak.Result.Model, ABreak.Result.Key, ABreak.Result.Result.Broken,
+                QStringLiteral("skellmar-break --model %1: ΔK in rows of each wheel's period")
+                    .arg(ModelName(ABreak.Result.Model)),
+                *AJob.PlotFormat);
+        },
+        argc, argv);
 }
 
 // A crib that fits: what the break noticed, then FILE, the plot and the decipherment, written
@@ -1567,26 +1472,17 @@ void SetUnderModels(const TCommandLine& ACommandLine, TSettingJob& AJob) {
         std::fprintf(stderr, "model: %s fits\n", ModelName(AJob.Run.Model).toUtf8().constData());
 }
 
-// The picture is written also when nothing stands out: then alone, else with the decipherment.
-void PlotSetting(TSettingJob& AJob, int argc, char** argv) {
-    const TLorenzModel Chosen = AJob.Run.Settings.Model;
-    // Fonts need a GUI application, though nothing is shown: never one that needs a display,
-    // whatever the environment asks for.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(QuietMessages);
-    QGuiApplication App(argc, argv);
-    const QByteArray Picture =
-        DrawBreakPlot(AJob.Run.Result,
-                      QStringLiteral("skellmar-break --model %1: the runs").arg(ModelName(Chosen)),
-                      *AJob.PlotFormat);
-    if (AJob.Run.Result.Found()) {
-        AJob.Files.Add(AJob.Plot, Picture.toStdString());
-        AJob.What << QStringLiteral("the plot %1").arg(QuotedText(AJob.PlotFile));
-    } else if (!AJob.Plot.Commit(Picture.constData(), size_t(Picture.size()))) {
-        throw ESkellmarError(
-            QStringLiteral("cannot write the plot %1: %2")
-                .arg(QuotedText(AJob.PlotFile), QString::fromLocal8Bit(AJob.Plot.Error())));
-    }
+// The picture is written also when nothing stands out. 0 when it is drawn.
+int PlotSetting(TSettingJob& AJob, int argc, char** argv) {
+    return WritePlot(
+        AJob.Plot, AJob.PlotFile, AJob.Run.Result.Found(), AJob.Files, AJob.What,
+        [&] {
+            return DrawBreakPlot(AJob.Run.Result,
+                                 QStringLiteral("skellmar-break --model %1: the runs")
+                                     .arg(ModelName(AJob.Run.Settings.Model)),
+                                 *AJob.PlotFormat);
+        },
+        argc, argv);
 }
 
 // The setting found must stand out, and its decipherment must not read better in the other
@@ -1628,7 +1524,8 @@ int Run(const QStringList& AArguments, int argc, char** argv) {
         return Status;
     SetUnderModels(CommandLine, Job);
     if (Job.PlotFormat)
-        PlotSetting(Job, argc, argv);
+        if (const int Status = PlotSetting(Job, argc, argv))
+            return Status;
     if (const int Status = RefuseUnset(Job))
         return Status;
     ReportSetting(Job);

@@ -1,13 +1,17 @@
 #include "DeskJob.h"
 
 #include "BreakRefusals.h"
+#include "CribText.h"
 #include "JobWords.h"
 #include "LorenzInput.h"
 #include "LorenzKeys.h"
 #include "LorenzMachine.h"
+#include "NotationCodes.h"
+#include "PlainNotation.h"
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -260,22 +264,14 @@ TDeskOutcome RunDeskJob(const TDeskJobInput& AInput, const TDeskJobControl& ACon
 std::vector<quint8> CodesOfText(const QString& AText, TNotation ANotation,
                                 const TLorenzMachine& AMachine) {
     std::vector<quint8> Codes;
+    TNotationReader Reader(ANotation, &AMachine);
     if (ANotation == TNotation::Text) {
-        Codes.reserve(size_t(AText.size()));
-        for (QChar Unit : AText)
-            Codes.push_back(AMachine.CodeOfUnit(Unit.unicode()));
+        Reader.FeedUnits(std::vector<char16_t>(AText.utf16(), AText.utf16() + AText.size()), Codes);
         return Codes;
     }
     const QByteArray Bytes = AText.toUtf8();
-    if (ANotation == TNotation::Bletchley) {
-        TBletchleyReader Reader;
-        Reader.Feed(Bytes.constData(), size_t(Bytes.size()), Codes);
-        Reader.Finish();
-    } else {
-        TIta2Reader Reader;
-        Reader.Feed(Bytes.constData(), size_t(Bytes.size()), Codes);
-        Reader.Finish();
-    }
+    Reader.FeedBytes(Bytes.constData(), size_t(Bytes.size()), Codes);
+    Reader.Finish();
     return Codes;
 }
 
@@ -288,71 +284,16 @@ QString TextOfCodes(const std::vector<quint8>& ACodes, TNotation ANotation,
             Text.append(QChar(AMachine.UnitOfCode(Code)));
         return Text;
     }
-    std::string Bytes;
-    if (ANotation == TNotation::Bletchley) {
-        TBletchleyWriter Writer;
-        Writer.Feed(ACodes.data(), ACodes.size(), Bytes);
-        Writer.Finish(Bytes);
-    } else {
-        TIta2Writer Writer;
-        Writer.Feed(ACodes.data(), ACodes.size(), Bytes);
-        Writer.Finish(Bytes);
-    }
-    return QString::fromStdString(Bytes);
+    return QString::fromStdString(TeleprinterText(ACodes, ANotation));
 }
 
 TLanguageStats PlainTextStats(TNotation AIn, TNotation AOut, const TLorenzMachine& AMachine) {
-    const bool Typed =
-        AOut == TNotation::Text || (AOut == TNotation::Bletchley && AIn == TNotation::Text);
-    return Typed ? TLanguageStats::FromCodeTable(AMachine) : TLanguageStats::Teleprinter();
+    return PlainTextStats(AIn, AOut, &AMachine);
 }
 
 void CribCodesOfText(const QString& AText, TNotation ANotation, const TLorenzMachine& AMachine,
                      std::vector<quint8>& ACodes, std::vector<quint8>& AKnown) {
-    constexpr quint8 KNOWN = 0x1F;
-    ACodes.clear();
-    AKnown.clear();
-    try {
-        // Piece by piece between the question marks; a teleprinter's shift carries over a "?".
-        const QStringList Pieces = AText.split(QLatin1Char('?'));
-        TBletchleyReader Bletchley;
-        TIta2Reader Ita2;
-        qsizetype Character = 0; // of the crib, 0-based, for the text notation's refusal
-        for (qsizetype p = 0; p < Pieces.size(); ++p) {
-            if (p > 0) {
-                ACodes.push_back(0);
-                AKnown.push_back(0);
-                ++Character;
-            }
-            std::vector<quint8> Codes;
-            if (ANotation == TNotation::Text) {
-                for (QChar Unit : Pieces[p]) {
-                    const quint8 Code = AMachine.CodeOfUnit(Unit.unicode());
-                    if (Code == TLorenzCodeMachine::NO_CODE)
-                        throw ENotationError(
-                            QStringLiteral("character %1: %2 has no row in the configuration's "
-                                           "code table, so the key under it is not known")
-                                .arg(Character + 1)
-                                .arg(DescribeCharacter(Unit.unicode())));
-                    Codes.push_back(Code);
-                    ++Character;
-                }
-            } else {
-                const QByteArray Bytes = Pieces[p].toUtf8();
-                if (ANotation == TNotation::Bletchley)
-                    Bletchley.Feed(Bytes.constData(), size_t(Bytes.size()), Codes);
-                else
-                    Ita2.Feed(Bytes.constData(), size_t(Bytes.size()), Codes);
-            }
-            ACodes.insert(ACodes.end(), Codes.begin(), Codes.end());
-            AKnown.insert(AKnown.end(), Codes.size(), KNOWN);
-        }
-        if (ANotation == TNotation::Bletchley)
-            Bletchley.Finish();
-        else if (ANotation == TNotation::Ita2)
-            Ita2.Finish();
-    } catch (const ENotationError& E) {
-        // Worded as skellmar-break words a crib it cannot read.
-        throw ENotationError(QStringLiteral("the crib: %1").arg(E.Message()));
-    }
+    TCribText Crib = CribCodes(AText, ANotation, &AMachine);
+    ACodes = std::move(Crib.Codes);
+    AKnown = std::move(Crib.Known);
 }

@@ -89,11 +89,10 @@ std::vector<quint8> CodesOfText(const QString& AText, TNotation ANotation,
 // And back: codes written in ANotation.
 QString TextOfCodes(const std::vector<quint8>& ACodes, TNotation ANotation,
                     const TLorenzMachine& AMachine);
-// The statistics the plain text is judged by: typed through the code table, or sent as a
-// teleprinter sends it, as skellmar-break decides from the two notations.
+// The statistics the plain text is judged by, as skellmar-break chooses them (PlainNotation.h).
 TLanguageStats PlainTextStats(TNotation AIn, TNotation AOut, const TLorenzMachine& AMachine);
-// A crib written in ANotation: its codes, and 0x1F in AKnown where its character is given, 0
-// where it has "?", which stands for one character not known in every notation. Throws
+// A crib written in ANotation, read as skellmar-break reads it (CribText.h): its codes, and
+// TCribText::CRIB_KNOWN in AKnown where its character is given, 0 where it has "?". Throws
 // ENotationError.
 void CribCodesOfText(const QString& AText, TNotation ANotation, const TLorenzMachine& AMachine,
                      std::vector<quint8>& ACodes, std::vector<quint8>& AKnown);
