@@ -101,8 +101,9 @@ QString CipherOnlyParagraph() {
 
 With --break-wheels FILE and no --crib it finds the patterns from the ciphertext alone, as the
 Newmanry did: the X patterns first, then the motor and Ψ patterns from the de-chi, then every
-pin checked by flipping it. It wants about 10,000 letters of German prose on the SZ40 (the
-SZ42s' X patterns it does not find yet), in one message or pooled from several with --also.
+pin checked by flipping it. It wants about 10,000 letters of German prose on the SZ40, in one
+message or pooled from several with --also, and 20,000 in one message on the SZ42A, whose X
+patterns a search that follows the limitation finds (the SZ42B's it does not find yet).
 Each --also ciphertext gets its own start and its decipherment in CIPHER.plain (or in the
 --also-out folder). Nothing is written and the exit status is 1 unless every decipherment
 reads as language along its whole length; standard error then says how far the break came.)");
