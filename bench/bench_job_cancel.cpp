@@ -134,6 +134,15 @@ std::vector<TRow> Rows(const std::vector<quint8>& AProse) {
     Rows.push_back({"ciphertext alone sz40 12000", [AloneJob](const TJobControl& AControl) {
                         return RunCipherTextJob(*AloneJob, AControl).Verdict;
                     }});
+
+    // Under the limitation the X patterns come from the limited chi, not the rectangle.
+    auto LimitedJob = std::make_shared<TCipherTextJob>();
+    LimitedJob->Messages = {Sent(AProse, TLorenzModel::SZ42A, 16, 70000, 20000).Cipher};
+    LimitedJob->Models = {TLorenzModel::SZ42A};
+    LimitedJob->Stats = Stats;
+    Rows.push_back({"ciphertext alone sz42a 20000", [LimitedJob](const TJobControl& AControl) {
+                        return RunCipherTextJob(*LimitedJob, AControl).Verdict;
+                    }});
     return Rows;
 }
 

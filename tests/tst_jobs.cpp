@@ -292,6 +292,32 @@ private Q_SLOTS:
         QCOMPARE(Watch.Evidence.front().Stage, TJobStage::Rectangle);
     }
 
+    // The X patterns' evidence comes as soon as their search returns, before the de-chi runs
+    // and while a stop can still end the job: a caller that stops on seeing it gets Cancelled,
+    // the evidence in hand and no de-chi begun.
+    void showsTheXPatternsBeforeTheDechi() {
+        TCipherTextJob Job;
+        Job.Messages = {Encipher(Prose(0, 1500))};
+        Job.Models = {TLorenzModel::SZ40};
+        Job.Stats = TLanguageStats::Teleprinter();
+        TWatch Watch;
+        std::stop_source Source;
+        TJobControl Control = Watch.Control();
+        Control.Stop = Source.get_token();
+        Control.Evidence = [&](const TJobEvidence& AEvidence) {
+            Watch.Evidence.push_back(AEvidence);
+            Source.request_stop();
+        };
+        const TCipherTextJobResult Result = RunCipherTextJob(Job, Control);
+        QCOMPARE(Result.Verdict, TJobVerdict::Cancelled);
+        QCOMPARE(Watch.Evidence.size(), size_t(1));
+        QCOMPARE(Watch.Evidence.front().Stage, TJobStage::Rectangle);
+        QVERIFY(!Watch.Evidence.front().Regular.Reason.isEmpty());
+        // The X patterns' search ends by reporting the de-chi's start, and no more of it.
+        for (double Fraction : Watch.Progress[TJobStage::DeChi])
+            QCOMPARE(Fraction, 0.0);
+    }
+
     // A stop asked from another thread while the job is busy: it returns Cancelled, with no
     // refusal, whichever engine it was in.
     void stopsWhenAsked() {

@@ -187,10 +187,6 @@ bool TryDepthModel(const TDepthJob& AJob, TLorenzModel AModel, size_t AIndex, TD
     return true;
 }
 
-// The dechi breaker gives its first half to the rectangle, its second to the de-chi (its
-// REGULAR_SHARE): the job reports them as two stages.
-constexpr double RECTANGLE_SHARE = 0.5;
-
 } // namespace
 
 TSetJobResult RunSetJob(const TSetJob& AJob, const TJobControl& AControl) {
@@ -325,15 +321,24 @@ TCipherTextJobResult RunCipherTextJob(const TCipherTextJob& AJob, const TJobCont
             const TLorenzDechiBreaker Breaker(Out.Model, AJob.Stats);
             const auto Rectangle = Progress.Part(TJobStage::Rectangle, k, Count);
             const auto DeChi = Progress.Part(TJobStage::DeChi, k, Count);
-            Out.Broken = Breaker.BreakCipherText(AJob.Messages, [&](double AFraction) {
-                if (AFraction < RECTANGLE_SHARE)
-                    Rectangle(AFraction / RECTANGLE_SHARE);
-                else
-                    DeChi((AFraction - RECTANGLE_SHARE) / (1 - RECTANGLE_SHARE));
-            });
+            // The breaker gives its first share to the X patterns, the rest to the de-chi: the
+            // job reports them as two stages, and shows the X patterns as soon as they are
+            // found, while the de-chi runs.
+            constexpr double Share = TLorenzDechiBreaker::REGULAR_SHARE;
+            Out.Broken = Breaker.BreakCipherText(
+                AJob.Messages,
+                [&](double AFraction) {
+                    if (AFraction < Share)
+                        Rectangle(AFraction / Share);
+                    else
+                        DeChi((AFraction - Share) / (1 - Share));
+                },
+                [&](const TRegularPatterns& ARegular) {
+                    Progress.CheckStop();
+                    Progress.Show(TJobStage::Rectangle, Out.Model,
+                                  [&](TJobEvidence& AEvidence) { AEvidence.Regular = ARegular; });
+                });
             Progress.CheckStop();
-            Progress.Show(TJobStage::Rectangle, Out.Model,
-                          [&](TJobEvidence& AEvidence) { AEvidence.Regular = Out.Broken.Regular; });
             if (Out.Broken.Found)
                 break;
         }

@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -32,8 +33,10 @@ constexpr int M61_BEAM = 256;
 constexpr int M61_CLIMBS = 4;
 // Rounds of M61 and M37 each set for the other, until the fit stops growing.
 constexpr int MAX_ALTERNATIONS = 30;
-// The share of the whole break's progress that the R patterns take.
-constexpr double REGULAR_SHARE = 0.5;
+// The de-chi reports its progress (and so obeys a stop) at most this often: its longest quiet
+// stretch between two of its checks is a few milliseconds (bench_job_cancel --verbose), so a
+// stop is obeyed within about this long, and the reports cost nothing beside the search.
+constexpr auto TICK = std::chrono::milliseconds(10);
 // The search reads at most this many characters of a message: the 20,000 letters that break
 // every message tried and more, so that time and memory stay bounded however long the text.
 // So does the search for the X patterns under a limitation, which broke every SZ42A message of
@@ -111,9 +114,12 @@ TRegularPatterns LimitedRegular(TLorenzModel AModel, const TLanguageStats& AStat
 // One break from one message: the de-chi, the motion's odds, the patterns found so far.
 class TLorenzDechiBreaker::TState {
 public:
+    // ATick, when given, is called every few milliseconds of the search, and may throw to
+    // stop it.
     TState(TLorenzModel AModel, const TLanguageStats& AStats, const std::vector<quint8>& AZ,
-           const std::array<TPattern, IMPULSES>& ARegular)
-        : FModel(AModel), FStats(AStats), FZ(AZ), FN(qsizetype(AZ.size())), FRegular(ARegular) {
+           const std::array<TPattern, IMPULSES>& ARegular, const std::function<void()>& ATick)
+        : FModel(AModel), FStats(AStats), FZ(AZ), FN(qsizetype(AZ.size())), FRegular(ARegular),
+          FTick(ATick) {
         for (int j = 0; j < IMPULSES; ++j)
             FMotored[size_t(j)].assign(size_t(SIZES[size_t(PSI1_INDEX + j)]), 0);
         FM37.assign(M37_SIZE, 0);
@@ -172,6 +178,10 @@ public:
     double MotorFit() const { return MotorFit(FM61, nullptr); }
 
 private:
+    void Tick() const {
+        if (FTick)
+            FTick();
+    }
     void MakeDechi();
     void ForcedFromLimitation(bool APsi1Known);
     void MotorOdds();
@@ -198,6 +208,7 @@ private:
     std::array<TPattern, IMPULSES> FMotored;
     TPattern FM37, FM61;
     TPattern FFirstM61;
+    std::function<void()> FTick;
 
     std::vector<quint8> FD;        // the de-chi, NO_CODE where the ciphertext has no code
     std::vector<double> FForced;   // per character: the chance a limitation of 0 moves the I wheels
@@ -303,6 +314,7 @@ double TLorenzDechiBreaker::TState::ClimbM61(TPattern& M61) const {
     for (int Step = 0; Step < MAX_CLIMB; ++Step) {
         double Best = Fit;
         int BestA = -1, BestB = -1;
+        Tick();
         for (int a = 0; a < M61_SIZE; ++a) {
             M61[size_t(a)] ^= 1;
             if (const double Here = MotorFit(M61, nullptr); Here > Best + 1e-9) {
@@ -313,7 +325,8 @@ double TLorenzDechiBreaker::TState::ClimbM61(TPattern& M61) const {
             M61[size_t(a)] ^= 1;
         }
         if (BestA < 0)
-            for (int a = 0; a < M61_SIZE; ++a)
+            for (int a = 0; a < M61_SIZE; ++a) {
+                Tick();
                 for (int b = a + 1; b < M61_SIZE; ++b) {
                     M61[size_t(a)] ^= 1;
                     M61[size_t(b)] ^= 1;
@@ -325,6 +338,7 @@ double TLorenzDechiBreaker::TState::ClimbM61(TPattern& M61) const {
                     M61[size_t(a)] ^= 1;
                     M61[size_t(b)] ^= 1;
                 }
+            }
         if (BestA < 0)
             break;
         M61[size_t(BestA)] ^= 1;
@@ -346,6 +360,7 @@ TPattern TLorenzDechiBreaker::TState::M61Beam(int ACrosses) const {
     };
     std::vector<TWay> Ways(1), Next;
     for (int x = 0; x < M61_SIZE; ++x) {
+        Tick();
         Next.clear();
         for (const TWay& Way : Ways) {
             TWay Here = Way;
@@ -458,6 +473,7 @@ TPattern TLorenzDechiBreaker::TState::M61GivenM37() const {
     double BestFit = NONE;
     TPattern Best = FM61;
     for (int Crosses = MIN_M61_CROSSES; Crosses <= M61_SIZE - MIN_M61_CROSSES; ++Crosses) {
+        Tick();
         // Fit[x][b]: the best over columns before x with b crosses among them.
         std::vector<double> Fit(size_t((M61_SIZE + 1) * (M61_SIZE + 1)), NONE);
         std::vector<quint8> Came(Fit.size(), 0);
@@ -551,6 +567,7 @@ void TLorenzDechiBreaker::TState::ClimbPsi1() {
         for (int Sweep = 0; Sweep < MAX_SWEEPS; ++Sweep) {
             bool Changed = false;
             for (int p = 0; p < PSI1_SIZE; ++p) {
+                Tick();
                 Psi1[size_t(p)] ^= 1;
                 SetPsi1(Psi1);
                 if (const double Here = MotionFit(Trial); Here > Fit + 1e-9) {
@@ -606,7 +623,8 @@ double TLorenzDechiBreaker::TState::ClimbMotored(std::array<TPattern, IMPULSES>&
     }
     for (int Sweep = 0; Sweep < MAX_SWEEPS; ++Sweep) {
         bool Changed = false;
-        for (int j = 0; j < IMPULSES; ++j)
+        for (int j = 0; j < IMPULSES; ++j) {
+            Tick();
             for (size_t p = 0; p < FUnder[size_t(j)].size(); ++p) {
                 double Gain = 0;
                 for (qsizetype t : FUnder[size_t(j)][p])
@@ -618,6 +636,7 @@ double TLorenzDechiBreaker::TState::ClimbMotored(std::array<TPattern, IMPULSES>&
                 for (qsizetype t : FUnder[size_t(j)][p])
                     Plain[size_t(t)] ^= quint8(1u << j);
             }
+        }
         if (!Changed)
             break;
     }
@@ -675,6 +694,7 @@ void TLorenzDechiBreaker::TState::MendMotors() {
         double BestHere = Best + MEND_GAIN;
         const TPattern M37 = FM37, M61 = FM61;
         auto Try = [&]() {
+            Tick();
             MeasureMotion();
             if (const double Here = ColumnFit(); Here > BestHere) {
                 BestHere = Here;
@@ -851,10 +871,11 @@ QString UnsetText(const TBreakResult& ASet) {
 // message.
 TLorenzDechiBreaker::TCandidate
 TLorenzDechiBreaker::Dechi(const std::vector<quint8>& AZ,
-                           const std::array<TPattern, IMPULSES>& ARegular) const {
+                           const std::array<TPattern, IMPULSES>& ARegular,
+                           const std::function<void()>& ATick) const {
     const std::vector<quint8> Opening(
         AZ.begin(), AZ.begin() + qsizetype(std::min(AZ.size(), size_t(MAX_CHARACTERS))));
-    TState State(FModel, FStats, Opening, ARegular);
+    TState State(FModel, FStats, Opening, ARegular, ATick);
     State.Break();
     TCandidate Candidate;
     Candidate.Pins = State.Pins();
@@ -928,6 +949,18 @@ TDechiBreakResult TLorenzDechiBreaker::Break(const std::vector<std::vector<quint
     const std::vector<size_t> Order = LongestFirst(AMessages);
     const double Steps = double(Order.size() * Complements.size());
     int Step = 0;
+    // Within a step the share done is not known: the tick reports the share so far again, so
+    // that a stop is obeyed within TICK.
+    auto LastTick = std::chrono::steady_clock::now();
+    const std::function<void()> Tick = [&] {
+        if (!AProgress)
+            return;
+        const auto Now = std::chrono::steady_clock::now();
+        if (Now - LastTick < TICK)
+            return;
+        LastTick = Now;
+        AProgress(Step / Steps);
+    };
     QString LastFailure;
     for (size_t m : Order) {
         // A message not placed on the patterns has no offsets to de-chi it by.
@@ -944,7 +977,7 @@ TDechiBreakResult TLorenzDechiBreaker::Break(const std::vector<std::vector<quint
         }
         TCandidate Best;
         for (int Complement : Complements) {
-            TCandidate Candidate = Dechi(Z, RegularAt(ARegular, m, Complement));
+            TCandidate Candidate = Dechi(Z, RegularAt(ARegular, m, Complement), Tick);
             if (Candidate.Score > Best.Score)
                 Best = std::move(Candidate);
             if (AProgress)
@@ -962,7 +995,7 @@ TDechiBreakResult TLorenzDechiBreaker::Break(const std::vector<std::vector<quint
         // place.
         TLorenzMachineSettings Written;
         Written.Model = FModel;
-        const TPinCheck Earned = TPinCheck::Run(Best.Pins, Written, Z, FStats);
+        const TPinCheck Earned = TPinCheck::Run(Best.Pins, Written, Z, FStats, Tick);
         if (!Earned.Earned()) {
             LastFailure = QStringLiteral("the de-chi of message %1 reads as German, but pin %2 "
                                          "of %3 is not sure: flipped, the decipherment reads "
@@ -990,7 +1023,8 @@ TDechiBreakResult TLorenzDechiBreaker::Break(const std::vector<std::vector<quint
 
 TDechiBreakResult
 TLorenzDechiBreaker::BreakCipherText(const std::vector<std::vector<quint8>>& AMessages,
-                                     const TProgress& AProgress) const {
+                                     const TProgress& AProgress,
+                                     const TRegularFound& AOnRegular) const {
     auto Part = [&](double AFrom, double ATo) -> TProgress {
         if (!AProgress)
             return {};
@@ -1000,6 +1034,8 @@ TLorenzDechiBreaker::BreakCipherText(const std::vector<std::vector<quint8>>& AMe
         HasLimitation(FModel)
             ? LimitedRegular(FModel, FStats, AMessages, Part(0, REGULAR_SHARE))
             : TLorenzRectangler(FModel, FStats).Break(AMessages, Part(0, REGULAR_SHARE));
+    if (AOnRegular)
+        AOnRegular(Regular);
     QStringList Sureness;
     for (int j = 0; j < IMPULSES; ++j)
         Sureness << QStringLiteral("%1 %2 %")

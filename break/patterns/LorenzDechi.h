@@ -46,6 +46,12 @@ struct TDechiBreakResult {
 class TLorenzDechiBreaker {
 public:
     using TProgress = std::function<void(double)>;
+    // Given the X patterns' search's answer as soon as it is found, before the de-chi starts.
+    using TRegularFound = std::function<void(const TRegularPatterns&)>;
+
+    // The share of BreakCipherText's progress that the search for the X patterns takes; the
+    // de-chi takes the rest.
+    static constexpr double REGULAR_SHARE = 0.5;
 
     TLorenzDechiBreaker(TLorenzModel AModel, const TLanguageStats& AStats);
 
@@ -55,9 +61,12 @@ public:
                             const TProgress& AProgress = {}) const;
 
     // The whole break from ciphertext alone: the R patterns by TLorenzRectangler, then Break.
-    // The summary tells both stages; a refusal says how far it came.
+    // The summary tells both stages; a refusal says how far it came. AOnRegular, when given,
+    // is called on the calling thread with what the search for the X patterns found, found or
+    // not, as soon as it returns.
     TDechiBreakResult BreakCipherText(const std::vector<std::vector<quint8>>& AMessages,
-                                      const TProgress& AProgress = {}) const;
+                                      const TProgress& AProgress = {},
+                                      const TRegularFound& AOnRegular = {}) const;
 
     // The statistics the decipherments are judged by.
     const TLanguageStats& Stats() const { return FStats; }
@@ -77,7 +86,8 @@ private:
     struct TCandidate;
 
     TCandidate Dechi(const std::vector<quint8>& AZ,
-                     const std::array<std::vector<quint8>, IMPULSES>& ARegular) const;
+                     const std::array<std::vector<quint8>, IMPULSES>& ARegular,
+                     const std::function<void()>& ATick) const;
     static QString DechiSummary(size_t AMessage, qsizetype ALength, const TCandidate& ABest);
     bool SetStarts(const std::vector<std::vector<quint8>>& AMessages, size_t AFrom,
                    const TPinArray& APins, TDechiBreakResult& AResult) const;
