@@ -13,6 +13,11 @@ target_compile_definitions(tst_break_cli PRIVATE
     SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt"
     SKELLMAR_HELDOUT_FILE="${PROJECT_SOURCE_DIR}/docs/examples/message.txt")
 add_dependencies(tst_break_cli skellmar-break)
+# Each case runs the program; under the sanitizers the suite takes 10-20 times as long as the
+# plain build's 20-50 s.
+if(SKELLMAR_SANITIZE)
+    set_tests_properties(tst_break_cli PROPERTIES TIMEOUT 1800)
+endif()
 # A few messages of the evaluation through the real programs: any wrong answer fails it.
 add_test(NAME tst_break_eval
          COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/bench/break-eval.py ${SKELLMAR_RUNTIME_DIR}
