@@ -171,11 +171,30 @@ void TCodebreakingDesk::BuildControls() {
         QStringLiteral("Open or paste a ciphertext, choose a job, press Run."));
 }
 
+// A field with an Open… button beside it that calls AClick.
+QHBoxLayout* TCodebreakingDesk::FileRow(QWidget* AField, void (TCodebreakingDesk::*AClick)()) {
+    auto* Row = new QHBoxLayout;
+    Row->addWidget(AField, 1);
+    auto* Button = new QPushButton(QStringLiteral("Open…"));
+    connect(Button, &QPushButton::clicked, this, AClick);
+    Row->addWidget(Button, 0, Qt::AlignTop);
+    return Row;
+}
+
 QWidget* TCodebreakingDesk::BuildInputs() {
     auto* Inputs = new QWidget(this);
     auto* Layout = new QVBoxLayout(Inputs);
+    Layout->addWidget(BuildMessageBox(Inputs), 3);
+    Layout->addWidget(BuildMachineBox(Inputs));
+    Layout->addWidget(BuildJobBox(Inputs), 1);
+    BuildRunControls(Inputs, Layout);
+    Inputs->setMinimumWidth(360);
+    return Inputs;
+}
 
-    auto* Message = new QGroupBox(QStringLiteral("The message"), Inputs);
+// The ciphertext's box, its count of characters and its Open… button.
+QGroupBox* TCodebreakingDesk::BuildMessageBox(QWidget* AParent) {
+    auto* Message = new QGroupBox(QStringLiteral("The message"), AParent);
     auto* MessageLayout = new QVBoxLayout(Message);
     FCipherEdit = new TMemo(Message);
     FCipherEdit->setObjectName(QStringLiteral("CipherEdit"));
@@ -206,9 +225,12 @@ QWidget* TCodebreakingDesk::BuildInputs() {
     CountRow->addWidget(OpenButton);
     MessageLayout->addWidget(FCipherEdit, 1);
     MessageLayout->addLayout(CountRow);
-    Layout->addWidget(Message, 3);
+    return Message;
+}
 
-    auto* Machine = new QGroupBox(QStringLiteral("The machine"), Inputs);
+// The model, the two notations and P5, as on the command line.
+QGroupBox* TCodebreakingDesk::BuildMachineBox(QWidget* AParent) {
+    auto* Machine = new QGroupBox(QStringLiteral("The machine"), AParent);
     auto* MachineLayout = new QFormLayout(Machine);
     FModelBox = new QComboBox(Machine);
     FModelBox->setObjectName(QStringLiteral("ModelBox"));
@@ -226,22 +248,17 @@ QWidget* TCodebreakingDesk::BuildInputs() {
     MachineLayout->addRow(QStringLiteral("Ciphertext written as:"), FInBox);
     MachineLayout->addRow(QStringLiteral("Plain text written as:"), FOutBox);
     MachineLayout->addRow(QString(), FP5Box);
-    Layout->addWidget(Machine);
+    return Machine;
+}
 
-    auto* Job = new QGroupBox(QStringLiteral("The job"), Inputs);
+// The choice of job and a page of inputs for each.
+QGroupBox* TCodebreakingDesk::BuildJobBox(QWidget* AParent) {
+    auto* Job = new QGroupBox(QStringLiteral("The job"), AParent);
     auto* JobLayout = new QVBoxLayout(Job);
     FJobBox = new QComboBox(Job);
     FJobBox->setObjectName(QStringLiteral("JobBox"));
     FJobBox->addItems(JOB_NAMES);
     FJobPages = new QStackedWidget(Job);
-    const auto FileRow = [this](QWidget* AField, void (TCodebreakingDesk::*AClick)()) {
-        auto* Row = new QHBoxLayout;
-        Row->addWidget(AField, 1);
-        auto* Button = new QPushButton(QStringLiteral("Open…"));
-        connect(Button, &QPushButton::clicked, this, AClick);
-        Row->addWidget(Button, 0, Qt::AlignTop);
-        return Row;
-    };
     {
         auto* Page = new QWidget;
         auto* PageLayout = new QVBoxLayout(Page);
@@ -305,11 +322,14 @@ QWidget* TCodebreakingDesk::BuildInputs() {
     connect(FJobBox, &QComboBox::currentIndexChanged, FJobPages, &QStackedWidget::setCurrentIndex);
     JobLayout->addWidget(FJobBox);
     JobLayout->addWidget(FJobPages);
-    Layout->addWidget(Job, 1);
+    return Job;
+}
 
-    FRunButton = new QPushButton(QStringLiteral("Run"), Inputs);
+// Run, Cancel, the progress bar and the stage reached.
+void TCodebreakingDesk::BuildRunControls(QWidget* AParent, QVBoxLayout* ALayout) {
+    FRunButton = new QPushButton(QStringLiteral("Run"), AParent);
     FRunButton->setObjectName(QStringLiteral("RunButton"));
-    FCancelButton = new QPushButton(QStringLiteral("Cancel"), Inputs);
+    FCancelButton = new QPushButton(QStringLiteral("Cancel"), AParent);
     FCancelButton->setObjectName(QStringLiteral("CancelButton"));
     FRunButton->setFont(Larger(font(), RESULT_SCALE));
     FCancelButton->setFont(Larger(font(), RESULT_SCALE));
@@ -318,18 +338,16 @@ QWidget* TCodebreakingDesk::BuildInputs() {
     auto* RunRow = new QHBoxLayout;
     RunRow->addWidget(FRunButton);
     RunRow->addWidget(FCancelButton);
-    Layout->addLayout(RunRow);
-    FProgress = new QProgressBar(Inputs);
+    ALayout->addLayout(RunRow);
+    FProgress = new QProgressBar(AParent);
     FProgress->setObjectName(QStringLiteral("Progress"));
     FProgress->setRange(0, 1000);
     FProgress->setTextVisible(false);
-    FStageLabel = new QLabel(Inputs);
+    FStageLabel = new QLabel(AParent);
     FStageLabel->setObjectName(QStringLiteral("StageLabel"));
     FStageLabel->setWordWrap(true);
-    Layout->addWidget(FProgress);
-    Layout->addWidget(FStageLabel);
-    Inputs->setMinimumWidth(360);
-    return Inputs;
+    ALayout->addWidget(FProgress);
+    ALayout->addWidget(FStageLabel);
 }
 
 QWidget* TCodebreakingDesk::BuildResult() {
