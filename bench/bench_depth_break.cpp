@@ -155,6 +155,49 @@ quint64 Digest(const TDepthReading& AReading) {
     return Hash;
 }
 
+// The two plain texts of a row's key and their ciphertexts: one message edited, or two
+// stretches of the text; under a row that is no depth the second is sent from another start.
+struct TDepthMessages {
+    std::vector<quint8> P1, P2, Z1, Z2;
+};
+
+TDepthMessages MakeMessages(const TRow& ARow, quint64 ASeed, const TKey& AKey,
+                            const std::vector<quint8>& ATrue, const QString& AText,
+                            std::mt19937_64& AEngine) {
+    const qsizetype Length = std::abs(ARow.Length);
+    // A stretch of the text from a random place, long enough for its codes.
+    auto Stretch = [&](qsizetype AChars) {
+        const qsizetype From = qsizetype(AEngine() % quint64(AText.size() - AChars));
+        return AText.mid(From, AChars);
+    };
+    TDepthMessages M;
+    if (ARow.SameMessage) {
+        const QString Source = Stretch(Length * 6 / 5);
+        M.P1 = Codes(Source);
+        M.P2 = Codes(Edited(Source, AEngine));
+    } else {
+        M.P1 = Codes(Stretch(Length));
+        M.P2 = Codes(Stretch(Length));
+    }
+    M.P1.resize(size_t(Length), 4);
+    M.P2.resize(size_t(Length), 4);
+    M.Z1.resize(M.P1.size());
+    M.Z2.resize(M.P2.size());
+    for (size_t i = 0; i < M.P1.size(); ++i) {
+        M.Z1[i] = M.P1[i] ^ ATrue[i];
+        M.Z2[i] = M.P2[i] ^ ATrue[i];
+    }
+    if (ARow.Length < 0) {
+        // The second message on another start: no depth at all.
+        const TKey Other = MakeKey(ASeed + 99991);
+        const std::vector<quint8> OtherKey =
+            TLorenzPatternBreaker::KeyStream(ARow.Model, AKey.Pins, Other.Start, Length);
+        for (size_t i = 0; i < M.P2.size(); ++i)
+            M.Z2[i] = M.P2[i] ^ OtherKey[i];
+    }
+    return M;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -190,7 +233,6 @@ int main(int argc, char* argv[]) {
     for (const TRow& Row : ROWS) {
         if (!Only.isEmpty() && !QString::fromLatin1(Row.Name).contains(Only))
             continue;
-        const bool NotDepth = Row.Length < 0;
         const qsizetype Length = std::abs(Row.Length);
         int Depths = 0, Broken = 0, Refused = 0, Wrong = 0, BestFound = 0;
         double Cpu = 0, KeyShare = 0, CharsRight = 0, Trusted = 0, TrustedRight = 0, Total = 0,
@@ -202,35 +244,8 @@ int main(int argc, char* argv[]) {
             const qsizetype Checked = std::max(CHECKED_KEY, Length);
             const std::vector<quint8> True =
                 TLorenzPatternBreaker::KeyStream(Row.Model, Key.Pins, Key.Start, Checked);
-            // A stretch of the text from a random place, long enough for its codes.
-            auto Stretch = [&](qsizetype AChars) {
-                const qsizetype From = qsizetype(Engine() % quint64(Text.size() - AChars));
-                return Text.mid(From, AChars);
-            };
-            std::vector<quint8> P1, P2;
-            if (Row.SameMessage) {
-                const QString Source = Stretch(Length * 6 / 5);
-                P1 = Codes(Source);
-                P2 = Codes(Edited(Source, Engine));
-            } else {
-                P1 = Codes(Stretch(Length));
-                P2 = Codes(Stretch(Length));
-            }
-            P1.resize(size_t(Length), 4);
-            P2.resize(size_t(Length), 4);
-            std::vector<quint8> Z1(P1.size()), Z2(P2.size());
-            for (size_t i = 0; i < P1.size(); ++i) {
-                Z1[i] = P1[i] ^ True[i];
-                Z2[i] = P2[i] ^ True[i];
-            }
-            if (NotDepth) {
-                // The second message on another start: no depth at all.
-                const TKey Other = MakeKey(Seed + 99991);
-                const std::vector<quint8> OtherKey =
-                    TLorenzPatternBreaker::KeyStream(Row.Model, Key.Pins, Other.Start, Length);
-                for (size_t i = 0; i < P2.size(); ++i)
-                    Z2[i] = P2[i] ^ OtherKey[i];
-            }
+            const TDepthMessages M = MakeMessages(Row, Seed, Key, True, Text, Engine);
+            const std::vector<quint8>&P1 = M.P1, &P2 = M.P2, &Z1 = M.Z1, &Z2 = M.Z2;
             const auto Began = std::chrono::steady_clock::now();
             const std::clock_t BeganCpu = std::clock();
             const TDepthReading Reading = Reader.Read(Z1, Z2);
