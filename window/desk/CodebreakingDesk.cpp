@@ -617,15 +617,7 @@ void TCodebreakingDesk::StartWorker(TDeskJobInput AInput) {
     statusBar()->showMessage(QStringLiteral("Running; Cancel stops the job."));
     // Hands F to the window's thread, where it runs unless the job has been cancelled or
     // followed by another since.
-    const auto Post = [this, Number](auto F) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, Number, F = std::move(F)] {
-                if (Number == FJobNumber && FRunning)
-                    F();
-            },
-            Qt::QueuedConnection);
-    };
+    const auto Post = [this, Number](std::function<void()> F) { Deliver(Number, std::move(F)); };
     FWorkerBusy.store(true);
     FWorker = std::jthread([this, Post, Input = FJob](std::stop_token AStop) {
         QElapsedTimer Since;
@@ -647,6 +639,25 @@ void TCodebreakingDesk::StartWorker(TDeskJobInput AInput) {
         Post([this, Outcome = std::move(Outcome)] { ShowOutcome(Outcome); });
         FWorkerBusy.store(false);
     });
+}
+
+void TCodebreakingDesk::Deliver(quint64 AJob, std::function<void()> AShow) {
+    {
+        const std::lock_guard Lock(FDeliveryLock);
+        FDeliveries.push_back({AJob, std::move(AShow)});
+    }
+    QMetaObject::invokeMethod(this, "TakeDelivery", Qt::QueuedConnection);
+}
+
+void TCodebreakingDesk::TakeDelivery() {
+    std::vector<TDelivery> Taken;
+    {
+        const std::lock_guard Lock(FDeliveryLock);
+        Taken.swap(FDeliveries);
+    }
+    for (const TDelivery& D : Taken)
+        if (D.Job == FJobNumber && FRunning)
+            D.Show();
 }
 
 void TCodebreakingDesk::StopWorker() {
