@@ -24,6 +24,7 @@
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -73,6 +74,52 @@ TBreakWay WayOf(TDeskJobKind AKind) {
     return TBreakWay::Setting;
 }
 
+// The plots of a stage's evidence, drawn where it is called: the job's thread.
+TDeskPictures DrawEvidence(const TDeskEvidence& AEvidence) {
+    TDeskPictures Pictures;
+    const QString Model = ModelName(AEvidence.Model);
+    const TLorenzModel Chosen = AEvidence.Model;
+    if (AEvidence.Rectangle) {
+        const TRegularPatterns Patterns = *AEvidence.Rectangle;
+        const QString Title =
+            QStringLiteral("skellmar --desk --model %1: the rectangle").arg(Model);
+        Pictures.Rectangle = std::make_shared<TPlotPicture>(
+            [Patterns, Chosen, Title](TPlotFormat AFormat) {
+                return DrawRectanglePlot(Patterns, Chosen, Title, AFormat);
+            },
+            Patterns.Summary.isEmpty() ? Patterns.Reason : Patterns.Summary);
+    }
+    if (AEvidence.Rows) {
+        const TPatternBreakResult Rows = *AEvidence.Rows;
+        const std::vector<quint8> Key = AEvidence.Key;
+        const QString Title =
+            QStringLiteral("skellmar --desk --model %1: ΔK in rows of each period").arg(Model);
+        Pictures.Rows = std::make_shared<TPlotPicture>(
+            [Rows, Key, Chosen, Title](TPlotFormat AFormat) {
+                return DrawPatternPlot(Chosen, Key, Rows, Title, AFormat);
+            },
+            Rows.Fits
+                ? QStringLiteral("The patterns read from %1 characters of key.").arg(Rows.KeyLength)
+                : Rows.Reason);
+    }
+    return Pictures;
+}
+
+// The setting's runs, drawn from its whole result once the job has ended.
+TDeskPictures DrawOutcome(const TDeskOutcome& AOutcome) {
+    TDeskPictures Pictures;
+    if (!AOutcome.Setting)
+        return Pictures;
+    const TBreakResult Runs = *AOutcome.Setting;
+    const QString Model = ModelName(AOutcome.Model);
+    const QString Title = QStringLiteral("skellmar --desk --model %1: the runs").arg(Model);
+    Pictures.Runs = std::make_shared<TPlotPicture>(
+        [Runs, Title](TPlotFormat AFormat) { return DrawBreakPlot(Runs, Title, AFormat); },
+        Runs.Found() ? QStringLiteral("Every run under %1, and the setting it chose.").arg(Model)
+                     : QStringLiteral("Under %1 no setting stands out.").arg(Model));
+    return Pictures;
+}
+
 QFont Larger(QFont AFont, double AScale) {
     AFont.setPointSizeF(AFont.pointSizeF() * AScale);
     return AFont;
@@ -107,6 +154,12 @@ TCodebreakingDesk::TCodebreakingDesk(TSimulatorSource ASimulator, QWidget* APare
     : QMainWindow(AParent), FSimulator(std::move(ASimulator)) {
     setWindowTitle(TITLE);
     setObjectName(QStringLiteral("CodebreakingDesk"));
+    // The desk's own icon, as its menu entry shows it: a tape read under a lens.
+    Q_INIT_RESOURCE(icons);
+    QIcon Icon;
+    for (int Size : {16, 24, 32, 48, 256})
+        Icon.addFile(QStringLiteral(":/icons/skellmar-desk-%1.png").arg(Size), QSize(Size, Size));
+    setWindowIcon(Icon);
     setAcceptDrops(true);
     FFileNameQuery = [](QWidget* AParent, bool ASave, const QString& ASuggested) {
         return ASave ? QFileDialog::getSaveFileName(AParent, QStringLiteral("Save"), ASuggested)
@@ -632,11 +685,23 @@ void TCodebreakingDesk::StartWorker(TDeskJobInput AInput) {
             Since.restart();
             Post([this, AStage, AFraction] { ShowProgress(AStage, AFraction); });
         };
+        // The plots are drawn here, off the window's thread: those of a long key take a few
+        // hundred milliseconds.
         Control.Evidence = [&](const TDeskEvidence& AEvidence) {
-            Post([this, AEvidence] { ShowEvidence(AEvidence); });
+            if (AStop.stop_requested())
+                return;
+            Post([this, AEvidence, Pictures = DrawEvidence(AEvidence)] {
+                ShowEvidence(AEvidence, Pictures);
+            });
         };
         TDeskOutcome Outcome = RunDeskJob(Input, Control);
-        Post([this, Outcome = std::move(Outcome)] { ShowOutcome(Outcome); });
+        TDeskPictures Pictures;
+        if (!AStop.stop_requested())
+            Pictures = DrawOutcome(Outcome);
+        // The pictures' only holder from here is the window, which frees them on its thread.
+        Post([this, Outcome = std::move(Outcome), Pictures = std::move(Pictures)] {
+            ShowOutcome(Outcome, Pictures);
+        });
         FWorkerBusy.store(false);
     });
 }
@@ -649,15 +714,18 @@ void TCodebreakingDesk::Deliver(quint64 AJob, std::function<void()> AShow) {
     QMetaObject::invokeMethod(this, "TakeDelivery", Qt::QueuedConnection);
 }
 
+// One delivery a call, as each was posted with one: the window gets its events between them.
 void TCodebreakingDesk::TakeDelivery() {
-    std::vector<TDelivery> Taken;
+    std::optional<TDelivery> Taken;
     {
         const std::lock_guard Lock(FDeliveryLock);
-        Taken.swap(FDeliveries);
+        if (FDeliveries.empty())
+            return;
+        Taken = std::move(FDeliveries.front());
+        FDeliveries.pop_front();
     }
-    for (const TDelivery& D : Taken)
-        if (D.Job == FJobNumber && FRunning)
-            D.Show();
+    if (Taken->Job == FJobNumber && FRunning)
+        Taken->Show();
 }
 
 void TCodebreakingDesk::StopWorker() {
@@ -702,8 +770,8 @@ void TCodebreakingDesk::ShowProgress(const QString& AStage, double AFraction) {
     FStageLabel->setText(QStringLiteral("Stage: %1").arg(AStage));
 }
 
-void TCodebreakingDesk::ShowEvidence(const TDeskEvidence& AEvidence) {
-    const QString Model = ModelName(AEvidence.Model);
+void TCodebreakingDesk::ShowEvidence(const TDeskEvidence& AEvidence,
+                                     const TDeskPictures& APictures) {
     // The runs of the setting take a fraction of a second: each is named as it comes, and the
     // picture is drawn from the whole result, checks and all, at the end.
     for (const TBreakRun& Run : AEvidence.Runs)
@@ -712,31 +780,12 @@ void TCodebreakingDesk::ShowEvidence(const TDeskEvidence& AEvidence) {
                                  .arg(Run.BestSigma(), 0, 'f', 1));
     if (!AEvidence.Found.isEmpty())
         FStageLabel->setText(AEvidence.Found);
-    if (AEvidence.Rectangle) {
-        const TRegularPatterns Patterns = *AEvidence.Rectangle;
-        const TLorenzModel Chosen = AEvidence.Model;
-        const QString Title =
-            QStringLiteral("skellmar --desk --model %1: the rectangle").arg(Model);
-        FRectanglePlot->Show(
-            [Patterns, Chosen, Title](TPlotFormat AFormat) {
-                return DrawRectanglePlot(Patterns, Chosen, Title, AFormat);
-            },
-            Patterns.Summary.isEmpty() ? Patterns.Reason : Patterns.Summary);
+    if (APictures.Rectangle) {
+        FRectanglePlot->Show(*APictures.Rectangle);
         FTabs->setCurrentWidget(FRectanglePlot);
     }
-    if (AEvidence.Rows) {
-        const TPatternBreakResult Rows = *AEvidence.Rows;
-        const std::vector<quint8> Key = AEvidence.Key;
-        const TLorenzModel Chosen = AEvidence.Model;
-        const QString Title =
-            QStringLiteral("skellmar --desk --model %1: ΔK in rows of each period").arg(Model);
-        FRowsPlot->Show(
-            [Rows, Key, Chosen, Title](TPlotFormat AFormat) {
-                return DrawPatternPlot(Chosen, Key, Rows, Title, AFormat);
-            },
-            Rows.Fits
-                ? QStringLiteral("The patterns read from %1 characters of key.").arg(Rows.KeyLength)
-                : Rows.Reason);
+    if (APictures.Rows) {
+        FRowsPlot->Show(*APictures.Rows);
         FTabs->setCurrentWidget(FRowsPlot);
     }
 }
@@ -762,19 +811,11 @@ QString TCodebreakingDesk::Decipher(const TDeskOutcome& AOutcome) const {
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
-void TCodebreakingDesk::ShowOutcome(const TDeskOutcome& AOutcome) {
+void TCodebreakingDesk::ShowOutcome(const TDeskOutcome& AOutcome, const TDeskPictures& APictures) {
     FWorker.join();
     FOutcome = AOutcome;
-    if (AOutcome.Setting) {
-        const TBreakResult Runs = *AOutcome.Setting;
-        const QString Model = ModelName(AOutcome.Model);
-        const QString Title = QStringLiteral("skellmar --desk --model %1: the runs").arg(Model);
-        FRunsPlot->Show(
-            [Runs, Title](TPlotFormat AFormat) { return DrawBreakPlot(Runs, Title, AFormat); },
-            Runs.Found()
-                ? QStringLiteral("Every run under %1, and the setting it chose.").arg(Model)
-                : QStringLiteral("Under %1 no setting stands out.").arg(Model));
-    }
+    if (APictures.Runs)
+        FRunsPlot->Show(*APictures.Runs);
     FProgress->setValue(AOutcome.Verdict == TDeskVerdict::Done ? 1000 : 0);
     switch (AOutcome.Verdict) {
     case TDeskVerdict::Cancelled:

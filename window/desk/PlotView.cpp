@@ -2,6 +2,7 @@
 
 #include "LorenzErrors.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -55,17 +56,33 @@ TPlotView::TPlotView(const QString& ATitle, const QString& AAxes, const QString&
 
 TPlotView::~TPlotView() = default;
 
-void TPlotView::Show(TDraw ADraw, const QString& ACaption) {
-    FDraw = std::move(ADraw);
-    FRenderer.reset();
-    FZoom = QRectF();
+TPlotPicture::TPlotPicture(TPlotView::TDraw ADraw, const QString& ACaption)
+    : FDraw(std::move(ADraw)), FCaption(ACaption) {
     try {
         FRenderer = std::make_unique<QSvgRenderer>(FDraw(TPlotFormat::Svg));
-        FCaption->setText(ACaption + QStringLiteral("\n") + FAxes +
-                          QStringLiteral(" Click the picture to enlarge a part of it."));
+        // Made on a worker, the reader is handed to the thread that paints it.
+        if (QCoreApplication* App = QCoreApplication::instance())
+            FRenderer->moveToThread(App->thread());
     } catch (const ESkellmarError& E) {
-        FCaption->setText(E.Message());
+        FError = E.Message();
     }
+}
+
+TPlotPicture::~TPlotPicture() = default;
+
+void TPlotView::Show(TDraw ADraw, const QString& ACaption) {
+    TPlotPicture Picture(std::move(ADraw), ACaption);
+    Show(Picture);
+}
+
+void TPlotView::Show(TPlotPicture& APicture) {
+    FDraw = APicture.FDraw;
+    FRenderer = std::move(APicture.FRenderer);
+    FZoom = QRectF();
+    FCaption->setText(APicture.FError.isEmpty()
+                          ? APicture.FCaption + QStringLiteral("\n") + FAxes +
+                                QStringLiteral(" Click the picture to enlarge a part of it.")
+                          : APicture.FError);
     FSave->setEnabled(true);
     update();
 }

@@ -8,6 +8,7 @@
 class QLabel;
 class QPushButton;
 class QSvgRenderer;
+class TPlotPicture;
 
 // One of the desk's plots: the picture skellmar-break would write, drawn from its SVG at the
 // size of the widget (so its lines and letters grow with the window, readable from the back of
@@ -26,6 +27,8 @@ public:
     ~TPlotView() override;
 
     void Show(TDraw ADraw, const QString& ACaption);
+    // A picture drawn and read already, on whichever thread made it.
+    void Show(TPlotPicture& APicture);
     // Back to the text shown before any evidence came.
     void Clear();
     bool HasPicture() const { return bool(FDraw); }
@@ -56,4 +59,23 @@ private:
     std::unique_ptr<QSvgRenderer> FRenderer;
     TFileNameQuery FFileNameQuery;
     QRectF FZoom; // the enlarged part in the picture's units; empty for the whole
+};
+
+// A picture made ready on any thread: drawn as SVG and read, which for the rows of a long key
+// takes a few hundred milliseconds, so that the window's thread only paints it. Its reader
+// belongs to the application's main thread once made.
+class TPlotPicture {
+public:
+    // Never throws: a picture that cannot be made shows why in its caption.
+    TPlotPicture(TPlotView::TDraw ADraw, const QString& ACaption);
+    ~TPlotPicture();
+    TPlotPicture(const TPlotPicture&) = delete;
+    TPlotPicture& operator=(const TPlotPicture&) = delete;
+
+private:
+    friend class TPlotView;
+    TPlotView::TDraw FDraw;
+    QString FCaption;
+    QString FError;
+    std::unique_ptr<QSvgRenderer> FRenderer;
 };
