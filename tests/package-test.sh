@@ -57,12 +57,17 @@ for page in "${pages[@]}"; do
 done
 
 desktop-file-validate "$share/applications/skellmar.desktop" || fail "desktop entry"
-# The desk's own menu entry starts the installed program with --desk, under the program's icon.
+# The desk's own menu entry starts the installed program with --desk, under an icon of its own
+# at every size the simulator's has.
 desk_entry=$share/applications/skellmar-desk.desktop
 desktop-file-validate "$desk_entry" || fail "desktop entry of the desk"
 grep -qx 'Exec=skellmar --desk' "$desk_entry" || fail "the desk's entry does not start skellmar --desk"
 icon=$(sed -n 's/^Icon=//p' "$desk_entry")
+[ "$icon" != skellmar ] || fail "the desk's entry shows the simulator's icon"
 [ -f "$share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no icon $icon for the desk's entry"
+for n in 16 24 32 48 256; do
+    [ -f "$share/icons/hicolor/${n}x${n}/apps/$icon.png" ] || fail "no ${n} px icon of the desk"
+done
 appstreamcli validate --no-net "$share/metainfo/"*.metainfo.xml >/dev/null || fail "metainfo"
 
 # The licence: Debian's machine-readable copyright file, naming the licence that the metainfo

@@ -196,6 +196,11 @@ private Q_SLOTS:
         QSignalSpy Asked(&Simulator, &TLorenzSZ40Form::DeskAsked);
         QTest::keyClick(&Simulator, Qt::Key_B, Qt::ControlModifier);
         QCOMPARE(Asked.count(), 1);
+        // Told apart in the task bar: the desk shows its own icon, at the sizes the simulator's
+        // has.
+        const QIcon Desk = FDesk->windowIcon();
+        QCOMPARE(Desk.availableSizes(), Simulator.windowIcon().availableSizes());
+        QVERIFY(Desk.pixmap(32).toImage() != Simulator.windowIcon().pixmap(32).toImage());
     }
 
     // Cancel frees the window at once and says so; the worker ends soon after, and what it
