@@ -154,6 +154,15 @@ constexpr TCribRow CRIB_ROWS[] = {
     // The cribs the tests break under P5.
     {"sz42a p5 crib 1000", TLorenzModel::SZ42A, 1000, 0, 4000, 52000, TCribFault::None, 1, true},
     {"sz42b p5 crib 1500", TLorenzModel::SZ42B, 1500, 0, 4000, 53000, TCribFault::None, 1, true},
+    // Under P5 a crib with characters not known or letters wrong is refused.
+    {"sz42a p5 crib 2000, 1 % unknown", TLorenzModel::SZ42A, 2000, 0, 4000, 54000,
+     TCribFault::Unknown, 1, true},
+    {"sz42b p5 crib 2000, 1 % unknown", TLorenzModel::SZ42B, 2000, 0, 4000, 55000,
+     TCribFault::Unknown, 1, true},
+    {"sz42a p5 crib 2000, 1 % wrong letters", TLorenzModel::SZ42A, 2000, 0, 4000, 56000,
+     TCribFault::WrongLetters, 1, true},
+    {"sz42b p5 crib 2000, 1 % wrong letters", TLorenzModel::SZ42B, 2000, 0, 4000, 57000,
+     TCribFault::WrongLetters, 1, true},
 };
 
 // The codes of the 26 letters.

@@ -429,6 +429,12 @@ void TestBreakCli::refuses_data() {
         << QByteArray("CIPHER") << 1
         << "a message sent with the P5 limitation is broken only from a crib at its first "
            "character";
+    QTest::newRow("P5 from a crib with a character not known")
+        << QStringList{"--model", "sz42a", "--p5",      "--break-wheels", "FOUND",    "--crib",
+                       "A?C",     "--in",  "bletchley", "--out",          "bletchley"}
+        << QByteArray("CIPHER") << 1
+        << "a message sent with the P5 limitation is broken only from a crib known in every "
+           "character";
     QTest::newRow("an SZ42A message as the SZ40's, from the ciphertext alone")
         << QStringList{"--model", "sz40", "--break-wheels", "FOUND", "--in", "bletchley"}
         << QByteArray("SZ42A CIPHER") << 1

@@ -274,6 +274,11 @@ bool TCribBreaker::TState::TryExact() {
     if (!FExact.Fits) {
         FResult.Broken = FExact;
         FResult.Reason = FExact.Reason;
+        if (FP5 && FExact.OpenWays.empty() && FExact.Mismatches > 0 &&
+            FLength >= CribNeeded(FModel))
+            FResult.Reason += QStringLiteral("; under P5 a crib must be right in every letter, as "
+                                             "the limitation takes in its plain text, so wrong "
+                                             "letters in it are not sought");
     }
     return false;
 }
@@ -282,6 +287,11 @@ bool TCribBreaker::TState::TryExact() {
 // that fits but leaves pins open, nor one too short to break reliably, which would not fit even
 // if right.
 bool TCribBreaker::TState::Tolerant() const {
+    // Under P5 a wrong letter puts the limitation wrong two characters on, and the machines the
+    // tolerant breaker tries take that in: bench_pattern_break found wrong SZ42B answers from
+    // cribs of 2,000 letters with 1 % of them wrong. Such a crib is refused.
+    if (FP5)
+        return false;
     return Unknown() || (!FExact.Fits && FExact.OpenWays.empty() && FExact.Mismatches > 0 &&
                          FLength >= CribNeeded(FModel));
 }
@@ -455,7 +465,8 @@ bool TCribBreaker::TState::CheckFromCharacterOne(const TPatternBreakResult& AFou
         return false;
     const auto Unfit = Differing(FKey, FKnown, MachineKey);
     const qsizetype Count = CountOfRuns(Unfit);
-    if (double(Count) > UNFIT_SHARE * double(FKnownCharacters)) {
+    // Under P5 only a crib right in every letter is taken (Tolerant).
+    if (double(Count) > (FP5 ? 0.0 : UNFIT_SHARE) * double(FKnownCharacters)) {
         FResult.Reason = QStringLiteral("the crib does not fit: the best %1 machine found "
                                         "differs from it at %2 of %3 characters, too many "
                                         "to be wrong letters (at characters %4)")
@@ -512,16 +523,23 @@ std::vector<quint8> TCribBreaker::TState::KeyFromCharacterOne(const TPinArray& A
 TCribBreakResult TCribBreaker::Break(const std::vector<quint8>& ACipher,
                                      const std::vector<quint8>& ACrib,
                                      const std::vector<quint8>& AKnown, qsizetype AAt) const {
-    if (FP5 && (!HasLimitation(FModel) || AAt > 0)) {
+    const bool Gaps = std::find(AKnown.begin(), AKnown.end(), 0) != AKnown.end();
+    if (FP5 && (!HasLimitation(FModel) || AAt > 0 || Gaps)) {
         TCribBreakResult Refused;
         Refused.Reason =
             !HasLimitation(FModel)
                 ? QStringLiteral("the %1 has no limitation to take the plain text into (P5)")
                       .arg(ModelTitle(FModel))
-                : QStringLiteral("a message sent with the P5 limitation is broken only from a "
+            : AAt > 0
+                ? QStringLiteral("a message sent with the P5 limitation is broken only from a "
                                  "crib at its first character: before a crib at character %1 "
                                  "the plain text, which the limitation takes in, is not known")
-                      .arg(AAt + 1);
+                      .arg(AAt + 1)
+                // The machines the break tries would take in a guess at the plain under each ?:
+                // bench_pattern_break found wrong SZ42B answers from cribs with 1 % unknown.
+                : QStringLiteral("a message sent with the P5 limitation is broken only from a "
+                                 "crib known in every character: the limitation takes in the "
+                                 "plain text under each ? as well");
         if (FProgress)
             FProgress(1);
         return Refused;

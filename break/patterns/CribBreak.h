@@ -26,11 +26,12 @@
 //
 // A message sent with the P5 limitation (SZ42A, SZ42B): the limitation takes in impulse 5 of the
 // plain two characters back, which the crib gives, so the break knows the limitation wherever
-// the crib runs (and not where it holds an unknown character). The answer is checked by
-// deciphering the message as the receiving machine does, which takes in the plain it gives.
-// Only a crib from the first character is taken: before a crib further in, the plain is not
-// known, and with it neither the motor's count nor the limitation at the crib's first two
-// characters.
+// the crib runs. The answer is checked by deciphering the message as the receiving machine
+// does, which takes in the plain it gives. Only a crib from the first character, known and right
+// in every letter, is taken: before a crib further in the plain is not known, and with it
+// neither the motor's count nor the limitation at the crib's first two characters; and the
+// machines the break tries take in whatever plain the crib gives, a guess under a ? or a wrong
+// letter included.
 struct TCribBreakResult {
     bool Fits = false;
     QString Reason; // why nothing is claimed
