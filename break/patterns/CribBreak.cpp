@@ -201,9 +201,9 @@ private:
                          const std::vector<std::vector<quint8>>& APlains, size_t ABest);
     bool CheckFromCharacterOne(const TPatternBreakResult& AFound, const TStart& AStart);
 
+    bool BeyondTheCribReads(const TPatternBreakResult& AFound, const TStart& AStart);
     // The machine's key over the first ACount characters of the message, from AStart at
     // character 1: under P5 as the receiving machine deciphers the message.
-    bool BeyondTheCribReads(const TPatternBreakResult& AFound, const TStart& AStart);
     std::vector<quint8> KeyFromCharacterOne(const TPinArray& APins, const TStart& AStart,
                                             qsizetype ACount) const;
 
