@@ -15,8 +15,10 @@
 // The second table gives cribs as people have them, through the program's own crib breaker, on
 // messages of held-out prose: a crib with a few wrong letters, with characters not known (?),
 // or from a character far into the message. "Broken" there: the start at character 1 and the
-// pins found give the true key over the message and far beyond it; "named" counts the broken
-// whose characters that did not fit are exactly the crib's wrong ones.
+// pins found give the true key over the message and far beyond it (for a message sent with the
+// P5 limitation, whose key hangs on its plain text: the same ciphertext of the prose, run on
+// round again, for 30,000 characters); "named" counts the broken whose characters that did not
+// fit are exactly the crib's wrong ones.
 
 #include "BenchSupport.h"
 #include "CribBreak.h"
@@ -116,6 +118,8 @@ struct TCribRow {
     quint64 FirstSeed;
     TCribFault Fault;
     int Percent = 1;
+    // Sent with the P5 limitation: the machine takes in impulse 5 of the plain two back.
+    bool P5 = false;
 };
 
 constexpr TCribRow CRIB_ROWS[] = {
@@ -144,6 +148,21 @@ constexpr TCribRow CRIB_ROWS[] = {
      TCribFault::OtherText},
     {"skellmar crib 1000 at 2000 of 4000, 1 % wrong letters", TLorenzModel::Skellmar, 1000, 1999,
      4000, 36000, TCribFault::WrongLetters},
+    // Messages sent with the P5 limitation, a whole right crib from the first character.
+    {"sz42a p5 crib 2000", TLorenzModel::SZ42A, 2000, 0, 4000, 50000, TCribFault::None, 1, true},
+    {"sz42b p5 crib 2000", TLorenzModel::SZ42B, 2000, 0, 4000, 51000, TCribFault::None, 1, true},
+    // The cribs the tests break under P5.
+    {"sz42a p5 crib 1000", TLorenzModel::SZ42A, 1000, 0, 4000, 52000, TCribFault::None, 1, true},
+    {"sz42b p5 crib 1500", TLorenzModel::SZ42B, 1500, 0, 4000, 53000, TCribFault::None, 1, true},
+    // Under P5 a crib with characters not known or letters wrong is refused.
+    {"sz42a p5 crib 2000, 1 % unknown", TLorenzModel::SZ42A, 2000, 0, 4000, 54000,
+     TCribFault::Unknown, 1, true},
+    {"sz42b p5 crib 2000, 1 % unknown", TLorenzModel::SZ42B, 2000, 0, 4000, 55000,
+     TCribFault::Unknown, 1, true},
+    {"sz42a p5 crib 2000, 1 % wrong letters", TLorenzModel::SZ42A, 2000, 0, 4000, 56000,
+     TCribFault::WrongLetters, 1, true},
+    {"sz42b p5 crib 2000, 1 % wrong letters", TLorenzModel::SZ42B, 2000, 0, 4000, 57000,
+     TCribFault::WrongLetters, 1, true},
 };
 
 // The codes of the 26 letters.
@@ -348,6 +367,19 @@ std::vector<qsizetype> SpoilCrib(const TCribRow& ARow, quint64 ASeed, size_t AFr
     return Spoilt;
 }
 
+// APlain as the machine sends it with the P5 limitation.
+std::vector<quint8> SentUnderP5(TLorenzModel AModel, const TPinArray& APins,
+                                const Bench::TStart& AStart, const std::vector<quint8>& APlain) {
+    TLorenzMachineSettings Settings;
+    Settings.Model = AModel;
+    Settings.P5 = true;
+    Settings.Start = AStart;
+    TLorenzCodeMachine Machine(APins, Settings);
+    std::vector<quint8> Cipher(APlain.size());
+    Machine.Process(APlain.data(), Cipher.data(), qsizetype(APlain.size()));
+    return Cipher;
+}
+
 // The rows of breaks from a crib of the message's plain text.
 void RunCribRows(const Bench::TOptions& AOptions, const std::vector<quint8>& AProse,
                  const TLanguageStats& ATeleprinter) {
@@ -371,21 +403,34 @@ void RunCribRows(const Bench::TOptions& AOptions, const std::vector<quint8>& APr
             std::vector<quint8> Cipher(size_t(Row.Message));
             for (size_t t = 0; t < Cipher.size(); ++t)
                 Cipher[t] = AProse[From + t] ^ True[t];
+            // Under P5 the key hangs on the plain: the prose from the message's first
+            // character on, round again where it ends, sent by the machine.
+            std::vector<quint8> LongPlain;
+            if (Row.P5) {
+                for (qsizetype t = 0; t < Checked; ++t)
+                    LongPlain.push_back(AProse[(From + size_t(t)) % AProse.size()]);
+                Cipher = SentUnderP5(Row.Model, Key.Pins, Key.Start, LongPlain);
+                Cipher.resize(size_t(Row.Message));
+            }
             std::vector<quint8> Crib(AProse.begin() + qsizetype(From) + Row.At,
                                      AProse.begin() + qsizetype(From) + Row.At + Row.Crib);
             std::vector<quint8> Known(Crib.size(), 0x1F);
             const std::vector<qsizetype> Spoilt =
                 SpoilCrib(Row, Seed, From, AProse, Letters, Crib, Known);
             Times.Begin();
-            const TCribBreaker Breaker(Row.Model, ATeleprinter);
+            TCribBreaker Breaker(Row.Model, ATeleprinter);
+            Breaker.SetP5(Row.P5);
             const TCribBreakResult Result = Breaker.Break(Cipher, Crib, Known, Row.At);
             Times.End();
             const char* Outcome = "broken";
             if (!Result.Fits) {
                 ++Refused;
                 Outcome = "refused";
-            } else if (TLorenzPatternBreaker::KeyStream(Row.Model, Result.Broken.Pins, Result.Start,
-                                                        Checked) == True) {
+            } else if (Row.P5
+                           ? SentUnderP5(Row.Model, Result.Broken.Pins, Result.Start, LongPlain) ==
+                                 SentUnderP5(Row.Model, Key.Pins, Key.Start, LongPlain)
+                           : TLorenzPatternBreaker::KeyStream(Row.Model, Result.Broken.Pins,
+                                                              Result.Start, Checked) == True) {
                 ++Broken;
                 std::vector<qsizetype> Unfit;
                 for (const auto& [A, B] : Result.Unfit)

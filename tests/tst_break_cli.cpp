@@ -114,9 +114,10 @@ bool HasControl(const QByteArray& AText) {
 
 std::vector<quint8> EncipherFrom(const TPinArray& APins, const std::array<int, WHEEL_COUNT>& AStart,
                                  std::vector<quint8> APlain,
-                                 TLorenzModel AModel = TLorenzModel::SZ40) {
+                                 TLorenzModel AModel = TLorenzModel::SZ40, bool AP5 = false) {
     TLorenzMachineSettings Settings;
     Settings.Model = AModel;
+    Settings.P5 = AP5;
     Settings.Start = AStart;
     TLorenzCodeMachine Machine(APins, Settings);
     Machine.Process(APlain.data(), APlain.data(), qsizetype(APlain.size()));
@@ -124,8 +125,8 @@ std::vector<quint8> EncipherFrom(const TPinArray& APins, const std::array<int, W
 }
 
 std::vector<quint8> Encipher(const TPinArray& APins, std::vector<quint8> APlain,
-                             TLorenzModel AModel = TLorenzModel::SZ40) {
-    return EncipherFrom(APins, START, std::move(APlain), AModel);
+                             TLorenzModel AModel = TLorenzModel::SZ40, bool AP5 = false) {
+    return EncipherFrom(APins, START, std::move(APlain), AModel, AP5);
 }
 
 } // namespace
@@ -415,11 +416,25 @@ void TestBreakCli::refuses_data() {
         << QStringList{"--model", "sz42b", "--break-wheels", "FOUND",
                        "--depth", "DEPTH", "--in",           "bletchley"}
         << QByteArray("CIPHER") << 1 << "does not break the patterns of the SZ42B from a depth yet";
-    QTest::newRow("P5 with --break-wheels")
-        << QStringList{"--model", "sz42a", "--p5",      "--break-wheels", "FOUND",    "--crib",
-                       "ABC",     "--in",  "bletchley", "--out",          "bletchley"}
+    // Under P5 only a crib gives the plain text the limitation takes in, and only from the
+    // message's first character.
+    QTest::newRow("P5 from a depth")
+        << QStringList{"--model", "sz42a", "--p5",      "--break-wheels", "FOUND",    "--depth",
+                       "DEPTH",   "--in",  "bletchley", "--out",          "bletchley"}
         << QByteArray("CIPHER") << 1
-        << "does not break the patterns of a message sent with the P5 limitation yet";
+        << "does not break the patterns of a message sent with the P5 limitation from a depth yet";
+    QTest::newRow("P5 from a crib further in")
+        << QStringList{"--model",   "sz42b", "--p5", "--break-wheels", "FOUND", "--crib",   "ABC",
+                       "--crib-at", "2",     "--in", "bletchley",      "--out", "bletchley"}
+        << QByteArray("CIPHER") << 1
+        << "a message sent with the P5 limitation is broken only from a crib at its first "
+           "character";
+    QTest::newRow("P5 from a crib with a character not known")
+        << QStringList{"--model", "sz42a", "--p5",      "--break-wheels", "FOUND",    "--crib",
+                       "A?C",     "--in",  "bletchley", "--out",          "bletchley"}
+        << QByteArray("CIPHER") << 1
+        << "a message sent with the P5 limitation is broken only from a crib known in every "
+           "character";
     QTest::newRow("an SZ42A message as the SZ40's, from the ciphertext alone")
         << QStringList{"--model", "sz40", "--break-wheels", "FOUND", "--in", "bletchley"}
         << QByteArray("SZ42A CIPHER") << 1
@@ -940,6 +955,15 @@ void TestBreakCli::breaksACrib_data() {
         << QStringList{"--crib", "CRIB", "--crib-at", "1001"} << Plain.mid(1000, 1500)
         << "bletchley"
         << "" << QStringLiteral("sz42b");
+    // Sent with the P5 limitation, which takes in the plain text: the crib gives it, and the
+    // decipherment takes in the plain it gives. The shortest cribs that broke 20 of 20 messages
+    // in bench_pattern_break.
+    QTest::newRow("an SZ42A crib under P5")
+        << QStringList{"--p5", "--crib", "CRIB"} << Plain.left(1000) << "bletchley"
+        << "" << QStringLiteral("sz42a");
+    QTest::newRow("an SZ42B crib under P5")
+        << QStringList{"--p5", "--crib", "CRIB"} << Plain.left(1500) << "bletchley"
+        << "" << QStringLiteral("sz42b");
     // As a teleprinter prints it, ? is still a character not known, never the figure B.
     std::string Printed;
     TIta2Writer Writer;
@@ -966,10 +990,11 @@ void TestBreakCli::breaksACrib() {
     const QString Found = Dir.filePath(QStringLiteral("found.txt"));
     const TLorenzModel Model = *ModelFromName(model);
     const TPinArray Pins = ReadWheelFile(GenerateWheelFile(1944), FWheels);
+    const bool P5 = arguments.contains(QStringLiteral("--p5"));
     const TRun R = Run(
         QStringList{"--model", model, "--break-wheels", Found, "--in", "bletchley", "--out", out} +
             arguments,
-        QByteArray::fromStdString(CodesToBletchley(Encipher(Pins, FPlain, Model))));
+        QByteArray::fromStdString(CodesToBletchley(Encipher(Pins, FPlain, Model, P5))));
     QVERIFY2(R.Exit == 0, R.Err.constData());
     std::string Expected;
     if (out == QLatin1String("bletchley")) {

@@ -238,6 +238,7 @@ TCribJobResult RunCribJob(const TCribJob& AJob, const TJobControl& AControl) {
                 continue;
             Progress.Trying(Out.Model);
             TCribBreaker Breaker(Out.Model, AJob.Stats);
+            Breaker.SetP5(AJob.P5);
             Breaker.SetProgress(Progress.Part(TJobStage::Crib, k, AJob.Models.size()));
             Out.Result = Breaker.Break(AJob.Cipher, AJob.Crib, AJob.Known, AJob.At);
             Progress.CheckStop();

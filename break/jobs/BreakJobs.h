@@ -131,7 +131,7 @@ struct TCribJob {
     qsizetype At = 0;           // 0-based
     std::vector<TLorenzModel> Models;
     bool Auto = false;
-    bool P5 = false; // sent with the P5 limitation: the models a refusal names
+    bool P5 = false; // sent with the P5 limitation (SZ42A and SZ42B)
     TLanguageStats Stats;
 };
 

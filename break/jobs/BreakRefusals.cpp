@@ -22,13 +22,14 @@ constexpr std::array<TLorenzModel, 4> ALL_MODELS{TLorenzModel::SZ40, TLorenzMode
 // alone breaks the SZ40 and the SZ42A (its X patterns from one message, under the limitation),
 // not yet the SZ42B, whose motion hangs on Ψ1 too (bench/break-eval.py --cipher-only: the X
 // patterns of 40,000 letters found, the motors and Ψ never), nor the window's machine, whose
-// motor moves the X wheels. No break of the patterns takes the plain text into the limitation
-// (P5).
+// motor moves the X wheels. Under P5 the limitation takes in the plain text, which only a crib
+// gives: the crib breaks the SZ42A and the SZ42B so (from the message's first character); a depth
+// or the ciphertext alone does not.
 bool Breaks(TBreakWay AWay, TLorenzModel AModel, bool AP5) {
     if (AWay == TBreakWay::Setting)
         return true;
     if (AP5)
-        return false;
+        return AWay == TBreakWay::Crib && HasLimitation(AModel);
     switch (AWay) {
     case TBreakWay::Depth:
         return AModel != TLorenzModel::SZ42B;
@@ -88,10 +89,16 @@ constexpr double MOST_COMMON_SHARE = 0.25;
 QString NotBrokenYet(TBreakWay AWay, TLorenzModel AModel, bool AP5) {
     if (Breaks(AWay, AModel, AP5))
         return {};
+    if (AP5 && !HasLimitation(AModel))
+        return QStringLiteral("%1 has no limitation to take the plain text into (P5); the SZ42A "
+                              "and the SZ42B have")
+            .arg(MachineName(AModel));
     if (AP5)
         return QStringLiteral("skellmar-break does not break the patterns of a message sent with "
-                              "the P5 limitation yet, from a crib, a depth or the ciphertext "
-                              "alone; given its patterns (--wheels), it sets its wheels");
+                              "the P5 limitation %1 yet; it does from a crib at the message's "
+                              "first character, and given its patterns (--wheels) it sets its "
+                              "wheels")
+            .arg(WayName(AWay));
     QStringList OtherWays;
     for (TBreakWay Way : {TBreakWay::Crib, TBreakWay::Depth, TBreakWay::CipherText})
         if (Way != AWay && Breaks(Way, AModel, false))

@@ -1,6 +1,7 @@
 #include "CribBreak.h"
 
 #include "LorenzKeys.h"
+#include "PlainEnds.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -106,6 +107,10 @@ void TCribBreaker::SetProgress(std::function<void(double)> AProgress) {
     FProgress = std::move(AProgress);
 }
 
+void TCribBreaker::SetP5(bool AP5) {
+    FP5 = AP5;
+}
+
 qsizetype TCribBreaker::CribNeeded(TLorenzModel AModel) {
     switch (AModel) {
     case TLorenzModel::SZ40:
@@ -196,7 +201,14 @@ private:
                          const std::vector<std::vector<quint8>>& APlains, size_t ABest);
     bool CheckFromCharacterOne(const TPatternBreakResult& AFound, const TStart& AStart);
 
+    bool BeyondTheCribReads(const TPatternBreakResult& AFound, const TStart& AStart);
+    // The machine's key over the first ACount characters of the message, from AStart at
+    // character 1: under P5 as the receiving machine deciphers the message.
+    std::vector<quint8> KeyFromCharacterOne(const TPinArray& APins, const TStart& AStart,
+                                            qsizetype ACount) const;
+
     const TLorenzModel FModel;
+    const bool FP5;
     const TLanguageStats& FStats;
     const std::function<void(double)>& FProgress;
     const std::vector<quint8>& FCipher;
@@ -216,15 +228,23 @@ private:
 TCribBreaker::TState::TState(const TCribBreaker& ABreaker, const std::vector<quint8>& ACipher,
                              const std::vector<quint8>& ACrib, const std::vector<quint8>& AKnown,
                              qsizetype AAt)
-    : FModel(ABreaker.FModel), FStats(ABreaker.FStats), FProgress(ABreaker.FProgress),
-      FCipher(ACipher), FKnown(AKnown), FAt(AAt), FLength(qsizetype(ACrib.size())),
-      FKey(ACrib.size(), 0), FFromCrib(ACipher.begin() + AAt, ACipher.end()),
-      FPatternBreaker(FModel) {
+    : FModel(ABreaker.FModel), FP5(ABreaker.FP5), FStats(ABreaker.FStats),
+      FProgress(ABreaker.FProgress), FCipher(ACipher), FKnown(AKnown), FAt(AAt),
+      FLength(qsizetype(ACrib.size())), FKey(ACrib.size(), 0),
+      FFromCrib(ACipher.begin() + AAt, ACipher.end()), FPatternBreaker(FModel) {
     for (size_t i = 0; i < ACrib.size(); ++i)
         if (AKnown[i]) {
             FKey[i] = (ACipher[size_t(AAt) + i] ^ ACrib[i]) & ALL_BITS;
             ++FKnownCharacters;
         }
+    if (FP5) {
+        // Impulse 5 of the plain, where the crib gives it.
+        std::vector<qint8> PlainFive(ACrib.size(), -1);
+        for (size_t i = 0; i < ACrib.size(); ++i)
+            if (AKnown[i])
+                PlainFive[i] = qint8((ACrib[i] >> (IMPULSES - 1)) & 1);
+        FPatternBreaker.SetPlainFive(std::move(PlainFive));
+    }
     FPatternBreaker.SetProgress([this](double AFraction) {
         FDone = FShare + FSpan * AFraction;
         if (FProgress)
@@ -240,7 +260,8 @@ TCribBreaker::TState::TState(const TCribBreaker& ABreaker, const std::vector<qui
 
 void TCribBreaker::TState::Settle(TPatternBreakResult& ABroken) const {
     if (!ABroken.OpenWays.empty())
-        TLorenzPatternBreaker::SettleOpenPinsByTheText(ABroken, FModel, FFromCrib, FLength, FStats);
+        TLorenzPatternBreaker::SettleOpenPinsByTheText(ABroken, FModel, FFromCrib, FLength, FStats,
+                                                       FP5);
 }
 
 // The key over a crib with every character known, as it stands.
@@ -253,6 +274,11 @@ bool TCribBreaker::TState::TryExact() {
     if (!FExact.Fits) {
         FResult.Broken = FExact;
         FResult.Reason = FExact.Reason;
+        if (FP5 && FExact.OpenWays.empty() && FExact.Mismatches > 0 &&
+            FLength >= CribNeeded(FModel))
+            FResult.Reason += QStringLiteral("; under P5 a crib must be right in every letter, as "
+                                             "the limitation takes in its plain text, so wrong "
+                                             "letters in it are not sought");
     }
     return false;
 }
@@ -261,6 +287,11 @@ bool TCribBreaker::TState::TryExact() {
 // that fits but leaves pins open, nor one too short to break reliably, which would not fit even
 // if right.
 bool TCribBreaker::TState::Tolerant() const {
+    // Under P5 a wrong letter puts the limitation wrong two characters on, and the machines the
+    // tolerant breaker tries take that in: bench_pattern_break found wrong SZ42B answers from
+    // cribs of 2,000 letters with 1 % of them wrong. Such a crib is refused.
+    if (FP5)
+        return false;
     return Unknown() || (!FExact.Fits && FExact.OpenWays.empty() && FExact.Mismatches > 0 &&
                          FLength >= CribNeeded(FModel));
 }
@@ -285,7 +316,9 @@ bool TCribBreaker::TState::TryTolerant() {
     FResult.Broken = FExact;
     FResult.Reason = ExactReason;
     const auto Where = Differing(
-        FKey, FKnown, TLorenzPatternBreaker::KeyStream(FModel, FExact.Pins, FExact.Start, FLength));
+        FKey, FKnown,
+        FP5 ? KeyFromCharacterOne(FExact.Pins, FExact.Start, FLength)
+            : TLorenzPatternBreaker::KeyStream(FModel, FExact.Pins, FExact.Start, FLength));
     // Only a few: where a wrong machine parts from the crib says nothing.
     if (!Where.empty() && double(CountOfRuns(Where)) <= UNFIT_SHARE * double(FKnownCharacters))
         FResult.Reason += QStringLiteral(", at characters %1").arg(RunsText(Where));
@@ -426,12 +459,14 @@ void TCribBreaker::TState::NoteOtherStarts(const std::vector<TStart>& AStarts,
 // the answer when they are few enough to be wrong letters.
 bool TCribBreaker::TState::CheckFromCharacterOne(const TPatternBreakResult& AFound,
                                                  const TStart& AStart) {
-    const std::vector<quint8> Whole =
-        TLorenzPatternBreaker::KeyStream(FModel, AFound.Pins, AStart, FAt + FLength);
+    const std::vector<quint8> Whole = KeyFromCharacterOne(AFound.Pins, AStart, FAt + FLength);
     std::vector<quint8> MachineKey(Whole.begin() + FAt, Whole.end());
+    if (!BeyondTheCribReads(AFound, AStart))
+        return false;
     const auto Unfit = Differing(FKey, FKnown, MachineKey);
     const qsizetype Count = CountOfRuns(Unfit);
-    if (double(Count) > UNFIT_SHARE * double(FKnownCharacters)) {
+    // Under P5 only a crib right in every letter is taken (Tolerant).
+    if (double(Count) > (FP5 ? 0.0 : UNFIT_SHARE) * double(FKnownCharacters)) {
         FResult.Reason = QStringLiteral("the crib does not fit: the best %1 machine found "
                                         "differs from it at %2 of %3 characters, too many "
                                         "to be wrong letters (at characters %4)")
@@ -449,9 +484,66 @@ bool TCribBreaker::TState::CheckFromCharacterOne(const TPatternBreakResult& AFou
     return true;
 }
 
+// Under P5 a machine that gives a short crib's key exactly may still have motor pins wrong that
+// the crib never showed; beyond the crib it then moves wrongly once, and from there on it
+// deciphers into codes like random ones. So the message beyond the crib, when it has enough of
+// it to judge, must read as language at both ends.
+bool TCribBreaker::TState::BeyondTheCribReads(const TPatternBreakResult& AFound,
+                                              const TStart& AStart) {
+    const qsizetype Beyond = qsizetype(FCipher.size()) - FAt - FLength;
+    if (!FP5 || Beyond < TPlainEnds::END)
+        return true;
+    std::vector<quint8> Plain =
+        TLorenzPatternBreaker::KeyDeciphering(FModel, AFound.Pins, AStart, FCipher);
+    for (size_t t = 0; t < Plain.size(); ++t)
+        Plain[t] =
+            FCipher[t] == TLorenzCodeMachine::NO_CODE ? FCipher[t] : quint8(Plain[t] ^ FCipher[t]);
+    const qsizetype From = FAt + FLength;
+    const TPlainEnds Ends = TPlainEnds::Read(FStats, Plain.data() + From, Beyond);
+    if (Ends.Reads())
+        return true;
+    FResult.Reason =
+        QStringLiteral("the crib fits, but the %1 machine found deciphers the message beyond it "
+                       "into codes like random ones (from about character %2 on): the crib "
+                       "leaves motor pins wrong that a longer one would fix")
+            .arg(ModelName(FModel))
+            .arg(From + (Ends.OpeningReads() ? Ends.EndingFrom : 0) + 1);
+    return false;
+}
+
+std::vector<quint8> TCribBreaker::TState::KeyFromCharacterOne(const TPinArray& APins,
+                                                              const TStart& AStart,
+                                                              qsizetype ACount) const {
+    if (!FP5)
+        return TLorenzPatternBreaker::KeyStream(FModel, APins, AStart, ACount);
+    return TLorenzPatternBreaker::KeyDeciphering(
+        FModel, APins, AStart, std::vector<quint8>(FCipher.begin(), FCipher.begin() + ACount));
+}
+
 TCribBreakResult TCribBreaker::Break(const std::vector<quint8>& ACipher,
                                      const std::vector<quint8>& ACrib,
                                      const std::vector<quint8>& AKnown, qsizetype AAt) const {
+    const bool Gaps = std::find(AKnown.begin(), AKnown.end(), 0) != AKnown.end();
+    if (FP5 && (!HasLimitation(FModel) || AAt > 0 || Gaps)) {
+        TCribBreakResult Refused;
+        Refused.Reason =
+            !HasLimitation(FModel)
+                ? QStringLiteral("the %1 has no limitation to take the plain text into (P5)")
+                      .arg(ModelTitle(FModel))
+            : AAt > 0
+                ? QStringLiteral("a message sent with the P5 limitation is broken only from a "
+                                 "crib at its first character: before a crib at character %1 "
+                                 "the plain text, which the limitation takes in, is not known")
+                      .arg(AAt + 1)
+                // The machines the break tries would take in a guess at the plain under each ?:
+                // bench_pattern_break found wrong SZ42B answers from cribs with 1 % unknown.
+                : QStringLiteral("a message sent with the P5 limitation is broken only from a "
+                                 "crib known in every character: the limitation takes in the "
+                                 "plain text under each ? as well");
+        if (FProgress)
+            FProgress(1);
+        return Refused;
+    }
     TState State(*this, ACipher, ACrib, AKnown, AAt);
     if (!State.Unknown() && State.TryExact())
         return State.TakeResult();

@@ -23,6 +23,15 @@
 // wheels the motor drives move back by the motor's count over those steps, which the machine
 // itself gives when it does not depend on them (every model but the SZ42B), and else is found
 // by trying every count. Every answer is checked by the machine from character 1.
+//
+// A message sent with the P5 limitation (SZ42A, SZ42B): the limitation takes in impulse 5 of the
+// plain two characters back, which the crib gives, so the break knows the limitation wherever
+// the crib runs. The answer is checked by deciphering the message as the receiving machine
+// does, which takes in the plain it gives. Only a crib from the first character, known and right
+// in every letter, is taken: before a crib further in the plain is not known, and with it
+// neither the motor's count nor the limitation at the crib's first two characters; and the
+// machines the break tries take in whatever plain the crib gives, a guess under a ? or a wrong
+// letter included.
 struct TCribBreakResult {
     bool Fits = false;
     QString Reason; // why nothing is claimed
@@ -66,6 +75,8 @@ public:
 
     TCribBreaker(TLorenzModel AModel, TLanguageStats AStats);
     void SetProgress(std::function<void(double)> AProgress);
+    // The message was sent with the P5 limitation (SZ42A and SZ42B only).
+    void SetP5(bool AP5);
 
     // ACipher: the whole ciphertext (NO_CODE where a character has none); ACrib the crib's
     // codes from character AAt + 1 on (AAt 0-based), AKnown 0x1F where its character is known
@@ -86,6 +97,7 @@ private:
     class TState;
 
     TLorenzModel FModel;
+    bool FP5 = false;
     TLanguageStats FStats;
     std::function<void(double)> FProgress;
 };

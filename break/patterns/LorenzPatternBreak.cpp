@@ -54,6 +54,14 @@ constexpr double TEXT_MARGIN = 20;
 
 using TPattern = std::vector<quint8>;
 
+// The code the machine is given at character t under P5: impulse 5 of the plain there, the rest
+// 0 (only impulse 5 moves the motor). A plain not known counts as 0.
+quint8 PlainFiveCode(const std::vector<qint8>* APlainFive, size_t t) {
+    return APlainFive && t < APlainFive->size() && (*APlainFive)[t] > 0
+               ? quint8(1 << (IMPULSES - 1))
+               : 0;
+}
+
 // The break's progress, passed on only as it rises.
 class TProgress {
 public:
@@ -114,6 +122,9 @@ struct TState {
     // The trusted bits of each key character, as a depth's reading gives them; none given, every
     // bit is trusted and the key is taken as exact.
     const std::vector<quint8>* Known = nullptr;
+    // Under P5: impulse 5 of the plain text at each character, -1 where it is not known; null
+    // without P5.
+    const std::vector<qint8>* PlainFive = nullptr;
     int Length = 0;
     bool Inclusive = false; // the window's M37 steps before the motor is read
     std::array<int, IMPULSES> RegularWheel{}, MotoredWheel{};
@@ -146,8 +157,16 @@ struct TState {
         return Code;
     }
     int Dechi(int t) const { return K(t) ^ RegularCode(t); }
+    // Under P5, impulse 5 of the plain text at character t: before the first character the
+    // machine counts it 0; -1 where the plain is not known. 0 without P5.
+    int PlainFiveAt(int t) const {
+        if (!PlainFive || t < 0)
+            return 0;
+        return size_t(t) < PlainFive->size() ? (*PlainFive)[size_t(t)] : -1;
+    }
     // The limitation before the motor after character t, or -1 where D cannot tell it (Ψ1 one
-    // back at the first character). Only the SZ models have one; their R wheels are the X.
+    // back at the first character, or under P5 a plain character two back not known). Only the
+    // SZ models have one; their R wheels are the X.
     int Limit(int t) const {
         if (!HasLimitation(Model))
             return 1;
@@ -162,7 +181,10 @@ struct TState {
                 return -1;
             Psi1Back = t == 0 ? Motored[0].back() : Dechi(t - 1) & 1;
         }
-        return Limitation(Model, false, X2Back, Psi1Back, 0);
+        const int Plain5 = PlainFiveAt(t - 2);
+        if (Plain5 < 0)
+            return -1;
+        return Limitation(Model, PlainFive != nullptr, X2Back, Psi1Back, Plain5);
     }
 };
 
@@ -282,16 +304,19 @@ void X2FromLimitation(TState& S) {
     std::vector<double> Score(size_t(Size), 0.0);
     for (int t = 2; t < S.Length; ++t) {
         // Only characters whose other four impulses are trusted on both sides tell it.
+        // Under P5 the plain two before the motor's character must be known too.
+        const int Plain5 = S.PlainFiveAt(t - 3);
         if ((S.Trust(t) & S.Trust(t - 1) & OTHERS) != OTHERS ||
-            (S.Model == TLorenzModel::SZ42B && !(S.Trust(t - 2) & 1)))
+            (S.Model == TLorenzModel::SZ42B && !(S.Trust(t - 2) & 1)) || Plain5 < 0)
             continue;
         const int Changed = ((S.Dechi(t) ^ S.Dechi(t - 1)) & OTHERS) != 0;
         const int Psi1Back = S.Model == TLorenzModel::SZ42B ? S.Dechi(t - 2) & 1 : 0;
         double Likelihood[2];
         for (int Pin = 0; Pin < 2; ++Pin)
-            Likelihood[Pin] = Limitation(S.Model, false, Pin, Psi1Back, 0) == 0
-                                  ? ChangeForced[Changed]
-                                  : ChangeFree[Changed];
+            Likelihood[Pin] =
+                Limitation(S.Model, S.PlainFive != nullptr, Pin, Psi1Back, Plain5) == 0
+                    ? ChangeForced[Changed]
+                    : ChangeFree[Changed];
         Score[size_t((t - 2) % Size)] += Likelihood[1] - Likelihood[0];
     }
     for (int p = 0; p < Size; ++p)
@@ -503,8 +528,8 @@ qsizetype TryMotors(TState& S, const std::vector<quint8>& AKey, TPinArray& APins
     MovesFromMotors(S);
     MotoredFromCounts(S);
     WriteWheels(S, APins, AStart);
-    return Mismatches(
-        S, TLorenzPatternBreaker::KeyStream(S.Model, APins, AStart, qsizetype(AKey.size())));
+    return Mismatches(S, TLorenzPatternBreaker::KeyStream(S.Model, APins, AStart,
+                                                          qsizetype(AKey.size()), S.PlainFive));
 }
 
 // Step 2.
@@ -717,22 +742,25 @@ qsizetype MotorsByTheKey(TState& S, const std::vector<quint8>& AKey, qsizetype A
 qsizetype MismatchesUpTo(TLorenzModel AModel, const TPinArray& APins,
                          const std::array<int, WHEEL_COUNT>& AStart,
                          const std::vector<quint8>& AKey, const std::vector<quint8>* AKnown,
-                         qsizetype ALimit) {
+                         qsizetype ALimit, const std::vector<qint8>* APlainFive) {
     constexpr size_t BLOCK = 256;
     TLorenzMachineSettings Settings;
     Settings.Model = AModel;
+    Settings.P5 = APlainFive != nullptr;
     Settings.Start = AStart;
     TLorenzCodeMachine Machine(APins, Settings);
-    std::array<quint8, BLOCK> Block;
+    std::array<quint8, BLOCK> In, Block;
     qsizetype Count = 0;
     for (size_t From = 0; From < AKey.size() && Count <= ALimit; From += BLOCK) {
         const size_t Length = std::min(BLOCK, AKey.size() - From);
-        Block.fill(0);
-        Machine.Process(Block.data(), Block.data(), qsizetype(Length));
         for (size_t i = 0; i < Length; ++i)
-            Count +=
-                AKnown ? std::popcount(unsigned((AKey[From + i] ^ Block[i]) & (*AKnown)[From + i]))
-                       : AKey[From + i] != Block[i];
+            In[i] = PlainFiveCode(APlainFive, From + i);
+        Machine.Process(In.data(), Block.data(), qsizetype(Length));
+        for (size_t i = 0; i < Length; ++i) {
+            const quint8 Key = Block[i] ^ In[i];
+            Count += AKnown ? std::popcount(unsigned((AKey[From + i] ^ Key) & (*AKnown)[From + i]))
+                            : AKey[From + i] != Key;
+        }
     }
     return Count;
 }
@@ -749,14 +777,15 @@ struct TOpenAnswer {
 // given, and the search stops there.
 std::vector<TOpenAnswer>
 OpenAnswers(TLorenzModel AModel, const TPinArray& APins, const std::array<int, WHEEL_COUNT>& AStart,
-            const std::vector<quint8>& AKey, const std::vector<quint8>* AKnown, qsizetype AWrong,
-            qsizetype AMargin, TOpenAnswer* ABetter = nullptr, TProgress* AProgress = nullptr) {
+            const std::vector<quint8>& AKey, const std::vector<quint8>* AKnown,
+            const std::vector<qint8>* APlainFive, qsizetype AWrong, qsizetype AMargin,
+            TOpenAnswer* ABetter = nullptr, TProgress* AProgress = nullptr) {
     std::vector<TOpenAnswer> Open;
     TPinArray Other = APins;
     bool Better = false;
     auto Same = [&] {
         const qsizetype Wrong =
-            MismatchesUpTo(AModel, Other, AStart, AKey, AKnown, AWrong + AMargin);
+            MismatchesUpTo(AModel, Other, AStart, AKey, AKnown, AWrong + AMargin, APlainFive);
         Better = ABetter && Wrong < AWrong;
         return Wrong <= AWrong + AMargin;
     };
@@ -952,8 +981,8 @@ TRounds RoundsOfSteps2To4(TState S, const std::vector<quint8>& AKey, const TPatt
         const TPatternStep Motors = MotorsFromMoves(S);
         const TPatternStep Motored = MotoredFromCounts(S);
         WriteWheels(S, Rounds.Pins, Rounds.Start);
-        Rounds.Wrong = Mismatches(
-            S, TLorenzPatternBreaker::KeyStream(S.Model, Rounds.Pins, Rounds.Start, Length));
+        Rounds.Wrong = Mismatches(S, TLorenzPatternBreaker::KeyStream(
+                                         S.Model, Rounds.Pins, Rounds.Start, Length, S.PlainFive));
         // A key with errors counts trusted bits, about half of them wrong in a wrong character.
         const qsizetype Near = S.Tolerant()
                                    ? TrustedBits(S) / (2 * TLorenzPatternBreaker::NEAR_MISS)
@@ -978,10 +1007,11 @@ TRounds RoundsOfSteps2To4(TState S, const std::vector<quint8>& AKey, const TPatt
 // answers keeps them; the one chosen is checked in its turn. AWhat names the key's source.
 void ChooseOpenPins(TPatternBreakResult& AResult, TLorenzModel AModel,
                     const std::vector<quint8>& AKey, const std::vector<quint8>* AKnown,
-                    const QString& AWhat, TProgress& AProgress) {
+                    const std::vector<qint8>* APlainFive, const QString& AWhat,
+                    TProgress& AProgress) {
     for (int Choice = 0; Choice <= MAX_RULED_CHOICES; ++Choice) {
         const std::vector<TOpenAnswer> Open = OpenAnswers(
-            AModel, AResult.Pins, AResult.Start, AKey, AKnown, AResult.Mismatches,
+            AModel, AResult.Pins, AResult.Start, AKey, AKnown, APlainFive, AResult.Mismatches,
             AKnown ? SETTLED_PIN_MARGIN : 0, nullptr, Choice == 0 ? &AProgress : nullptr);
         std::vector<const TOpenAnswer*> Keeping;
         for (const TOpenAnswer& Other : Open)
@@ -1034,7 +1064,8 @@ void ChooseOpenPins(TPatternBreakResult& AResult, TLorenzModel AModel,
 // The check by the cipher library's machine: the answer stands only when it gives AKey over
 // the whole crib and no answer one pin (or two neighbouring pins) away gives it as well.
 void CheckByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
-                       const std::vector<quint8>& AKey, TProgress& AProgress) {
+                       const std::vector<quint8>& AKey, const std::vector<qint8>* APlainFive,
+                       TProgress& AProgress) {
     const QString Model = ModelName(AModel);
     const double Agree = 1 - double(AResult.Mismatches) / double(AResult.KeyLength);
     AResult.Steps.push_back(
@@ -1053,7 +1084,8 @@ void CheckByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
                              .arg(AResult.KeyLength);
         return;
     }
-    ChooseOpenPins(AResult, AModel, AKey, nullptr, QStringLiteral("the crib"), AProgress);
+    ChooseOpenPins(AResult, AModel, AKey, nullptr, APlainFive, QStringLiteral("the crib"),
+                   AProgress);
 }
 
 // The check of a key with errors: the machine's key, once single pins that agree better are
@@ -1061,20 +1093,21 @@ void CheckByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
 // half of them, and a reading's errors cost a right one only a few percent).
 void CheckReadKeyByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
                               const std::vector<quint8>& AKey, const std::vector<quint8>& AKnown,
-                              qsizetype ATrusted, TProgress& AProgress) {
+                              const std::vector<qint8>* APlainFive, qsizetype ATrusted,
+                              TProgress& AProgress) {
     const QString Model = ModelName(AModel);
     if (double(AResult.Mismatches) <= (1 - LIKELY_AGREEMENT) * double(ATrusted))
         for (int Pin = 0; Pin < BETTER_PINS; ++Pin) {
             TOpenAnswer Better;
-            OpenAnswers(AModel, AResult.Pins, AResult.Start, AKey, &AKnown, AResult.Mismatches, 0,
-                        &Better);
+            OpenAnswers(AModel, AResult.Pins, AResult.Start, AKey, &AKnown, APlainFive,
+                        AResult.Mismatches, 0, &Better);
             if (Better.Pins.isEmpty())
                 break;
             AResult.Pins = Better.Pins;
             AResult.Mismatches =
                 Mismatches(AKey, &AKnown,
                            TLorenzPatternBreaker::KeyStream(AModel, AResult.Pins, AResult.Start,
-                                                            AResult.KeyLength));
+                                                            AResult.KeyLength, APlainFive));
         }
     const double Agree = 1 - double(AResult.Mismatches) / double(std::max<qsizetype>(1, ATrusted));
     AResult.Steps.push_back(
@@ -1094,12 +1127,14 @@ void CheckReadKeyByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
                 .arg(Percent(FITTING_AGREEMENT));
         return;
     }
-    ChooseOpenPins(AResult, AModel, AKey, &AKnown, QStringLiteral("the key read"), AProgress);
+    ChooseOpenPins(AResult, AModel, AKey, &AKnown, APlainFive, QStringLiteral("the key read"),
+                   AProgress);
 }
 
 // The break itself, for an exact key (AKnown null) or one read with errors.
 TPatternBreakResult BreakKey(TLorenzModel AModel, const std::vector<quint8>& AKey,
                              const std::vector<quint8>* AKnown,
+                             const std::vector<qint8>* APlainFive,
                              const std::function<void(double)>& AReport,
                              const std::function<void()>& AStop) {
     TProgress Progress(AReport, AStop);
@@ -1113,6 +1148,7 @@ TPatternBreakResult BreakKey(TLorenzModel AModel, const std::vector<quint8>& AKe
     }
     TState Base = FirstState(AModel, AKey);
     Base.Known = AKnown;
+    Base.PlainFive = APlainFive;
     Base.Progress = &Progress;
     const qsizetype Trusted = TrustedBits(Base);
     Result.Mismatches = AKnown ? Trusted : Result.KeyLength;
@@ -1145,9 +1181,9 @@ TPatternBreakResult BreakKey(TLorenzModel AModel, const std::vector<quint8>& AKe
     }
     Progress(PROGRESS_PERIODS + PROGRESS_ROUNDS);
     if (AKnown)
-        CheckReadKeyByTheMachine(Result, AModel, AKey, *AKnown, Trusted, Progress);
+        CheckReadKeyByTheMachine(Result, AModel, AKey, *AKnown, APlainFive, Trusted, Progress);
     else
-        CheckByTheMachine(Result, AModel, AKey, Progress);
+        CheckByTheMachine(Result, AModel, AKey, APlainFive, Progress);
     Progress(1);
     return Result;
 }
@@ -1168,7 +1204,7 @@ bool TLorenzPatternBreaker::SettleOpenPinsByTheText(TPatternBreakResult& AResult
                                                     TLorenzModel AModel,
                                                     const std::vector<quint8>& ACipher,
                                                     qsizetype ACribLength,
-                                                    const TLanguageStats& AStats) {
+                                                    const TLanguageStats& AStats, bool AP5) {
     const qsizetype Length = qsizetype(ACipher.size());
     if (AResult.Fits || AResult.OpenWays.size() < 2 || Length <= ACribLength)
         return false;
@@ -1177,7 +1213,8 @@ bool TLorenzPatternBreaker::SettleOpenPinsByTheText(TPatternBreakResult& AResult
     std::vector<double> Scores;
     std::vector<std::vector<quint8>> Plains;
     for (const TPinArray& Way : AResult.OpenWays) {
-        const std::vector<quint8> Key = KeyStream(AModel, Way, AResult.Start, Length);
+        const std::vector<quint8> Key = AP5 ? KeyDeciphering(AModel, Way, AResult.Start, ACipher)
+                                            : KeyStream(AModel, Way, AResult.Start, Length);
         std::vector<quint8> Plain(size_t(Length), 0);
         double Score = 0;
         for (qsizetype t = 0; t < Length; ++t) {
@@ -1222,21 +1259,55 @@ bool TLorenzPatternBreaker::SettleOpenPinsByTheText(TPatternBreakResult& AResult
 
 std::vector<quint8> TLorenzPatternBreaker::KeyStream(TLorenzModel AModel, const TPinArray& APins,
                                                      const std::array<int, WHEEL_COUNT>& AStart,
-                                                     qsizetype ACount) {
+                                                     qsizetype ACount,
+                                                     const std::vector<qint8>* APlainFive) {
     TLorenzMachineSettings Settings;
     Settings.Model = AModel;
+    Settings.P5 = APlainFive != nullptr;
     Settings.Start = AStart;
     TLorenzCodeMachine Machine(APins, Settings);
     std::vector<quint8> Key(size_t(ACount), 0);
-    Machine.Process(Key.data(), Key.data(), ACount);
+    if (!APlainFive) {
+        Machine.Process(Key.data(), Key.data(), ACount);
+        return Key;
+    }
+    // Only impulse 5 of the plain moves the machine: the key is what it adds to it.
+    std::vector<quint8> In(static_cast<size_t>(ACount));
+    for (size_t t = 0; t < In.size(); ++t)
+        In[t] = PlainFiveCode(APlainFive, t);
+    Machine.Process(In.data(), Key.data(), ACount);
+    for (size_t t = 0; t < In.size(); ++t)
+        Key[t] ^= In[t];
     return Key;
 }
 
+std::vector<quint8>
+TLorenzPatternBreaker::KeyDeciphering(TLorenzModel AModel, const TPinArray& APins,
+                                      const std::array<int, WHEEL_COUNT>& AStart,
+                                      const std::vector<quint8>& ACipher) {
+    TLorenzMachineSettings Settings;
+    Settings.Model = AModel;
+    Settings.P5 = true;
+    Settings.Receive = true;
+    Settings.Start = AStart;
+    TLorenzCodeMachine Machine(APins, Settings);
+    std::vector<quint8> Key(ACipher.size(), 0);
+    Machine.Process(ACipher.data(), Key.data(), qsizetype(ACipher.size()));
+    for (size_t t = 0; t < Key.size(); ++t)
+        Key[t] = ACipher[t] == TLorenzCodeMachine::NO_CODE ? 0 : quint8(Key[t] ^ ACipher[t]);
+    return Key;
+}
+
+void TLorenzPatternBreaker::SetPlainFive(std::vector<qint8> APlainFive) {
+    FPlainFive = std::move(APlainFive);
+    FP5 = true;
+}
+
 TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey) const {
-    return BreakKey(FModel, AKey, nullptr, FProgress, FStop);
+    return BreakKey(FModel, AKey, nullptr, PlainFive(), FProgress, FStop);
 }
 
 TPatternBreakResult TLorenzPatternBreaker::Break(const std::vector<quint8>& AKey,
                                                  const std::vector<quint8>& AKnown) const {
-    return BreakKey(FModel, AKey, &AKnown, FProgress, FStop);
+    return BreakKey(FModel, AKey, &AKnown, PlainFive(), FProgress, FStop);
 }

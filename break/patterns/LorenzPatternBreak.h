@@ -89,6 +89,12 @@ public:
     // Called every few milliseconds of a break: it may throw to stop the break, which leaves
     // nothing behind.
     void SetStopCheck(std::function<void()> ACheck);
+    // A message sent with the P5 limitation (SZ42A and SZ42B): impulse 5 of the plain text at
+    // each character of the key, 0 or 1, or -1 where the plain is not known. The limitation
+    // after a character takes in the plain two before it, so the break knows it wherever that
+    // is known, and leaves it unknown elsewhere; before the first character the machine counts
+    // the plain as 0. Every machine the break runs takes these bits as its plain text.
+    void SetPlainFive(std::vector<qint8> APlainFive);
 
     // AKey holds five-bit codes (impulse j in bit j-1), from the message's first character.
     TPatternBreakResult Break(const std::vector<quint8>& AKey) const;
@@ -102,17 +108,31 @@ public:
     // Where the crib left pins open (AResult.OpenWays), the way whose decipherment of the
     // message beyond the crib (ACipher from ACribLength on) reads as language far likelier than
     // every other's, by AStats: then AResult fits with it, a step saying why. Returns whether.
+    // Under P5 (AP5) each way deciphers ACipher as the receiving machine does, taking in the
+    // plain it gives.
     static bool SettleOpenPinsByTheText(TPatternBreakResult& AResult, TLorenzModel AModel,
                                         const std::vector<quint8>& ACipher, qsizetype ACribLength,
-                                        const TLanguageStats& AStats);
+                                        const TLanguageStats& AStats, bool AP5 = false);
 
-    // The key of a machine from its start, for ACount characters.
+    // The key of a machine from its start, for ACount characters; under P5 (APlainFive given,
+    // as SetPlainFive takes it, a bit not known counted as 0) the key of a message with that
+    // plain text.
     static std::vector<quint8> KeyStream(TLorenzModel AModel, const TPinArray& APins,
                                          const std::array<int, WHEEL_COUNT>& AStart,
-                                         qsizetype ACount);
+                                         qsizetype ACount,
+                                         const std::vector<qint8>* APlainFive = nullptr);
+    // The key of a message sent with P5 as the receiving machine finds it: ACipher (NO_CODE
+    // where a character has none) deciphered from its first character, the machine taking in
+    // the plain it gives, and Z + P at each character (0 where the cipher has no code).
+    static std::vector<quint8> KeyDeciphering(TLorenzModel AModel, const TPinArray& APins,
+                                              const std::array<int, WHEEL_COUNT>& AStart,
+                                              const std::vector<quint8>& ACipher);
 
 private:
     TLorenzModel FModel;
     std::function<void(double)> FProgress;
     std::function<void()> FStop;
+    bool FP5 = false;
+    std::vector<qint8> FPlainFive;
+    const std::vector<qint8>* PlainFive() const { return FP5 ? &FPlainFive : nullptr; }
 };

@@ -100,6 +100,8 @@ int WriteCribBreak(TWheelsJob& AJob, TCribBreak& ABreak, TOutputSet& AFiles, QSt
 
     TLorenzMachineSettings Settings;
     Settings.Model = ABreak.Result.Model;
+    // Under P5 the receiving machine takes in the plain it gives.
+    Settings.P5 = Settings.Receive = AJob.P5;
     Settings.Start = Result.Start;
     return WriteOutputs(AFiles, AWhat, [&] {
         return WriteDecipherment(ABreak.Input, Result.Broken.Pins, Settings, AJob.In, AJob.Out,

@@ -153,6 +153,7 @@ TDeskOutcome RunCrib(const TDeskJobInput& AInput, const TDeskJobControl& AContro
     TDeskOutcome Outcome;
     Outcome.Verdict = VerdictOf(Result.Verdict);
     Outcome.Model = Result.Model;
+    Outcome.P5 = Job.P5;
     Outcome.Pins = Result.Result.Broken.Pins;
     Outcome.Start = Result.Result.Start;
     NoteSteps(Result.Result.Broken, Outcome);
