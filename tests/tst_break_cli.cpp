@@ -435,6 +435,11 @@ void TestBreakCli::refuses_data() {
         << QByteArray("CIPHER") << 1
         << "a message sent with the P5 limitation is broken only from a crib known in every "
            "character";
+    QTest::newRow("P5 from a crib shorter than the model needs")
+        << QStringList{"--model", "sz42b", "--p5",      "--break-wheels", "FOUND",    "--crib",
+                       "ABC",     "--in",  "bletchley", "--out",          "bletchley"}
+        << QByteArray("CIPHER") << 1
+        << "the crib of 3 letters is too short for the SZ42B under P5: it needs 1,500 or more";
     QTest::newRow("an SZ42A message as the SZ40's, from the ciphertext alone")
         << QStringList{"--model", "sz40", "--break-wheels", "FOUND", "--in", "bletchley"}
         << QByteArray("SZ42A CIPHER") << 1

@@ -524,7 +524,11 @@ TCribBreakResult TCribBreaker::Break(const std::vector<quint8>& ACipher,
                                      const std::vector<quint8>& ACrib,
                                      const std::vector<quint8>& AKnown, qsizetype AAt) const {
     const bool Gaps = std::find(AKnown.begin(), AKnown.end(), 0) != AKnown.end();
-    if (FP5 && (!HasLimitation(FModel) || AAt > 0 || Gaps)) {
+    // Under P5 a crib shorter than the model needs can give a wrong machine: bench_pattern_break
+    // found two wrong SZ42B answers of 20 from cribs of 800 letters, motor pins the crib never
+    // showed, one of them deciphering the rest of the message into language-like stretches.
+    const bool Short = qsizetype(ACrib.size()) < CribNeeded(FModel);
+    if (FP5 && (!HasLimitation(FModel) || AAt > 0 || Gaps || Short)) {
         TCribBreakResult Refused;
         Refused.Reason =
             !HasLimitation(FModel)
@@ -535,11 +539,18 @@ TCribBreakResult TCribBreaker::Break(const std::vector<quint8>& ACipher,
                                  "crib at its first character: before a crib at character %1 "
                                  "the plain text, which the limitation takes in, is not known")
                       .arg(AAt + 1)
-                // The machines the break tries would take in a guess at the plain under each ?:
-                // bench_pattern_break found wrong SZ42B answers from cribs with 1 % unknown.
-                : QStringLiteral("a message sent with the P5 limitation is broken only from a "
-                                 "crib known in every character: the limitation takes in the "
-                                 "plain text under each ? as well");
+            // The machines the break tries would take in a guess at the plain under each ?:
+            // bench_pattern_break found wrong SZ42B answers from cribs with 1 % unknown.
+            : Gaps ? QStringLiteral("a message sent with the P5 limitation is broken only from a "
+                                    "crib known in every character: the limitation takes in the "
+                                    "plain text under each ? as well")
+                   : QStringLiteral("the crib of %1 is too short for the %2 under P5: it needs %3 "
+                                    "or more, as a shorter one can fit a machine with motor pins "
+                                    "it never showed")
+                         .arg(CountOf(qsizetype(ACrib.size()), QStringLiteral("letter"),
+                                      QStringLiteral("letters")),
+                              ModelTitle(FModel),
+                              QLocale(QLocale::English).toString(CribNeeded(FModel)));
         if (FProgress)
             FProgress(1);
         return Refused;
