@@ -3,6 +3,7 @@
 // opened in the simulator, which deciphers the message there.
 
 #include "BreakRefusals.h"
+#include "BreakTestSupport.h"
 #include "CodebreakingDesk.h"
 #include "LorenzKeys.h"
 #include "LorenzMachine.h"
@@ -186,6 +187,43 @@ private Q_SLOTS:
         QTest::mouseClick(Find<QPushButton>(FSimulator.get(), "EncryptButton"), Qt::LeftButton);
         QVERIFY(WaitFor([&] { return !FSimulator->RunActive(); }, JOB_TIMEOUT_MS));
         QCOMPARE(Memo->Text(), Expected);
+    }
+
+    // From the ciphertext alone with a further message of the same day: the patterns from the
+    // first, the further one set from its own start and deciphered under a line naming it.
+    void breaksWithAFurtherMessage() {
+        const std::vector<quint8> Prose = SendableProseCodes();
+        QVERIFY(Prose.size() > 12500);
+        const TPinArray Pins = GeneratedPins(1944);
+        std::mt19937_64 Engine = KeyEngine(1944);
+        const TStart First = RandomStart(Engine);
+        const TStart Second = RandomStart(Engine);
+        const std::vector<quint8> Main(Prose.begin(), Prose.begin() + 10000);
+        const std::vector<quint8> Further(Prose.begin() + 10000, Prose.begin() + 12500);
+        const QString FurtherFile = FDir->filePath(QStringLiteral("further.txt"));
+        QVERIFY(WriteAll(FurtherFile, QByteArray::fromStdString(Bletchley(
+                                          Encipher(TLorenzModel::SZ40, Pins, Second, Further)))));
+
+        Get<TMemo>("CipherEdit")
+            ->SetText(
+                QString::fromStdString(Bletchley(Encipher(TLorenzModel::SZ40, Pins, First, Main))));
+        Choose("InBox", QStringLiteral("bletchley"));
+        Choose("OutBox", QStringLiteral("bletchley"));
+        Choose("ModelBox", QStringLiteral("sz40"));
+        Choose("JobBox", QStringLiteral("Break the patterns from the ciphertext alone"));
+        FAnswer = FurtherFile;
+        QTest::mouseClick(Get<QPushButton>("AddAlsoButton"), Qt::LeftButton);
+        Run();
+        QTRY_VERIFY_WITH_TIMEOUT(Ended(), JOB_TIMEOUT_MS);
+        QVERIFY2(Verdict().startsWith(QStringLiteral("Found on the sz40")), qPrintable(Verdict()));
+        // The starts are those of the patterns as found, which stand anywhere on their wheels.
+        const QString Shown = Get<QPlainTextEdit>("PlainView")->toPlainText();
+        const qsizetype At =
+            Shown.indexOf(QStringLiteral("\n\n— further message 1, further.txt, from "));
+        QVERIFY2(At > 0, qPrintable(Shown.right(300)));
+        QCOMPARE(Shown.left(At), QString::fromStdString(Bletchley(Main)));
+        QCOMPARE(Shown.mid(Shown.indexOf(QLatin1Char('\n'), At + 2) + 1),
+                 QString::fromStdString(Bletchley(Further)));
     }
 
     // Ctrl+B in the simulator asks for the desk; the simulator has no control for it.

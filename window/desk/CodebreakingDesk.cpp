@@ -359,6 +359,7 @@ QGroupBox* TCodebreakingDesk::BuildJobBox(QWidget* AParent) {
                                              "patterns: about 10,000 letters in all on the SZ40"));
         auto* Buttons = new QVBoxLayout;
         auto* Add = new QPushButton(QStringLiteral("Add…"), Page);
+        Add->setObjectName(QStringLiteral("AddAlsoButton"));
         auto* Remove = new QPushButton(QStringLiteral("Remove"), Page);
         connect(Add, &QPushButton::clicked, this, &TCodebreakingDesk::AddAlsoClick);
         connect(Remove, &QPushButton::clicked, this, [this] { delete FAlsoList->currentItem(); });
@@ -628,8 +629,10 @@ TDeskJobInput TCodebreakingDesk::ReadJob() {
                           : TCodeNgrams::Teleprinter();
         break;
     case TDeskJobKind::CipherText:
+        FJobAlsoNames.clear();
         for (int k = 0; k < FAlsoList->count(); ++k) {
             const QString Name = FAlsoList->item(k)->text();
+            FJobAlsoNames << Name;
             try {
                 Job.Also.push_back(CodesOfText(ReadWholeText(Name), In, Table));
             } catch (const ESkellmarError& E) {
@@ -811,6 +814,32 @@ QString TCodebreakingDesk::Decipher(const TDeskOutcome& AOutcome) const {
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
+// The further messages of the day, each deciphered from its own start under a line naming it
+// and its start.
+QString TCodebreakingDesk::DecipherFurther(const TDeskOutcome& AOutcome) const {
+    QString Text;
+    for (size_t k = 0; k < AOutcome.FurtherStarts.size() && k < FJob.Also.size(); ++k) {
+        TLorenzMachineSettings Settings;
+        Settings.Model = AOutcome.Model;
+        Settings.P5 = AOutcome.P5;
+        Settings.Receive = true;
+        Settings.Start = AOutcome.FurtherStarts[k];
+        std::vector<quint8> Plain = FJob.Also[k];
+        TLorenzCodeMachine(AOutcome.Pins, Settings)
+            .Process(Plain.data(), Plain.data(), qsizetype(Plain.size()));
+        const QString Name = qsizetype(k) < FJobAlsoNames.size()
+                                 ? QFileInfo(FJobAlsoNames[qsizetype(k)]).fileName()
+                                 : QString();
+        Text += QStringLiteral("\n\n— further message %1, %2, from %3 —\n")
+                    .arg(k + 1)
+                    .arg(Name, StartListText(AOutcome.FurtherStarts[k]));
+        Text += TextOfCodes(Plain, FJobOut, *FConfiguration)
+                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                    .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
+    return Text;
+}
+
 void TCodebreakingDesk::ShowOutcome(const TDeskOutcome& AOutcome, const TDeskPictures& APictures) {
     FWorker.join();
     FOutcome = AOutcome;
@@ -856,7 +885,7 @@ void TCodebreakingDesk::ShowOutcome(const TDeskOutcome& AOutcome, const TDeskPic
         Notes << AOutcome.Steps;
         FNotesLabel->setText(Notes.join(QLatin1Char('\n')));
         FPatternsView->setPlainText(Lines.join(QLatin1Char('\n')));
-        FPlainView->setPlainText(Decipher(AOutcome));
+        FPlainView->setPlainText(Decipher(AOutcome) + DecipherFurther(AOutcome));
         statusBar()->showMessage(QStringLiteral("Found: %1").arg(StartListText(AOutcome.Start)));
         break;
     }

@@ -205,8 +205,10 @@ TDeskOutcome RunCipherText(const TDeskJobInput& AInput, const TDeskJobControl& A
     Outcome.Verdict = VerdictOf(Result.Verdict);
     Outcome.Model = Result.Model;
     Outcome.Pins = Result.Broken.Pins;
-    if (!Result.Broken.Starts.empty())
+    if (!Result.Broken.Starts.empty()) {
         Outcome.Start = Result.Broken.Starts.front();
+        Outcome.FurtherStarts.assign(Result.Broken.Starts.begin() + 1, Result.Broken.Starts.end());
+    }
     for (int j = 0; j < IMPULSES; ++j)
         Outcome.Sureness[size_t(RegularWheel(Result.Model, j))] =
             Result.Broken.Regular.Sureness[size_t(j)];

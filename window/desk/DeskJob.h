@@ -63,6 +63,8 @@ struct TDeskOutcome {
     bool P5 = false;
     TPinArray Pins;
     std::array<int, WHEEL_COUNT> Start{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    // From the ciphertext alone with further messages: each further message's start, in order.
+    std::vector<std::array<int, WHEEL_COUNT>> FurtherStarts;
     // How sure the break is of each wheel's pattern, 0 to 1, where it says; and the break's
     // steps with how sure each is. Both empty when the patterns were given (setting only).
     std::array<std::optional<double>, WHEEL_COUNT> Sureness;
