@@ -4,11 +4,15 @@
 //
 //   bench_cipher_only [--keys N] [--row TEXT] [--verbose]
 //
-// Rows "de-chi" give the de-chi breaker the true R patterns (the stage alone); rows "whole" go
-// through TLorenzRectangler first. "Broken": the pins and starts found give every message's true
+// Rows "de-chi" give the de-chi breaker the true R patterns: the stage alone, so they call
+// TLorenzDechiBreaker itself. Rows "whole" run the job skellmar-break runs (RunCipherTextJob,
+// as for --in ita2 --out ita2 --model with the row's model): the R patterns from TLorenzRectangler,
+// then the de-chi. The SZ42B's rows measure the job although the program refuses that model
+// before any work. "Broken": the pins and starts found give every message's true
 // key over the message and far beyond it. "Refused": the break claimed nothing. "Wrong": it
 // claimed an answer that gives another key somewhere: the outcome that must not happen.
 
+#include "BenchJobs.h"
 #include "BenchSupport.h"
 #include "LanguageStats.h"
 #include "LorenzDechi.h"
@@ -100,8 +104,11 @@ int main(int argc, char* argv[]) {
                 }
             }
             // The whole break as the program runs it.
+            TCipherTextJob Job;
+            Bench::AskAsTheProgram(Job, Row.Model);
+            Job.Messages = Cipher;
             const TDechiBreakResult Result =
-                !Row.TrueRegular ? TLorenzDechiBreaker(Row.Model, Stats).BreakCipherText(Cipher)
+                !Row.TrueRegular ? RunCipherTextJob(Job).Broken
                                  : TLorenzDechiBreaker(Row.Model, Stats).Break(Cipher, Regular);
             const double Seconds = Times.End();
 

@@ -12,7 +12,15 @@
 // and far beyond it (so both decipherments are exact), "wrong" when an answer claimed gives
 // another key: the outcome that must not happen. "Best answer right" counts the breaks whose
 // best answer gives the true key, whether or not the breaker claimed it.
+//
+// The breaks run the job skellmar-break runs (RunDepthJob, as for --in ita2 --out ita2 --model
+// with the row's model): the reading, the patterns from it, and the program's final check that
+// both messages decipher into language, which may refuse what the pattern breaker claimed.
+// "Refused" counts the depths read as such that the job refused; the time is the reading's.
+// --read-only measures the reading alone, so it calls the depth reader itself.
 
+#include "BenchJobs.h"
+#include "JobWords.h"
 #include "LorenzDepth.h"
 #include "LorenzKeys.h"
 #include "LorenzNotation.h"
@@ -222,8 +230,8 @@ int main(int argc, char* argv[]) {
             Search.Threads = Args[i + 1].toInt();
     }
     const QString Text = HeldOutText();
-    const TLorenzDepthReader Reader(TLanguageStats::Teleprinter(), TCodeNgrams::Teleprinter(Order),
-                                    Search);
+    const TCodeNgrams Ngrams = TCodeNgrams::Teleprinter(Order);
+    const TLorenzDepthReader Reader(TLanguageStats::Teleprinter(), Ngrams, Search);
 
     std::printf("| row | read as a depth | characters read right | key characters right | key bits "
                 "trusted | trusted "
@@ -248,11 +256,33 @@ int main(int argc, char* argv[]) {
             const std::vector<quint8>&P1 = M.P1, &P2 = M.P2, &Z1 = M.Z1, &Z2 = M.Z2;
             const auto Began = std::chrono::steady_clock::now();
             const std::clock_t BeganCpu = std::clock();
-            const TDepthReading Reading = Reader.Read(Z1, Z2);
-            const double Seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - Began).count();
+            double Seconds = 0, ReadCpu = 0;
+            // The reading's times, taken as it ends.
+            auto ReadEnds = [&] {
+                Seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - Began).count();
+                ReadCpu = double(std::clock() - BeganCpu) / CLOCKS_PER_SEC;
+            };
+            TDepthJob Job;
+            TDepthJobResult Ran;
+            if (ReadOnly) {
+                Ran.Reading = Reader.Read(Z1, Z2);
+                ReadEnds();
+            } else {
+                Bench::AskAsTheProgram(Job, Row.Model);
+                Job.Codes = Ngrams;
+                Job.Search = Search;
+                Job.Z1 = Z1;
+                Job.Z2 = Z2;
+                TJobControl Control;
+                Control.Evidence = [&](const TJobEvidence& AEvidence) {
+                    if (AEvidence.Stage == TJobStage::DepthRead)
+                        ReadEnds();
+                };
+                Ran = RunDepthJob(Job, Control);
+            }
+            const TDepthReading& Reading = Ran.Reading;
             Total += Seconds;
-            const double ReadCpu = double(std::clock() - BeganCpu) / CLOCKS_PER_SEC;
             Cpu += ReadCpu;
             Slowest = std::max(Slowest, Seconds);
             Depths += Reading.IsDepth;
@@ -271,15 +301,19 @@ int main(int argc, char* argv[]) {
             Trusted += double(Bits) / (5 * n);
             TrustedRight += Bits ? double(BitsRight) / double(Bits) : 0;
             const char* Outcome = "not read as a depth";
+            QString Refusal;
             if (Reading.IsDepth && !ReadOnly) {
-                const TPatternBreakResult Result =
-                    TLorenzPatternBreaker(Row.Model).Break(Reading.Key, Reading.Known);
-                const bool BestRight = TLorenzPatternBreaker::KeyStream(
-                                           Row.Model, Result.Pins, Result.Start, Checked) == True;
+                const TPatternBreakResult& Result = Ran.Broken;
+                // The job refuses a reading that trusts too little key before any pattern break.
+                const bool Tried = Ran.Refusal != TJobRefusal::DepthLittleKey;
+                const bool BestRight =
+                    Tried && TLorenzPatternBreaker::KeyStream(Row.Model, Result.Pins, Result.Start,
+                                                              Checked) == True;
                 BestFound += BestRight;
-                if (!Result.Fits) {
+                if (Ran.Verdict != TJobVerdict::Done) {
                     ++Refused;
                     Outcome = BestRight ? "refused, its best answer right" : "refused";
+                    Refusal = DepthRefusalText(Job, Ran);
                 } else if (TLorenzPatternBreaker::KeyStream(Row.Model, Result.Pins, Result.Start,
                                                             Checked) == True) {
                     ++Broken;
@@ -293,11 +327,12 @@ int main(int argc, char* argv[]) {
                 std::fprintf(stderr,
                              "%s, seed %llu: %s; %s; characters right %.3f, trusted %.3f, "
                              "right %.4f, key characters right %.3f, %.1f s, %.1f s CPU, "
-                             "reading %016llx\n",
+                             "reading %016llx%s%s\n",
                              Row.Name, static_cast<unsigned long long>(Seed), Outcome,
                              qPrintable(Reading.Found), double(Right) / n, double(Bits) / (5 * n),
                              Bits ? double(BitsRight) / double(Bits) : 0.0, double(KeyRight) / n,
-                             Seconds, ReadCpu, static_cast<unsigned long long>(Digest(Reading)));
+                             Seconds, ReadCpu, static_cast<unsigned long long>(Digest(Reading)),
+                             Refusal.isEmpty() ? "" : ". ", qPrintable(Refusal));
         }
         std::printf("| %s | %d/%d | %.1f %% | %.1f %% | %.1f %% | %.2f %% | %d/%d | %d | %d | %d | "
                     "%.1f s | %.1f s | %.1f s |\n",

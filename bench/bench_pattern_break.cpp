@@ -12,7 +12,11 @@
 // only some bits trusted (the rest garbled). For these the table also gives where the
 // machine's agreement with the trusted bits fell: the least of the broken, the most of the rest.
 //
-// The second table gives cribs as people have them, through the program's own crib breaker, on
+// The first table's rows give the pattern breaker a key (the stage alone), so they call
+// TLorenzPatternBreaker itself.
+//
+// The second table gives cribs as people have them, through the job skellmar-break runs
+// (RunCribJob, as for --in ita2 --out ita2 --model with the row's model, --p5 on a P5 row), on
 // messages of held-out prose: a crib with a few wrong letters, with characters not known (?),
 // or from a character far into the message. "Broken" there: the start at character 1 and the
 // pins found give the true key over the message and far beyond it (for a message sent with the
@@ -20,8 +24,10 @@
 // round again, for 30,000 characters); "named" counts the broken whose characters that did not
 // fit are exactly the crib's wrong ones.
 
+#include "BenchJobs.h"
 #include "BenchSupport.h"
 #include "CribBreak.h"
+#include "JobWords.h"
 #include "LorenzPatternBreak.h"
 
 #include <QCoreApplication>
@@ -381,8 +387,7 @@ std::vector<quint8> SentUnderP5(TLorenzModel AModel, const TPinArray& APins,
 }
 
 // The rows of breaks from a crib of the message's plain text.
-void RunCribRows(const Bench::TOptions& AOptions, const std::vector<quint8>& AProse,
-                 const TLanguageStats& ATeleprinter) {
+void RunCribRows(const Bench::TOptions& AOptions, const std::vector<quint8>& AProse) {
     const int Keys = AOptions.Keys;
     Bench::PrintTableHead({"crib row", "broken", "refused", "wrong", "named", "mean time per break",
                            "slowest", "mean CPU"});
@@ -417,13 +422,19 @@ void RunCribRows(const Bench::TOptions& AOptions, const std::vector<quint8>& APr
             std::vector<quint8> Known(Crib.size(), 0x1F);
             const std::vector<qsizetype> Spoilt =
                 SpoilCrib(Row, Seed, From, AProse, Letters, Crib, Known);
+            TCribJob Job;
+            Bench::AskAsTheProgram(Job, Row.Model);
+            Job.P5 = Row.P5;
+            Job.Cipher = Cipher;
+            Job.Crib = Crib;
+            Job.Known = Known;
+            Job.At = Row.At;
             Times.Begin();
-            TCribBreaker Breaker(Row.Model, ATeleprinter);
-            Breaker.SetP5(Row.P5);
-            const TCribBreakResult Result = Breaker.Break(Cipher, Crib, Known, Row.At);
+            const TCribJobResult Ran = RunCribJob(Job);
             Times.End();
+            const TCribBreakResult& Result = Ran.Result;
             const char* Outcome = "broken";
-            if (!Result.Fits) {
+            if (Ran.Verdict != TJobVerdict::Done) {
                 ++Refused;
                 Outcome = "refused";
             } else if (Row.P5
@@ -445,7 +456,9 @@ void RunCribRows(const Bench::TOptions& AOptions, const std::vector<quint8>& APr
             if (AOptions.Verbose && Outcome != std::string_view("broken"))
                 std::fprintf(stderr, "%s, seed %llu: %s. %s\n", Row.Name,
                              static_cast<unsigned long long>(Seed), Outcome,
-                             qPrintable(Result.Reason));
+                             qPrintable(Ran.Verdict == TJobVerdict::Done
+                                            ? Result.Reason
+                                            : CribRefusalText(Job, Ran)));
         }
         std::printf("| %s | %d/%d | %d | %d | %d |", Row.Name, Broken, Keys, Refused, Wrong, Named);
         Times.Print(Keys, 3);
@@ -466,6 +479,6 @@ int main(int argc, char* argv[]) {
                      [&](const TCribRow& ARow) { return !Options.Skips(ARow.Name); }))
         return 0;
     std::printf("\n");
-    RunCribRows(Options, Prose, Teleprinter);
+    RunCribRows(Options, Prose);
     return 0;
 }

@@ -276,8 +276,8 @@ TDepthJobResult RunDepthJob(const TDepthJob& AJob, const TJobControl& AControl) 
                 Hidden[i] = true;
                 C1[i] = C2[i] = 0;
             }
-        const TLorenzDepthReader Reader(AJob.Stats,
-                                        AJob.Codes ? *AJob.Codes : TCodeNgrams::Teleprinter());
+        const TLorenzDepthReader Reader(
+            AJob.Stats, AJob.Codes ? *AJob.Codes : TCodeNgrams::Teleprinter(), AJob.Search);
         Out.Reading = Reader.Read(C1, C2, Progress.Part(TJobStage::DepthRead, 0, 1));
         Progress.CheckStop();
         for (size_t i = 0; i < Out.Common; ++i)

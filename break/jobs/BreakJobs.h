@@ -155,6 +155,8 @@ struct TDepthJob {
     bool Auto = false;
     TLanguageStats Stats;
     std::optional<TCodeNgrams> Codes; // of the notation; empty for the teleprinter's
+    // How widely the reader searches; the program keeps the reader's own, a bench may try others.
+    TDepthSearch Search;
 };
 
 struct TDepthJobResult {
