@@ -521,8 +521,13 @@ void TCodebreakingDesk::DepthFileClick() {
 }
 
 void TCodebreakingDesk::AddAlsoClick() {
-    if (const QString Name = PickFile(false, QString()); !Name.isEmpty())
-        FAlsoList->addItem(Name);
+    const QString Name = PickFile(false, QString());
+    if (Name.isEmpty())
+        return;
+    // The list shows the file's name; the whole path is the item's data and its tip.
+    auto* Item = new QListWidgetItem(QFileInfo(Name).fileName(), FAlsoList);
+    Item->setData(Qt::UserRole, Name);
+    Item->setToolTip(Name);
 }
 
 void TCodebreakingDesk::dragEnterEvent(QDragEnterEvent* AEvent) {
@@ -631,7 +636,7 @@ TDeskJobInput TCodebreakingDesk::ReadJob() {
     case TDeskJobKind::CipherText:
         FJobAlsoNames.clear();
         for (int k = 0; k < FAlsoList->count(); ++k) {
-            const QString Name = FAlsoList->item(k)->text();
+            const QString Name = FAlsoList->item(k)->data(Qt::UserRole).toString();
             FJobAlsoNames << Name;
             try {
                 Job.Also.push_back(CodesOfText(ReadWholeText(Name), In, Table));
