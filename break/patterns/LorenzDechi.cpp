@@ -1042,10 +1042,11 @@ TLorenzDechiBreaker::BreakCipherText(const std::vector<std::vector<quint8>>& AMe
                         .arg(WheelName(FModel == TLorenzModel::Skellmar ? PSI1_INDEX + j
                                                                         : X1_INDEX + j))
                         .arg(100 * Regular.Sureness[size_t(j)], 0, 'f', 0);
+    const QString Wheels =
+        FModel == TLorenzModel::Skellmar ? QStringLiteral("Ψ") : QStringLiteral("X");
     const QString Found =
         QStringLiteral("%1 patterns %2 (%3 sure)")
-            .arg(FModel == TLorenzModel::Skellmar ? QStringLiteral("Ψ") : QStringLiteral("X"),
-                 Regular.Found ? QStringLiteral("found") : QStringLiteral("not found"),
+            .arg(Wheels, Regular.Found ? QStringLiteral("found") : QStringLiteral("not found"),
                  Sureness.join(QStringLiteral(", ")));
     // An answer the rectangler is not sure of is still tried: the de-chi's checks and every
     // pin's flip decide, and nothing of it is claimed unless the whole machine reads.
@@ -1056,7 +1057,10 @@ TLorenzDechiBreaker::BreakCipherText(const std::vector<std::vector<quint8>>& AMe
         Tried.Found = true;
         TDechiBreakResult Result = Break(AMessages, Tried, Part(REGULAR_SHARE, 1));
         if (Result.Found) {
-            Result.Summary = Found + QStringLiteral(", its best answer tried; ") + Result.Summary;
+            Result.Summary = QStringLiteral("%1 patterns found: alone they stood below a claim "
+                                            "(%2 sure), and the whole machine confirmed them; ")
+                                 .arg(Wheels, Sureness.join(QStringLiteral(", "))) +
+                             Result.Summary;
             Result.Regular = Regular;
             return Result;
         }
