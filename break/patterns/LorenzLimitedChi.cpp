@@ -567,6 +567,7 @@ TRegularPatterns TLimitedChiResult::Regular() const {
     Result.Offsets = {std::array<int, IMPULSES>{}};
     Result.Sureness = Sureness;
     Result.Fall = Fall;
+    Result.FallToClaim = TLorenzLimitedChiBreaker::FALL_TO_CLAIM;
     Result.Summary = Summary;
     Result.Reason = Reason;
     Result.Likelihood = Score;

@@ -798,6 +798,7 @@ std::array<int, IMPULSES> TLorenzRectangler::RegularWheels(TLorenzModel AModel) 
 TRegularPatterns TLorenzRectangler::Break(const std::vector<std::vector<quint8>>& AMessages,
                                           const TProgress& AProgress) const {
     TRegularPatterns Result;
+    Result.FallToClaim = FALL_TO_CLAIM;
     const std::array<int, IMPULSES> Wheels = RegularWheels(FModel);
     std::array<int, IMPULSES> Sizes;
     for (int j = 0; j < IMPULSES; ++j)

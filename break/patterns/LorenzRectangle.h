@@ -59,6 +59,7 @@ struct TRegularPatterns {
     // replaced by the best other one (two pins changed).
     std::vector<double> SearchScores;
     std::array<double, IMPULSES> Fall{};
+    double FallToClaim = 0;          // the fall a claim needs, by the search that read them
     double Likelihood = 0;           // of the answer, natural units over chance
     int Agreeing = 0;                // starts that ended on the answer
     int Starts = 0;                  // starts made

@@ -94,19 +94,19 @@ void Draw(QPainter& P, const QSize& ASize, const TRegularPatterns& APatterns, TL
         const double Most = *std::max_element(APatterns.Fall.begin(), APatterns.Fall.end());
         const TAxes Axes = Frame(P, QRect(2 * PANEL_WIDTH, HEADER, PANEL_WIDTH, PANEL_HEIGHT),
                                  QStringLiteral("fall to the nearest rival"), 0,
-                                 std::max(Most, TLorenzRectangler::FALL_TO_CLAIM) * 1.15 + 0.5);
+                                 std::max(Most, APatterns.FallToClaim) * 1.15 + 0.5);
         const double Slot = double(Axes.Plot.width()) / IMPULSES;
         for (int j = 0; j < IMPULSES; ++j) {
             const double Fall = std::max(0.0, APatterns.Fall[size_t(j)]);
             const QRectF Bar(Axes.Plot.left() + Slot * (j + 0.2), Axes.Y(Fall), Slot * 0.6,
                              Axes.Y(0) - Axes.Y(Fall));
-            P.fillRect(Bar, Fall >= TLorenzRectangler::FALL_TO_CLAIM ? QColor(40, 90, 170)
-                                                                     : QColor(200, 60, 40));
+            P.fillRect(Bar,
+                       Fall >= APatterns.FallToClaim ? QColor(40, 90, 170) : QColor(200, 60, 40));
             P.setPen(QColor(90, 90, 90));
             P.drawText(QRectF(Axes.Plot.left() + Slot * j, Axes.Plot.bottom() + 2, Slot, 18),
                        Qt::AlignHCenter | Qt::AlignTop, WheelName(Wheels[size_t(j)]));
         }
-        DrawLevel(P, Axes.Plot, Axes.Y(TLorenzRectangler::FALL_TO_CLAIM), QColor(220, 120, 0),
+        DrawLevel(P, Axes.Plot, Axes.Y(APatterns.FallToClaim), QColor(220, 120, 0),
                   QStringLiteral("needed to claim"));
     }
 }
