@@ -1030,60 +1030,96 @@ TLorenzDechiBreaker::BreakCipherText(const std::vector<std::vector<quint8>>& AMe
             return {};
         return [=](double AFraction) { AProgress(AFrom + (ATo - AFrom) * AFraction); };
     };
-    const TRegularPatterns Regular =
+    // Under the SZ40 the rectangle breaks a long message at once; where it refuses, the X
+    // patterns are searched as under the limitation, the SZ40's motion read as a hidden chain
+    // (at 5,000 letters of held-out prose the rectangle broke none of 20 messages).
+    if (FModel == TLorenzModel::SZ40) {
+        TDechiBreakResult Rectangled = FromRegular(
+            AMessages, TLorenzRectangler(FModel, FStats).Break(AMessages, Part(0, REGULAR_SHARE)),
+            AProgress, AOnRegular);
+        if (Rectangled.Found || Rectangled.Regular.Found)
+            return Rectangled;
+        TDechiBreakResult Searched = FromRegular(
+            AMessages, LimitedRegular(FModel, FStats, AMessages, Part(0, REGULAR_SHARE)), AProgress,
+            AOnRegular);
+        if (Searched.Found)
+            return Searched;
+        // How far each way came.
+        Searched.Summary = QStringLiteral("rectangle: %1; chained search: %2")
+                               .arg(Rectangled.Summary, Searched.Summary);
+        Searched.Reason = QStringLiteral("by the rectangle, %1; by the chained search, %2")
+                              .arg(Rectangled.Reason, Searched.Reason);
+        return Searched;
+    }
+    return FromRegular(
+        AMessages,
         HasLimitation(FModel)
             ? LimitedRegular(FModel, FStats, AMessages, Part(0, REGULAR_SHARE))
-            : TLorenzRectangler(FModel, FStats).Break(AMessages, Part(0, REGULAR_SHARE));
+            : TLorenzRectangler(FModel, FStats).Break(AMessages, Part(0, REGULAR_SHARE)),
+        AProgress, AOnRegular);
+}
+
+TDechiBreakResult
+TLorenzDechiBreaker::FromRegular(const std::vector<std::vector<quint8>>& AMessages,
+                                 const TRegularPatterns& ARegular, const TProgress& AProgress,
+                                 const TRegularFound& AOnRegular) const {
+    auto Part = [&](double AFrom, double ATo) -> TProgress {
+        if (!AProgress)
+            return {};
+        return [=](double AFraction) { AProgress(AFrom + (ATo - AFrom) * AFraction); };
+    };
     if (AOnRegular)
-        AOnRegular(Regular);
+        AOnRegular(ARegular);
     QStringList Sureness;
     for (int j = 0; j < IMPULSES; ++j)
         Sureness << QStringLiteral("%1 %2 %")
                         .arg(WheelName(FModel == TLorenzModel::Skellmar ? PSI1_INDEX + j
                                                                         : X1_INDEX + j))
-                        .arg(100 * Regular.Sureness[size_t(j)], 0, 'f', 0);
+                        .arg(100 * ARegular.Sureness[size_t(j)], 0, 'f', 0);
     const QString Found =
         QStringLiteral("%1 patterns %2 (%3 sure)")
             .arg(FModel == TLorenzModel::Skellmar ? QStringLiteral("Ψ") : QStringLiteral("X"),
-                 Regular.Found ? QStringLiteral("found") : QStringLiteral("not found"),
+                 ARegular.Found ? QStringLiteral("found") : QStringLiteral("not found"),
                  Sureness.join(QStringLiteral(", ")));
     // An answer the rectangler is not sure of is still tried: the de-chi's checks and every
     // pin's flip decide, and nothing of it is claimed unless the whole machine reads.
-    if (!Regular.Found && Regular.Offsets.size() == AMessages.size() &&
-        std::all_of(Regular.Pins.begin(), Regular.Pins.end(),
+    QString TriedReason;
+    if (!ARegular.Found && ARegular.Offsets.size() == AMessages.size() &&
+        std::all_of(ARegular.Pins.begin(), ARegular.Pins.end(),
                     [](const TPattern& APattern) { return !APattern.empty(); })) {
-        TRegularPatterns Tried = Regular;
+        TRegularPatterns Tried = ARegular;
         Tried.Found = true;
         TDechiBreakResult Result = Break(AMessages, Tried, Part(REGULAR_SHARE, 1));
         if (Result.Found) {
             Result.Summary = Found + QStringLiteral(", its best answer tried; ") + Result.Summary;
-            Result.Regular = Regular;
+            Result.Regular = ARegular;
             return Result;
         }
+        TriedReason = QStringLiteral(" (its best answer tried: %1)").arg(Result.Reason);
     }
-    if (!Regular.Found) {
+    if (!ARegular.Found) {
         TDechiBreakResult Result;
         Result.Summary =
-            Regular.Summary.isEmpty() ? Found : Found + QStringLiteral(": ") + Regular.Summary;
+            ARegular.Summary.isEmpty() ? Found : Found + QStringLiteral(": ") + ARegular.Summary;
         // A text long enough on which no pattern stands out is no ciphertext of German on this
         // machine: more of it would not help.
         const QString Needed = QLocale(QLocale::English).toString(LettersNeeded(FModel));
         Result.Reason =
-            Regular.Characters >= LettersNeeded(FModel)
+            ARegular.Characters >= LettersNeeded(FModel)
                 ? QStringLiteral("%1: %2, though the text is long enough for the method (about %3 "
                                  "letters of German on this machine); likely causes: no "
                                  "ciphertext of German (random letters), or another model")
-                      .arg(Found, Regular.Reason, Needed)
+                      .arg(Found, ARegular.Reason + TriedReason, Needed)
                 : QStringLiteral("%1: %2; the method needs about %3 letters of German on this "
                                  "machine")
-                      .arg(Found, Regular.Reason, Needed);
-        Result.Regular = Regular;
+                      .arg(Found, ARegular.Reason + TriedReason, Needed);
+        Result.Regular = ARegular;
         return Result;
     }
-    TDechiBreakResult Result = Break(AMessages, Regular, Part(REGULAR_SHARE, 1));
+    TDechiBreakResult Result = Break(AMessages, ARegular, Part(REGULAR_SHARE, 1));
     Result.Summary = Found + QStringLiteral("; ") + Result.Summary;
     if (!Result.Found)
         Result.Reason = Found + QStringLiteral(", but ") + Result.Reason;
-    Result.Regular = Regular;
+    Result.Regular = ARegular;
     return Result;
 }

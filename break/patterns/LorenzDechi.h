@@ -88,6 +88,10 @@ private:
     TCandidate Dechi(const std::vector<quint8>& AZ,
                      const std::array<std::vector<quint8>, IMPULSES>& ARegular,
                      const std::function<void()>& ATick) const;
+    // BreakCipherText's de-chi once the X patterns' search has answered.
+    TDechiBreakResult FromRegular(const std::vector<std::vector<quint8>>& AMessages,
+                                  const TRegularPatterns& ARegular, const TProgress& AProgress,
+                                  const TRegularFound& AOnRegular) const;
     static QString DechiSummary(size_t AMessage, qsizetype ALength, const TCandidate& ABest);
     bool SetStarts(const std::vector<std::vector<quint8>>& AMessages, size_t AFrom,
                    const TPinArray& APins, TDechiBreakResult& AResult) const;
