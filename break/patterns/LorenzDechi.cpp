@@ -51,6 +51,12 @@ constexpr double MEND_GAIN = 1.0;
 // and starts (3 and 6) broke no more messages and took four times as long.
 constexpr int SZ42B_ROUNDS = 1;
 constexpr int PSI1_RANDOM_STARTS = 2;
+// Under the SZ40, pins flipped one by one, each the flip that reads best, while a flip reads
+// better, before every pin must earn its place. The X patterns from a short message may have a
+// few pins wrong with the decipherment already reading: at 5,000 letters of held-out prose
+// (bench/break-eval.py --cipher-only) 5 of 20 de-chis read with X pins that read better
+// flipped, 4 to 47 flips then making every pin earn its place.
+constexpr int SZ40_PIN_MENDS = 100;
 
 using TStart = std::array<int, WHEEL_COUNT>;
 using TPattern = std::vector<quint8>;
@@ -995,7 +1001,16 @@ TDechiBreakResult TLorenzDechiBreaker::Break(const std::vector<std::vector<quint
         // place.
         TLorenzMachineSettings Written;
         Written.Model = FModel;
-        const TPinCheck Earned = TPinCheck::Run(Best.Pins, Written, Z, FStats, Tick);
+        TPinCheck Earned = TPinCheck::Run(Best.Pins, Written, Z, FStats, Tick);
+        int Mended = 0;
+        while (FModel == TLorenzModel::SZ40 && Mended < SZ40_PIN_MENDS && !Earned.Earned() &&
+               Earned.WeakestPin >= 0 && Earned.WeakestFall < 0) {
+            Best.Pins[Earned.WeakestPin] ^= 1;
+            ++Mended;
+            Earned = TPinCheck::Run(Best.Pins, Written, Z, FStats, Tick);
+        }
+        if (Mended > 0)
+            Result.Summary += QStringLiteral("; %1 pins flipped, each reading better").arg(Mended);
         if (!Earned.Earned()) {
             LastFailure = QStringLiteral("the de-chi of message %1 reads as German, but pin %2 "
                                          "of %3 is not sure: flipped, the decipherment reads "
