@@ -57,6 +57,10 @@ constexpr int PSI1_RANDOM_STARTS = 2;
 // (bench/break-eval.py --cipher-only) 5 of 20 de-chis read with X pins that read better
 // flipped, 4 to 47 flips then making every pin earn its place.
 constexpr int SZ40_PIN_MENDS = 100;
+// The same where every impulse fits but an end up to a tenth of the message reads like random
+// codes: at 5,000 letters it broke one message of 20 more (6), taking 4.6 s a message, not 4.2;
+// mending whatever end is unread broke no more and took 14.7 s.
+constexpr qsizetype SZ40_MENDED_END = 10;
 
 using TStart = std::array<int, WHEEL_COUNT>;
 using TPattern = std::vector<quint8>;
@@ -990,6 +994,37 @@ TDechiBreakResult TLorenzDechiBreaker::Break(const std::vector<std::vector<quint
                 AProgress(++Step / Steps);
         }
         Result.Summary = DechiSummary(m, qsizetype(Z.size()), Best);
+        TLorenzMachineSettings Written;
+        Written.Model = FModel;
+        // Under the SZ40, the flips that read better, best first (see SZ40_PIN_MENDS).
+        int Mended = 0;
+        auto Mend = [&] {
+            TPinCheck Earned = TPinCheck::Run(Best.Pins, Written, Z, FStats, Tick);
+            while (FModel == TLorenzModel::SZ40 && Mended < SZ40_PIN_MENDS && !Earned.Earned() &&
+                   Earned.WeakestPin >= 0 && Earned.WeakestFall < 0) {
+                Best.Pins[Earned.WeakestPin] ^= 1;
+                ++Mended;
+                Earned = TPinCheck::Run(Best.Pins, Written, Z, FStats, Tick);
+            }
+            return Earned;
+        };
+        // Every impulse fitting but a short end unread may be a few pins wrong that the end
+        // alone reads: mended, the reading is taken again.
+        const TPlainEnds& Ends = Best.Reading.Ends;
+        const qsizetype Short = Ends.Letters / SZ40_MENDED_END;
+        if (FModel == TLorenzModel::SZ40 && !Best.Reading.Reads() &&
+            Best.Reading.WeakestSigma >= TLorenzBreaker::IMPULSE_SIGMA &&
+            (Ends.OpeningReads() || Ends.OpeningTo <= Short) &&
+            (Ends.EndingReads() || Ends.Letters - Ends.EndingFrom <= Short)) {
+            Mend();
+            if (Mended > 0) {
+                std::vector<quint8> Plain(Z);
+                TLorenzCodeMachine(Best.Pins, Written)
+                    .Process(Plain.data(), Plain.data(), qsizetype(Plain.size()));
+                Best.Reading =
+                    TLorenzBreaker::ReadPlain(Plain.data(), qsizetype(Plain.size()), FStats);
+            }
+        }
         if (!Best.Reading.Reads()) {
             LastFailure = QStringLiteral("no motor and Ψ patterns found make the de-chi of "
                                          "message %1 read as German, %2: %3")
@@ -999,16 +1034,7 @@ TDechiBreakResult TLorenzDechiBreaker::Break(const std::vector<std::vector<quint
         }
         // A decipherment reads as language with a pin or two wrong: every pin must earn its
         // place.
-        TLorenzMachineSettings Written;
-        Written.Model = FModel;
-        TPinCheck Earned = TPinCheck::Run(Best.Pins, Written, Z, FStats, Tick);
-        int Mended = 0;
-        while (FModel == TLorenzModel::SZ40 && Mended < SZ40_PIN_MENDS && !Earned.Earned() &&
-               Earned.WeakestPin >= 0 && Earned.WeakestFall < 0) {
-            Best.Pins[Earned.WeakestPin] ^= 1;
-            ++Mended;
-            Earned = TPinCheck::Run(Best.Pins, Written, Z, FStats, Tick);
-        }
+        const TPinCheck Earned = Mend();
         if (Mended > 0)
             Result.Summary += QStringLiteral("; %1 pins flipped, each reading better").arg(Mended);
         if (!Earned.Earned()) {
@@ -1052,7 +1078,7 @@ TLorenzDechiBreaker::BreakCipherText(const std::vector<std::vector<quint8>>& AMe
         TDechiBreakResult Rectangled = FromRegular(
             AMessages, TLorenzRectangler(FModel, FStats).Break(AMessages, Part(0, REGULAR_SHARE)),
             AProgress, AOnRegular);
-        if (Rectangled.Found || Rectangled.Regular.Found)
+        if (Rectangled.Found)
             return Rectangled;
         TDechiBreakResult Searched = FromRegular(
             AMessages, LimitedRegular(FModel, FStats, AMessages, Part(0, REGULAR_SHARE)), AProgress,
