@@ -1080,9 +1080,13 @@ TLorenzDechiBreaker::BreakCipherText(const std::vector<std::vector<quint8>>& AMe
             AProgress, AOnRegular);
         if (Rectangled.Found)
             return Rectangled;
-        TDechiBreakResult Searched = FromRegular(
-            AMessages, LimitedRegular(FModel, FStats, AMessages, Part(0, REGULAR_SHARE)), AProgress,
-            AOnRegular);
+        const TRegularPatterns Chained =
+            LimitedRegular(FModel, FStats, AMessages, Part(0, REGULAR_SHARE));
+        // Too short for the chained search, which then has no answer: the rectangle's word
+        // stands.
+        if (Chained.Pins.front().empty())
+            return Rectangled;
+        TDechiBreakResult Searched = FromRegular(AMessages, Chained, AProgress, AOnRegular);
         if (Searched.Found)
             return Searched;
         // How far each way came.
