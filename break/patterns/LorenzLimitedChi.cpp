@@ -613,12 +613,16 @@ TLimitedChiResult TLorenzLimitedChiBreaker::Break(const std::vector<quint8>& AMe
                             .arg(ModelName(FModel).toUpper());
         return Result;
     }
+    // What moves the Ψ wheels, in words.
+    const QString Motion =
+        HasLimitation(FModel) ? QStringLiteral("limitation") : QStringLiteral("motion");
     if (Text.Deltas < MinimumCharacters(FModel)) {
         Result.Refusal = TLimitedChiRefusal::TooShort;
         Result.Reason = QStringLiteral("%1 ΔZ characters are too few for the X patterns under "
-                                       "the %2's motion; it needs at least %3")
+                                       "the %2's %3; it needs at least %4")
                             .arg(QLocale(QLocale::English).toString(Text.Deltas))
                             .arg(ModelName(FModel).toUpper())
+                            .arg(Motion)
                             .arg(QLocale(QLocale::English).toString(MinimumCharacters(FModel)));
         return Result;
     }
@@ -667,9 +671,10 @@ TLimitedChiResult TLorenzLimitedChiBreaker::Break(const std::vector<quint8>& AMe
     for (const TStartResult& Start : Results)
         Result.Agreeing += Start.Pins == Answer.Pins;
 
-    Result.Summary = QStringLiteral("X patterns under the %1's motion from %2 ΔZ characters: "
-                                    "%3 natural units over uniform text, %4 of %5 starts agreeing")
+    Result.Summary = QStringLiteral("X patterns under the %1's %2 from %3 ΔZ characters: "
+                                    "%4 natural units over uniform text, %5 of %6 starts agreeing")
                          .arg(ModelName(FModel).toUpper())
+                         .arg(Motion)
                          .arg(Text.Deltas)
                          .arg(Result.Score, 0, 'f', 1)
                          .arg(Result.Agreeing)
