@@ -14,6 +14,7 @@
 
 #include "BenchSupport.h"
 #include "LanguageStats.h"
+#include "LorenzDechi.h"
 #include "LorenzLimitedChi.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,10 @@ struct TRow {
 };
 
 constexpr TRow ROWS[] = {
+    {"sz40 4000", TLorenzModel::SZ40, 4000, 41000},
+    {"sz40 5000", TLorenzModel::SZ40, 5000, 38000},
+    {"sz40 10000", TLorenzModel::SZ40, 10000, 39000},
+    {"random sz40 5000", TLorenzModel::SZ40, 5000, 40000, true},
     {"sz42a 10000", TLorenzModel::SZ42A, 10000, 30000},
     {"sz42a 20000", TLorenzModel::SZ42A, 20000, 31000},
     {"sz42a 40000", TLorenzModel::SZ42A, 40000, 36000},
@@ -148,6 +153,15 @@ int main(int argc, char* argv[]) {
                     Row.Random ? 0.0 : Breaker.Score(Message.Cipher, True), Result.Agreeing,
                     Result.Starts, Result.Fall[0], Result.Fall[1], Result.Fall[2], Result.Fall[3],
                     Result.Fall[4]);
+            // With --verbose, whether the de-chi breaks the rest of the machine from the answer.
+            if (Options.Verbose && !Row.Random) {
+                TRegularPatterns Tried = Result.Regular();
+                Tried.Found = true;
+                const TDechiBreakResult Dechi =
+                    TLorenzDechiBreaker(Row.Model, Stats).Break({Message.Cipher}, Tried);
+                std::fprintf(stderr, "  de-chi: %s\n",
+                             Dechi.Found ? "broken" : qPrintable(Dechi.Reason.left(300)));
+            }
         }
         std::printf("| %s | %d/%d | %d (%d) | %d | %.0f | %.0f |", Row.Name, Right, Keys, Refused,
                     Unclaimed, Wrong, LowestRight, HighestOther);

@@ -93,6 +93,8 @@ private Q_SLOTS:
         QTest::addColumn<qsizetype>("Letters");
         // At 9,000 letters a run of X1 pins wrong scored above the truth.
         QTest::newRow("sz42a") << int(TLorenzModel::SZ42A) << qsizetype(12000);
+        // Every character may hold under the SZ40: it needs the fewest.
+        QTest::newRow("sz40") << int(TLorenzModel::SZ40) << qsizetype(6000);
         // Holds show less often under the SZ42B: at 20,000 letters of this message a run of X1
         // pins wrong scored above the truth.
         QTest::newRow("sz42b") << int(TLorenzModel::SZ42B) << qsizetype(24000);
@@ -124,9 +126,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("Model");
         QTest::addColumn<std::vector<quint8>>("Message");
         QTest::addColumn<int>("Refusal");
-        QTest::newRow("sz40") << int(TLorenzModel::SZ40)
-                              << Encipher(TLorenzModel::SZ40, 5, 6000).Cipher
-                              << int(TLimitedChiRefusal::NotLimited);
+        QTest::newRow("skellmar") << int(TLorenzModel::Skellmar)
+                                  << Encipher(TLorenzModel::SZ40, 5, 6000).Cipher
+                                  << int(TLimitedChiRefusal::NotLimited);
         QTest::newRow("empty") << int(TLorenzModel::SZ42A) << std::vector<quint8>{}
                                << int(TLimitedChiRefusal::TooShort);
         // Characters without a code give no ΔZ: they count for nothing.

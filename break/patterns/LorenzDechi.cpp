@@ -51,6 +51,16 @@ constexpr double MEND_GAIN = 1.0;
 // and starts (3 and 6) broke no more messages and took four times as long.
 constexpr int SZ42B_ROUNDS = 1;
 constexpr int PSI1_RANDOM_STARTS = 2;
+// Under the SZ40, pins flipped one by one, each the flip that reads best, while a flip reads
+// better, before every pin must earn its place. The X patterns from a short message may have a
+// few pins wrong with the decipherment already reading: at 5,000 letters of held-out prose
+// (bench/break-eval.py --cipher-only) 5 of 20 de-chis read with X pins that read better
+// flipped, 4 to 47 flips then making every pin earn its place.
+constexpr int SZ40_PIN_MENDS = 100;
+// The same where every impulse fits but an end up to a tenth of the message reads like random
+// codes: at 5,000 letters it broke one message of 20 more (6), taking 4.6 s a message, not 4.2;
+// mending whatever end is unread broke no more and took 14.7 s.
+constexpr qsizetype SZ40_MENDED_END = 10;
 
 using TStart = std::array<int, WHEEL_COUNT>;
 using TPattern = std::vector<quint8>;
@@ -984,6 +994,37 @@ TDechiBreakResult TLorenzDechiBreaker::Break(const std::vector<std::vector<quint
                 AProgress(++Step / Steps);
         }
         Result.Summary = DechiSummary(m, qsizetype(Z.size()), Best);
+        TLorenzMachineSettings Written;
+        Written.Model = FModel;
+        // Under the SZ40, the flips that read better, best first (see SZ40_PIN_MENDS).
+        int Mended = 0;
+        auto Mend = [&] {
+            TPinCheck Earned = TPinCheck::Run(Best.Pins, Written, Z, FStats, Tick);
+            while (FModel == TLorenzModel::SZ40 && Mended < SZ40_PIN_MENDS && !Earned.Earned() &&
+                   Earned.WeakestPin >= 0 && Earned.WeakestFall < 0) {
+                Best.Pins[Earned.WeakestPin] ^= 1;
+                ++Mended;
+                Earned = TPinCheck::Run(Best.Pins, Written, Z, FStats, Tick);
+            }
+            return Earned;
+        };
+        // Every impulse fitting but a short end unread may be a few pins wrong that the end
+        // alone reads: mended, the reading is taken again.
+        const TPlainEnds& Ends = Best.Reading.Ends;
+        const qsizetype Short = Ends.Letters / SZ40_MENDED_END;
+        if (FModel == TLorenzModel::SZ40 && !Best.Reading.Reads() &&
+            Best.Reading.WeakestSigma >= TLorenzBreaker::IMPULSE_SIGMA &&
+            (Ends.OpeningReads() || Ends.OpeningTo <= Short) &&
+            (Ends.EndingReads() || Ends.Letters - Ends.EndingFrom <= Short)) {
+            Mend();
+            if (Mended > 0) {
+                std::vector<quint8> Plain(Z);
+                TLorenzCodeMachine(Best.Pins, Written)
+                    .Process(Plain.data(), Plain.data(), qsizetype(Plain.size()));
+                Best.Reading =
+                    TLorenzBreaker::ReadPlain(Plain.data(), qsizetype(Plain.size()), FStats);
+            }
+        }
         if (!Best.Reading.Reads()) {
             LastFailure = QStringLiteral("no motor and Ψ patterns found make the de-chi of "
                                          "message %1 read as German, %2: %3")
@@ -993,9 +1034,9 @@ TDechiBreakResult TLorenzDechiBreaker::Break(const std::vector<std::vector<quint
         }
         // A decipherment reads as language with a pin or two wrong: every pin must earn its
         // place.
-        TLorenzMachineSettings Written;
-        Written.Model = FModel;
-        const TPinCheck Earned = TPinCheck::Run(Best.Pins, Written, Z, FStats, Tick);
+        const TPinCheck Earned = Mend();
+        if (Mended > 0)
+            Result.Summary += QStringLiteral("; %1 pins flipped, each reading better").arg(Mended);
         if (!Earned.Earned()) {
             LastFailure = QStringLiteral("the de-chi of message %1 reads as German, but pin %2 "
                                          "of %3 is not sure: flipped, the decipherment reads "
@@ -1030,30 +1071,69 @@ TLorenzDechiBreaker::BreakCipherText(const std::vector<std::vector<quint8>>& AMe
             return {};
         return [=](double AFraction) { AProgress(AFrom + (ATo - AFrom) * AFraction); };
     };
-    const TRegularPatterns Regular =
+    // Under the SZ40 the rectangle breaks a long message at once; where it refuses, the X
+    // patterns are searched as under the limitation, the SZ40's motion read as a hidden chain
+    // (at 5,000 letters of held-out prose the rectangle broke none of 20 messages).
+    if (FModel == TLorenzModel::SZ40) {
+        TDechiBreakResult Rectangled = FromRegular(
+            AMessages, TLorenzRectangler(FModel, FStats).Break(AMessages, Part(0, REGULAR_SHARE)),
+            AProgress, AOnRegular);
+        if (Rectangled.Found)
+            return Rectangled;
+        const TRegularPatterns Chained =
+            LimitedRegular(FModel, FStats, AMessages, Part(0, REGULAR_SHARE));
+        // Too short for the chained search, which then has no answer: the rectangle's word
+        // stands.
+        if (Chained.Pins.front().empty())
+            return Rectangled;
+        TDechiBreakResult Searched = FromRegular(AMessages, Chained, AProgress, AOnRegular);
+        if (Searched.Found)
+            return Searched;
+        // How far each way came.
+        Searched.Summary = QStringLiteral("rectangle: %1; chained search: %2")
+                               .arg(Rectangled.Summary, Searched.Summary);
+        Searched.Reason = QStringLiteral("by the rectangle, %1; by the chained search, %2")
+                              .arg(Rectangled.Reason, Searched.Reason);
+        return Searched;
+    }
+    return FromRegular(
+        AMessages,
         HasLimitation(FModel)
             ? LimitedRegular(FModel, FStats, AMessages, Part(0, REGULAR_SHARE))
-            : TLorenzRectangler(FModel, FStats).Break(AMessages, Part(0, REGULAR_SHARE));
+            : TLorenzRectangler(FModel, FStats).Break(AMessages, Part(0, REGULAR_SHARE)),
+        AProgress, AOnRegular);
+}
+
+TDechiBreakResult
+TLorenzDechiBreaker::FromRegular(const std::vector<std::vector<quint8>>& AMessages,
+                                 const TRegularPatterns& ARegular, const TProgress& AProgress,
+                                 const TRegularFound& AOnRegular) const {
+    auto Part = [&](double AFrom, double ATo) -> TProgress {
+        if (!AProgress)
+            return {};
+        return [=](double AFraction) { AProgress(AFrom + (ATo - AFrom) * AFraction); };
+    };
     if (AOnRegular)
-        AOnRegular(Regular);
+        AOnRegular(ARegular);
     QStringList Sureness;
     for (int j = 0; j < IMPULSES; ++j)
         Sureness << QStringLiteral("%1 %2 %")
                         .arg(WheelName(FModel == TLorenzModel::Skellmar ? PSI1_INDEX + j
                                                                         : X1_INDEX + j))
-                        .arg(100 * Regular.Sureness[size_t(j)], 0, 'f', 0);
+                        .arg(100 * ARegular.Sureness[size_t(j)], 0, 'f', 0);
     const QString Wheels =
         FModel == TLorenzModel::Skellmar ? QStringLiteral("Ψ") : QStringLiteral("X");
     const QString Found =
         QStringLiteral("%1 patterns %2 (%3 sure)")
-            .arg(Wheels, Regular.Found ? QStringLiteral("found") : QStringLiteral("not found"),
+            .arg(Wheels, ARegular.Found ? QStringLiteral("found") : QStringLiteral("not found"),
                  Sureness.join(QStringLiteral(", ")));
     // An answer the rectangler is not sure of is still tried: the de-chi's checks and every
     // pin's flip decide, and nothing of it is claimed unless the whole machine reads.
-    if (!Regular.Found && Regular.Offsets.size() == AMessages.size() &&
-        std::all_of(Regular.Pins.begin(), Regular.Pins.end(),
+    QString TriedReason;
+    if (!ARegular.Found && ARegular.Offsets.size() == AMessages.size() &&
+        std::all_of(ARegular.Pins.begin(), ARegular.Pins.end(),
                     [](const TPattern& APattern) { return !APattern.empty(); })) {
-        TRegularPatterns Tried = Regular;
+        TRegularPatterns Tried = ARegular;
         Tried.Found = true;
         TDechiBreakResult Result = Break(AMessages, Tried, Part(REGULAR_SHARE, 1));
         if (Result.Found) {
@@ -1061,33 +1141,34 @@ TLorenzDechiBreaker::BreakCipherText(const std::vector<std::vector<quint8>>& AMe
                                             "(%2 sure), and the whole machine confirmed them; ")
                                  .arg(Wheels, Sureness.join(QStringLiteral(", "))) +
                              Result.Summary;
-            Result.Regular = Regular;
+            Result.Regular = ARegular;
             return Result;
         }
+        TriedReason = QStringLiteral(" (its best answer tried: %1)").arg(Result.Reason);
     }
-    if (!Regular.Found) {
+    if (!ARegular.Found) {
         TDechiBreakResult Result;
         Result.Summary =
-            Regular.Summary.isEmpty() ? Found : Found + QStringLiteral(": ") + Regular.Summary;
+            ARegular.Summary.isEmpty() ? Found : Found + QStringLiteral(": ") + ARegular.Summary;
         // A text long enough on which no pattern stands out is no ciphertext of German on this
         // machine: more of it would not help.
         const QString Needed = QLocale(QLocale::English).toString(LettersNeeded(FModel));
         Result.Reason =
-            Regular.Characters >= LettersNeeded(FModel)
+            ARegular.Characters >= LettersNeeded(FModel)
                 ? QStringLiteral("%1: %2, though the text is long enough for the method (about %3 "
                                  "letters of German on this machine); likely causes: no "
                                  "ciphertext of German (random letters), or another model")
-                      .arg(Found, Regular.Reason, Needed)
+                      .arg(Found, ARegular.Reason + TriedReason, Needed)
                 : QStringLiteral("%1: %2; the method needs about %3 letters of German on this "
                                  "machine")
-                      .arg(Found, Regular.Reason, Needed);
-        Result.Regular = Regular;
+                      .arg(Found, ARegular.Reason + TriedReason, Needed);
+        Result.Regular = ARegular;
         return Result;
     }
-    TDechiBreakResult Result = Break(AMessages, Regular, Part(REGULAR_SHARE, 1));
+    TDechiBreakResult Result = Break(AMessages, ARegular, Part(REGULAR_SHARE, 1));
     Result.Summary = Found + QStringLiteral("; ") + Result.Summary;
     if (!Result.Found)
         Result.Reason = Found + QStringLiteral(", but ") + Result.Reason;
-    Result.Regular = Regular;
+    Result.Regular = ARegular;
     return Result;
 }

@@ -61,6 +61,8 @@ public:
                             const TProgress& AProgress = {}) const;
 
     // The whole break from ciphertext alone: the R patterns by TLorenzRectangler, then Break.
+    // Under the SZ42s, and under the SZ40 where the rectangle's answer does not break, the X
+    // patterns by TLorenzLimitedChiBreaker instead.
     // The summary tells both stages; a refusal says how far it came. AOnRegular, when given,
     // is called on the calling thread with what the search for the X patterns found, found or
     // not, as soon as it returns.
@@ -88,6 +90,10 @@ private:
     TCandidate Dechi(const std::vector<quint8>& AZ,
                      const std::array<std::vector<quint8>, IMPULSES>& ARegular,
                      const std::function<void()>& ATick) const;
+    // BreakCipherText's de-chi once the X patterns' search has answered.
+    TDechiBreakResult FromRegular(const std::vector<std::vector<quint8>>& AMessages,
+                                  const TRegularPatterns& ARegular, const TProgress& AProgress,
+                                  const TRegularFound& AOnRegular) const;
     static QString DechiSummary(size_t AMessage, qsizetype ALength, const TCandidate& ABest);
     bool SetStarts(const std::vector<std::vector<quint8>>& AMessages, size_t AFrom,
                    const TPinArray& APins, TDechiBreakResult& AResult) const;

@@ -152,7 +152,7 @@ public:
 
     TSearch(const TText& AText, TLorenzModel AModel, const std::array<double, CODES>& APlain)
         : FText(AText), FSizes(XSizes()), FLimitedByX2(AModel == TLorenzModel::SZ42A),
-          FPlain(APlain) {
+          FByPsi1(AModel == TLorenzModel::SZ42B), FPlain(APlain) {
         FCode.assign(size_t(AText.Length), 0);
         FAllowed.assign(size_t(AText.Length), 1);
         for (int j = 0; j < IMPULSES; ++j)
@@ -194,7 +194,9 @@ public:
     // The softened model: each character on its own, held with chance AHold where allowed.
     void SetSoft(double AHold) {
         for (int a = 0; a < 2; ++a) {
-            const double Hold = AHold * (FLimitedByX2 ? a : PSI1_ALLOWANCE);
+            const double Hold = AHold * (FLimitedByX2 ? a
+                                         : FByPsi1    ? PSI1_ALLOWANCE
+                                                      : 1); // SZ40: always
             for (int c = 0; c < CODES; ++c)
                 FSoft[size_t(a)][size_t(c)] =
                     std::log(CODES * Hold * FPlain[size_t(c)] + (1 - Hold));
@@ -227,8 +229,9 @@ public:
     }
 
     // The exact log-likelihood over uniform: the basic motor a hidden chain, read forward;
-    // under the SZ42B also Ψ1, a hidden pin.
-    double Exact() const { return FLimitedByX2 ? ExactA() : ExactB(); }
+    // under the SZ42B also Ψ1, a hidden pin. Under the SZ40 the basic motor alone moves the Ψ
+    // wheels: the SZ42A's chain with every hold allowed.
+    double Exact() const { return FByPsi1 ? ExactB() : ExactA(); }
 
     double ExactA() const {
         double Stop = BASIC_STOP, Go = 1 - BASIC_STOP, Log = 0;
@@ -369,6 +372,7 @@ private:
     const TText& FText;
     std::array<int, IMPULSES> FSizes;
     bool FLimitedByX2;
+    bool FByPsi1; // SZ42B
     std::array<double, CODES> FPlain;
     std::vector<TMove> FMoves;
     std::array<std::vector<quint8>, IMPULSES> FDelta;
@@ -603,20 +607,24 @@ TLimitedChiResult TLorenzLimitedChiBreaker::Break(const std::vector<quint8>& AMe
     TLimitedChiResult Result;
     const TText Text(AMessage);
     Result.Characters = Text.Deltas;
-    if (!HasLimitation(FModel)) {
+    if (!HasLimitation(FModel) && FModel != TLorenzModel::SZ40) {
         Result.Refusal = TLimitedChiRefusal::NotLimited;
         Result.Reason = QStringLiteral("the %1 has no limitation; its X patterns are broken "
                                        "without one")
                             .arg(ModelName(FModel).toUpper());
         return Result;
     }
-    if (Text.Deltas < MINIMUM_CHARACTERS) {
+    // What moves the Ψ wheels, in words.
+    const QString Motion =
+        HasLimitation(FModel) ? QStringLiteral("limitation") : QStringLiteral("motion");
+    if (Text.Deltas < MinimumCharacters(FModel)) {
         Result.Refusal = TLimitedChiRefusal::TooShort;
         Result.Reason = QStringLiteral("%1 ΔZ characters are too few for the X patterns under "
-                                       "the %2's limitation; it needs at least %3")
+                                       "the %2's %3; it needs at least %4")
                             .arg(QLocale(QLocale::English).toString(Text.Deltas))
                             .arg(ModelName(FModel).toUpper())
-                            .arg(QLocale(QLocale::English).toString(MINIMUM_CHARACTERS));
+                            .arg(Motion)
+                            .arg(QLocale(QLocale::English).toString(MinimumCharacters(FModel)));
         return Result;
     }
 
@@ -664,9 +672,10 @@ TLimitedChiResult TLorenzLimitedChiBreaker::Break(const std::vector<quint8>& AMe
     for (const TStartResult& Start : Results)
         Result.Agreeing += Start.Pins == Answer.Pins;
 
-    Result.Summary = QStringLiteral("X patterns under the %1's limitation from %2 ΔZ characters: "
-                                    "%3 natural units over uniform text, %4 of %5 starts agreeing")
+    Result.Summary = QStringLiteral("X patterns under the %1's %2 from %3 ΔZ characters: "
+                                    "%4 natural units over uniform text, %5 of %6 starts agreeing")
                          .arg(ModelName(FModel).toUpper())
+                         .arg(Motion)
                          .arg(Text.Deltas)
                          .arg(Result.Score, 0, 'f', 1)
                          .arg(Result.Agreeing)

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-// The five X patterns of an SZ42A or SZ42B message from its ciphertext alone.
+// The five X patterns of an SZ40, SZ42A or SZ42B message from its ciphertext alone.
 //
 // Δ is a character added to the one before it. The de-chi ΔD = ΔZ + ΔX is ΔP where the Ψ
 // wheels held after the character before, and near even noise where they moved. Under the
@@ -21,6 +21,9 @@
 //   motor's chance.
 // - SZ42B: the limitation adds Ψ1, unknown here, so any character may have held, with half the
 //   basic motor's chance, and X2 counts only through ΔX2.
+// - SZ40: no limitation; the basic motor alone moves the Ψ wheels, so any character may have
+//   held, with the basic motor's chance. The rectangle breaks a long SZ40 message faster; this
+//   search is for the shorter ones it refuses.
 //
 // The exact likelihood runs the basic motor as a hidden chain (M37 reads the same pin again
 // where M61 stands it still) over the characters. It gives no credit to a part of the answer:
@@ -40,7 +43,7 @@
 // and each wheel's pattern far enough above its best rival.
 enum class TLimitedChiRefusal {
     None,       // found
-    NotLimited, // the machine has no limitation: TLorenzRectangler breaks it
+    NotLimited, // neither limitation nor the SZ40's motion: TLorenzRectangler breaks it
     TooShort,   // too few characters to hold the patterns
     WeakScore,  // the best answer scores too little over uniform text
     WeakWheel,  // a wheel's pattern stands too little above its best rival
@@ -91,10 +94,19 @@ public:
     // (bench_limited_chi) the SZ42A search claimed 1 message of 10, and the summit of the
     // likelihood was the truth in 4; shorter messages hold still less.
     static constexpr qsizetype MINIMUM_CHARACTERS = 5000;
+    // Under the SZ40 every character may hold, so fewer characters hold the patterns.
+    // bench_limited_chi: at 4,000 letters the summit was the truth in 3 of 20 messages and the
+    // de-chi broke none of them; at 5,000 in 7 of 20, the de-chi breaking all 7.
+    static constexpr qsizetype SZ40_MINIMUM_CHARACTERS = 4500;
+    static constexpr qsizetype MinimumCharacters(TLorenzModel AModel) {
+        return AModel == TLorenzModel::SZ40 ? SZ40_MINIMUM_CHARACTERS : MINIMUM_CHARACTERS;
+    }
     // A claim needs the answer's exact log-likelihood this far above uniform text (natural
     // units). bench_limited_chi: random codes scored at most 69 (SZ42A, 20,000 codes), 65
     // (SZ42A, 40,000) and 32 (SZ42B, 40,000); right answers at least 241 (SZ42A, 20,000
     // letters) and 226 (SZ42B, 40,000), 129 at 10,000.
+    // The SZ40 the same: random codes at most 86 (5,000 codes), right answers at least 158 at
+    // 5,000 letters.
     static constexpr double SCORE_TO_CLAIM = 120;
     // And every wheel's pattern this far (natural units) above its best rival two ΔX pins
     // away. Where the message is too short the summit of the likelihood is a few pins off the
