@@ -233,6 +233,7 @@ public:
 
 private:
     void Settle(TPatternBreakResult& ABroken) const;
+    void SkipTo(qsizetype ASkip);
     bool Accept(const TPatternBreakResult& AFound);
     std::vector<TStart> StartsAtCharacterOne(const TPatternBreakResult& AFound) const;
     std::vector<TStart> FittingBest(const TPatternBreakResult& AFound,
@@ -257,8 +258,10 @@ private:
     const std::vector<quint8>& FKnown;
     const qsizetype FAt, FLength;
     // Under P5 a crib further in is broken from its third character, where the limitation takes
-    // in the crib's own plain: the two before the crib are not known.
-    const qsizetype FSkip;
+    // in the crib's own plain: the two before the crib are not known. Under the SZ42B from a
+    // later one when that fails (SkipTo).
+    qsizetype FSkip;
+    std::vector<qint8> FCribFive; // under P5 the crib's plain, impulse 5
     std::vector<quint8> FKey;
     qsizetype FKnownCharacters = 0;
     // The message from the crib's first character (FSkip on) on: the breaker's machine starts
@@ -290,10 +293,8 @@ TCribBreaker::TState::TState(const TCribBreaker& ABreaker, const std::vector<qui
         for (size_t i = 0; i < ACrib.size(); ++i)
             if (AKnown[i])
                 PlainFive[i] = qint8((ACrib[i] >> (IMPULSES - 1)) & 1);
-        for (qsizetype i = 0; i < FSkip; ++i)
-            FPlainBefore[size_t(i)] = PlainFive[size_t(i)];
-        PlainFive.erase(PlainFive.begin(), PlainFive.begin() + FSkip);
-        FPatternBreaker.SetPlainFive(std::move(PlainFive), FPlainBefore);
+        FCribFive = std::move(PlainFive);
+        SkipTo(FSkip);
     }
     FPatternBreaker.SetProgress([this](double AFraction) {
         FDone = FShare + FSpan * AFraction;
@@ -308,6 +309,17 @@ TCribBreaker::TState::TState(const TCribBreaker& ABreaker, const std::vector<qui
     });
 }
 
+// The break from the crib's character ASkip on (0-based), the plain two before it the crib's.
+void TCribBreaker::TState::SkipTo(qsizetype ASkip) {
+    FSkip = ASkip;
+    FFromCrib.assign(FCipher.begin() + FAt + FSkip, FCipher.end());
+    FPlainBefore = {0, 0};
+    for (qsizetype i = 0; i < std::min<qsizetype>(FSkip, 2); ++i)
+        FPlainBefore[size_t(1 - i)] = FCribFive[size_t(FSkip - 1 - i)];
+    FPatternBreaker.SetPlainFive(std::vector<qint8>(FCribFive.begin() + FSkip, FCribFive.end()),
+                                 FPlainBefore);
+}
+
 void TCribBreaker::TState::Settle(TPatternBreakResult& ABroken) const {
     if (!ABroken.OpenWays.empty())
         TLorenzPatternBreaker::SettleOpenPinsByTheText(ABroken, FModel, FFromCrib, FLength - FSkip,
@@ -318,10 +330,24 @@ void TCribBreaker::TState::Settle(TPatternBreakResult& ABroken) const {
 // The key over a crib with every character known, as it stands.
 bool TCribBreaker::TState::TryExact() {
     FSpan = 0.5;
-    FExact = FPatternBreaker.Break(std::vector<quint8>(FKey.begin() + FSkip, FKey.end()));
-    Settle(FExact);
-    if (FExact.Fits && Accept(FExact))
-        return true;
+    // Under the SZ42B the limitation at the break's first character reads the Ψ1 pin before,
+    // which the break takes as the one before where Ψ1 stands: wrong when the Ψ wheels stood
+    // still there. From a crib further in under P5 the break is tried from the next characters
+    // too, as bench_pattern_break found SZ42B cribs of 2,000 letters at character 40,001
+    // refused 4 times in 20, their best machines 1 to 11 characters off.
+    const qsizetype LastSkip = FSkip > 0 && FModel == TLorenzModel::SZ42B ? FSkip + 2 : FSkip;
+    if (LastSkip > FSkip)
+        FSpan = 0.5 / double(LastSkip - FSkip + 1);
+    for (;;) {
+        FExact = FPatternBreaker.Break(std::vector<quint8>(FKey.begin() + FSkip, FKey.end()));
+        Settle(FExact);
+        if (FExact.Fits && Accept(FExact))
+            return true;
+        if (FExact.Fits || !FExact.OpenWays.empty() || FSkip == LastSkip)
+            break;
+        FShare += FSpan;
+        SkipTo(FSkip + 1);
+    }
     if (!FExact.Fits) {
         FResult.Broken = FExact;
         FResult.Reason = FExact.Reason;

@@ -74,8 +74,10 @@ public:
     // the square of the crib's place: beyond this character the crib is refused.
     static constexpr qsizetype SZ42B_FARTHEST_CRIB = 40000;
     // Under P5 the count is sought by deciphering the message up to the crib once for each,
-    // character by character: beyond this character the crib is refused.
-    static constexpr qsizetype P5_FARTHEST_CRIB = 10000;
+    // character by character: beyond this character the crib is refused. bench_pattern_break
+    // --row "p5 crib 2000 at 40001": a break there took 3 to 4 s of CPU, nearly all of it the
+    // search (0.15 s from character 1).
+    static constexpr qsizetype P5_FARTHEST_CRIB = 40000;
 
     TCribBreaker(TLorenzModel AModel, TLanguageStats AStats);
     void SetProgress(std::function<void(double)> AProgress);
