@@ -422,6 +422,14 @@ void TestBreakCli::refuses_data() {
                        "DEPTH",   "--in",  "bletchley", "--out",          "bletchley"}
         << QByteArray("CIPHER") << 1
         << "does not break the patterns of a message sent with the P5 limitation from a depth yet";
+    // The motor's count before the crib is sought by deciphering up to it once for each.
+    QTest::newRow("P5 from a crib beyond the farthest searched")
+        << QStringList{"--model", "sz42a", "--p5",      "--break-wheels", "FOUND",    "--crib-at",
+                       "40002",   "--in",  "bletchley", "--out",          "bletchley"} +
+               QStringList{"--crib", QString(1500, u'E')}
+        << QByteArray(41600, 'A') << 1
+        << "a message sent with the P5 limitation is broken from a crib at character 40,001 at "
+           "the farthest";
     QTest::newRow("P5 from a crib with a character not known")
         << QStringList{"--model", "sz42a", "--p5",      "--break-wheels", "FOUND",    "--crib",
                        "A?C",     "--in",  "bletchley", "--out",          "bletchley"}
