@@ -160,6 +160,22 @@ constexpr TCribRow CRIB_ROWS[] = {
     // The cribs the tests break under P5.
     {"sz42a p5 crib 1000", TLorenzModel::SZ42A, 1000, 0, 4000, 52000, TCribFault::None, 1, true},
     {"sz42b p5 crib 1500", TLorenzModel::SZ42B, 1500, 0, 4000, 53000, TCribFault::None, 1, true},
+    // Under P5 a crib further in: the motor's count before it is sought by deciphering.
+    {"sz42a p5 crib 2000 at 1500 of 4000", TLorenzModel::SZ42A, 2000, 1499, 4000, 58000,
+     TCribFault::None, 1, true},
+    {"sz42b p5 crib 2000 at 1500 of 4000", TLorenzModel::SZ42B, 2000, 1499, 4000, 59000,
+     TCribFault::None, 1, true},
+    // The crib the tests break further in, and cribs far in.
+    {"sz42b p5 crib 1500 at 1000 of 4000", TLorenzModel::SZ42B, 1500, 999, 4000, 60000,
+     TCribFault::None, 1, true},
+    {"sz42a p5 crib 2000 at 10001 of 14000", TLorenzModel::SZ42A, 2000, 10000, 14000, 61000,
+     TCribFault::None, 1, true},
+    {"sz42b p5 crib 2000 at 10001 of 14000", TLorenzModel::SZ42B, 2000, 10000, 14000, 62000,
+     TCribFault::None, 1, true},
+    {"sz42a p5 crib 2000 at 40001 of 44000", TLorenzModel::SZ42A, 2000, 40000, 44000, 63000,
+     TCribFault::None, 1, true},
+    {"sz42b p5 crib 2000 at 40001 of 44000", TLorenzModel::SZ42B, 2000, 40000, 44000, 64000,
+     TCribFault::None, 1, true},
     // Under P5 a crib with characters not known or letters wrong is refused.
     {"sz42a p5 crib 2000, 1 % unknown", TLorenzModel::SZ42A, 2000, 0, 4000, 54000,
      TCribFault::Unknown, 1, true},

@@ -174,7 +174,8 @@ void TLorenzCodeMachine::Reset() {
     // Before the first character, "the previous one" is the pin before the start position.
     const int Psi1Before = FPos[PSI1_INDEX] == 0 ? FSizes[PSI1_INDEX] - 1 : FPos[PSI1_INDEX] - 1;
     FPsi1Back = FBits[PSI1_INDEX][Psi1Before] >> ImpulseOf(PSI1_INDEX);
-    FPlain5Back1 = FPlain5Back2 = 0;
+    FPlain5Back2 = FSettings.Plain5Before[0] & 1;
+    FPlain5Back1 = FSettings.Plain5Before[1] & 1;
 }
 
 void TLorenzCodeMachine::SetStart(const std::array<int, WHEEL_COUNT>& AStart) {
@@ -382,7 +383,8 @@ void TLorenzReferenceMachine::Reset() {
         FWheels->Wheel(w + 1)->SetWheelPosition(FSettings.Start[w]);
     FX2Back = FWheels->Wheel(X2_INDEX + 1)->PreviousWheelValue() == 1;
     FPsi1Back = FWheels->Wheel(PSI1_INDEX + 1)->PreviousWheelValue() == 1;
-    FPlain5Back1 = FPlain5Back2 = 0;
+    FPlain5Back2 = FSettings.Plain5Before[0] & 1;
+    FPlain5Back1 = FSettings.Plain5Before[1] & 1;
 }
 
 std::array<int, WHEEL_COUNT> TLorenzReferenceMachine::Positions() const {

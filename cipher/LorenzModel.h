@@ -73,6 +73,9 @@ struct TLorenzMachineSettings {
     TLorenzModel Model = TLorenzModel::Skellmar;
     bool P5 = false;      // SZ42A and SZ42B only
     bool Receive = false; // deciphering: the plain text for P5 is the output
+    // Under P5, impulse 5 of the plain two characters and one character before the start (0 or
+    // 1): 0 at a message's first character; a machine set up within a message takes it from there.
+    std::array<int, 2> Plain5Before{0, 0};
     std::array<int, WHEEL_COUNT> Start{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}; // 1-based, wheel order
 };
 

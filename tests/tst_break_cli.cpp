@@ -416,19 +416,20 @@ void TestBreakCli::refuses_data() {
         << QStringList{"--model", "sz42b", "--break-wheels", "FOUND",
                        "--depth", "DEPTH", "--in",           "bletchley"}
         << QByteArray("CIPHER") << 1 << "does not break the patterns of the SZ42B from a depth yet";
-    // Under P5 only a crib gives the plain text the limitation takes in, and only from the
-    // message's first character.
+    // Under P5 only a crib gives the plain text the limitation takes in.
     QTest::newRow("P5 from a depth")
         << QStringList{"--model", "sz42a", "--p5",      "--break-wheels", "FOUND",    "--depth",
                        "DEPTH",   "--in",  "bletchley", "--out",          "bletchley"}
         << QByteArray("CIPHER") << 1
         << "does not break the patterns of a message sent with the P5 limitation from a depth yet";
-    QTest::newRow("P5 from a crib further in")
-        << QStringList{"--model",   "sz42b", "--p5", "--break-wheels", "FOUND", "--crib",   "ABC",
-                       "--crib-at", "2",     "--in", "bletchley",      "--out", "bletchley"}
-        << QByteArray("CIPHER") << 1
-        << "a message sent with the P5 limitation is broken only from a crib at its first "
-           "character";
+    // The motor's count before the crib is sought by deciphering up to it once for each.
+    QTest::newRow("P5 from a crib beyond the farthest searched")
+        << QStringList{"--model", "sz42a", "--p5",      "--break-wheels", "FOUND",    "--crib-at",
+                       "40002",   "--in",  "bletchley", "--out",          "bletchley"} +
+               QStringList{"--crib", QString(1500, u'E')}
+        << QByteArray(41600, 'A') << 1
+        << "a message sent with the P5 limitation is broken from a crib at character 40,001 at "
+           "the farthest";
     QTest::newRow("P5 from a crib with a character not known")
         << QStringList{"--model", "sz42a", "--p5",      "--break-wheels", "FOUND",    "--crib",
                        "A?C",     "--in",  "bletchley", "--out",          "bletchley"}
@@ -968,6 +969,12 @@ void TestBreakCli::breaksACrib_data() {
         << "" << QStringLiteral("sz42a");
     QTest::newRow("an SZ42B crib under P5")
         << QStringList{"--p5", "--crib", "CRIB"} << Plain.left(1500) << "bletchley"
+        << "" << QStringLiteral("sz42b");
+    // Further in, the plain before the crib is not known, nor the motor's count over it: each
+    // count is tried by deciphering the message up to the crib.
+    QTest::newRow("an SZ42B crib from character 1001 under P5")
+        << QStringList{"--p5", "--crib", "CRIB", "--crib-at", "1001"} << Plain.mid(1000, 1500)
+        << "bletchley"
         << "" << QStringLiteral("sz42b");
     // As a teleprinter prints it, ? is still a character not known, never the figure B.
     std::string Printed;

@@ -136,6 +136,9 @@ void TestModels::fastEqualsReference() {
     for (int Trial = 0; Trial < 60; ++Trial) {
         TLorenzMachineSettings S = Settings(TLorenzModel(model), p5, receive);
         S.Start = Random.Start();
+        // A machine set up within a message, the plain just before its start given.
+        if (p5)
+            S.Plain5Before = {int(Random.Below(2)), int(Random.Below(2))};
         const TPinArray Pins = Random.Pins();
         TLorenzCodeMachine Fast(Pins, S);
         TLorenzReferenceMachine Reference(Pins, S);
@@ -344,6 +347,28 @@ void TestModels::sendThenReceive() {
     // With P5 the receiver must take the plain text from its output: deciphering as if
     // sending goes wrong soon after the first difference of impulse 5.
     QCOMPARE(Run(Deaf, Cipher) == Plain, !p5);
+    // A receiver set up within the message, where it stands and with the plain just before,
+    // deciphers the rest: where the Ψ wheels have just moved, Ψ1 read the pin before them.
+    std::vector<quint8> Moved(Plain.size());
+    Deaf.Reset();
+    Deaf.Motion(Plain.data(), Moved.data(), qsizetype(Plain.size()));
+    size_t At = 2000;
+    while (!Moved[At - 1])
+        ++At;
+    Sender.Reset();
+    std::vector<quint8> Before(Plain.begin(), Plain.begin() + qsizetype(At));
+    Run(Sender, Before);
+    TLorenzMachineSettings Within = Receive;
+    Within.Start = Sender.Positions();
+    Within.Plain5Before = {(Plain[At - 2] >> 4) & 1, (Plain[At - 1] >> 4) & 1};
+    const std::vector<quint8> Rest(Cipher.begin() + qsizetype(At), Cipher.end());
+    const std::vector<quint8> RestPlain(Plain.begin() + qsizetype(At), Plain.end());
+    TLorenzCodeMachine Later(Key, Within);
+    QVERIFY(Run(Later, Rest) == RestPlain);
+    // Under P5 the plain before counts: taken as 0 there, the receiver goes wrong.
+    Within.Plain5Before = {0, 0};
+    TLorenzCodeMachine Unaware(Key, Within);
+    QCOMPARE(Run(Unaware, Rest) == RestPlain, !p5);
 }
 
 void TestModels::grt11BeOnTheMachine() {

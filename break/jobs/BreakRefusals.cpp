@@ -23,8 +23,7 @@ constexpr std::array<TLorenzModel, 4> ALL_MODELS{TLorenzModel::SZ40, TLorenzMode
 // not yet the SZ42B, whose motion hangs on Ψ1 too (bench/break-eval.py --cipher-only: the X
 // patterns of 40,000 letters found, the motors and Ψ never), nor the window's machine, whose
 // motor moves the X wheels. Under P5 the limitation takes in the plain text, which only a crib
-// gives: the crib breaks the SZ42A and the SZ42B so (from the message's first character); a depth
-// or the ciphertext alone does not.
+// gives: the crib breaks the SZ42A and the SZ42B so; a depth or the ciphertext alone does not.
 bool Breaks(TBreakWay AWay, TLorenzModel AModel, bool AP5) {
     if (AWay == TBreakWay::Setting)
         return true;
@@ -95,9 +94,8 @@ QString NotBrokenYet(TBreakWay AWay, TLorenzModel AModel, bool AP5) {
             .arg(MachineName(AModel));
     if (AP5)
         return QStringLiteral("skellmar-break does not break the patterns of a message sent with "
-                              "the P5 limitation %1 yet; it does from a crib at the message's "
-                              "first character, and given its patterns (--wheels) it sets its "
-                              "wheels")
+                              "the P5 limitation %1 yet; it does from a crib, and given its "
+                              "patterns (--wheels) it sets its wheels")
             .arg(WayName(AWay));
     QStringList OtherWays;
     for (TBreakWay Way : {TBreakWay::Crib, TBreakWay::Depth, TBreakWay::CipherText})

@@ -98,6 +98,22 @@ QString ModelTitle(TLorenzModel AModel) {
                                             : ModelName(AModel).toUpper();
 }
 
+// The start ASteps characters before AThere of the wheels that move every character, M61 and M37
+// (which moves as M61 says, wherever it starts, and the plain text never changes); the wheels
+// the motor drives left as at AThere.
+TStart EveryCharacterBack(TLorenzCodeMachine& AMachine, TLorenzModel AModel, const TStart& AThere,
+                          qsizetype ASteps) {
+    const int Regular = RegularWheel(AModel, 0);
+    TStart Start = AThere;
+    for (int j = 0; j < IMPULSES; ++j)
+        Start[size_t(Regular + j)] = Back(Regular + j, AThere[size_t(Regular + j)], ASteps);
+    Start[M61_INDEX] = Back(M61_INDEX, AThere[M61_INDEX], ASteps);
+    const TStart Now = Reached(AMachine, Start, ASteps);
+    Start[M37_INDEX] =
+        Back(M37_INDEX, AThere[M37_INDEX], Moved(M37_INDEX, Start[M37_INDEX], Now[M37_INDEX]));
+    return Start;
+}
+
 } // namespace
 
 TCribBreaker::TCribBreaker(TLorenzModel AModel, TLanguageStats AStats)
@@ -132,17 +148,9 @@ std::vector<TStart> TCribBreaker::StartsBefore(TLorenzModel AModel, const TPinAr
     Settings.Model = AModel;
     Settings.Start = AThere;
     TLorenzCodeMachine Machine(APins, Settings);
-    const int Regular = RegularWheel(AModel, 0);
     const int Motored = MotoredWheel(AModel, 0);
-    // The wheels that move every character, and M61.
-    TStart Start = AThere;
-    for (int j = 0; j < IMPULSES; ++j)
-        Start[size_t(Regular + j)] = Back(Regular + j, AThere[size_t(Regular + j)], ASteps);
-    Start[M61_INDEX] = Back(M61_INDEX, AThere[M61_INDEX], ASteps);
-    // M37 moves as M61 says, wherever it starts.
-    TStart Now = Reached(Machine, Start, ASteps);
-    Start[M37_INDEX] =
-        Back(M37_INDEX, AThere[M37_INDEX], Moved(M37_INDEX, Start[M37_INDEX], Now[M37_INDEX]));
+    TStart Start = EveryCharacterBack(Machine, AModel, AThere, ASteps);
+    TStart Now;
     auto MotoredBack = [&](auto ACount) {
         for (int j = 0; j < IMPULSES; ++j)
             Start[size_t(Motored + j)] =
@@ -172,6 +180,40 @@ std::vector<TStart> TCribBreaker::StartsBefore(TLorenzModel AModel, const TPinAr
     return Found;
 }
 
+std::vector<TStart> TCribBreaker::StartsBeforeDeciphering(TLorenzModel AModel,
+                                                          const TPinArray& APins,
+                                                          const TStart& AThere,
+                                                          const std::vector<quint8>& ACipher,
+                                                          const std::function<void()>& ATick) {
+    const qsizetype Steps = qsizetype(ACipher.size());
+    TLorenzMachineSettings Settings;
+    Settings.Model = AModel;
+    Settings.Start = AThere;
+    TLorenzCodeMachine Plain(APins, Settings);
+    TStart Start = EveryCharacterBack(Plain, AModel, AThere, Steps);
+    Settings.P5 = true;
+    Settings.Receive = true;
+    TLorenzCodeMachine Receiving(APins, Settings);
+    const int Motored = MotoredWheel(AModel, 0);
+    std::vector<quint8> Out(ACipher.size());
+    std::vector<TStart> Found;
+    // About a million machine steps between ticks: a few milliseconds.
+    const qsizetype TickEvery = std::max<qsizetype>(1, (1 << 20) / std::max<qsizetype>(Steps, 1));
+    // The motor's count over the characters before depends on the plain they hold: each is
+    // tried, the receiving machine taking in the plain it deciphers.
+    for (qsizetype Count = 0; Count <= Steps; ++Count) {
+        if (ATick && Count % TickEvery == 0)
+            ATick();
+        for (int j = 0; j < IMPULSES; ++j)
+            Start[size_t(Motored + j)] = Back(Motored + j, AThere[size_t(Motored + j)], Count);
+        Receiving.SetStart(Start);
+        Receiving.Process(ACipher.data(), Out.data(), Steps);
+        if (Receiving.Positions() == AThere)
+            Found.push_back(Start);
+    }
+    return Found;
+}
+
 // One break of a crib: the key over it, the pattern breaker and its share of the progress, and
 // the answer as it stands after each try.
 class TCribBreaker::TState {
@@ -191,6 +233,7 @@ public:
 
 private:
     void Settle(TPatternBreakResult& ABroken) const;
+    void SkipTo(qsizetype ASkip);
     bool Accept(const TPatternBreakResult& AFound);
     std::vector<TStart> StartsAtCharacterOne(const TPatternBreakResult& AFound) const;
     std::vector<TStart> FittingBest(const TPatternBreakResult& AFound,
@@ -214,10 +257,17 @@ private:
     const std::vector<quint8>& FCipher;
     const std::vector<quint8>& FKnown;
     const qsizetype FAt, FLength;
+    // Under P5 a crib further in is broken from its third character, where the limitation takes
+    // in the crib's own plain: the two before the crib are not known. Under the SZ42B from a
+    // later one when that fails (SkipTo).
+    qsizetype FSkip;
+    std::vector<qint8> FCribFive; // under P5 the crib's plain, impulse 5
     std::vector<quint8> FKey;
     qsizetype FKnownCharacters = 0;
-    // The message from the crib's first character on: the breaker's machine starts there.
+    // The message from the crib's first character (FSkip on) on: the breaker's machine starts
+    // there.
     std::vector<quint8> FFromCrib;
+    std::array<qint8, 2> FPlainBefore{0, 0}; // the plain's impulse 5 just before it
     TLorenzPatternBreaker FPatternBreaker;
     double FShare = 0, FSpan = 1;
     double FDone = 0; // the share of the break last reported
@@ -230,8 +280,8 @@ TCribBreaker::TState::TState(const TCribBreaker& ABreaker, const std::vector<qui
                              qsizetype AAt)
     : FModel(ABreaker.FModel), FP5(ABreaker.FP5), FStats(ABreaker.FStats),
       FProgress(ABreaker.FProgress), FCipher(ACipher), FKnown(AKnown), FAt(AAt),
-      FLength(qsizetype(ACrib.size())), FKey(ACrib.size(), 0),
-      FFromCrib(ACipher.begin() + AAt, ACipher.end()), FPatternBreaker(FModel) {
+      FLength(qsizetype(ACrib.size())), FSkip(FP5 && AAt > 0 ? 2 : 0), FKey(ACrib.size(), 0),
+      FFromCrib(ACipher.begin() + AAt + FSkip, ACipher.end()), FPatternBreaker(FModel) {
     for (size_t i = 0; i < ACrib.size(); ++i)
         if (AKnown[i]) {
             FKey[i] = (ACipher[size_t(AAt) + i] ^ ACrib[i]) & ALL_BITS;
@@ -243,7 +293,8 @@ TCribBreaker::TState::TState(const TCribBreaker& ABreaker, const std::vector<qui
         for (size_t i = 0; i < ACrib.size(); ++i)
             if (AKnown[i])
                 PlainFive[i] = qint8((ACrib[i] >> (IMPULSES - 1)) & 1);
-        FPatternBreaker.SetPlainFive(std::move(PlainFive));
+        FCribFive = std::move(PlainFive);
+        SkipTo(FSkip);
     }
     FPatternBreaker.SetProgress([this](double AFraction) {
         FDone = FShare + FSpan * AFraction;
@@ -258,19 +309,45 @@ TCribBreaker::TState::TState(const TCribBreaker& ABreaker, const std::vector<qui
     });
 }
 
+// The break from the crib's character ASkip on (0-based), the plain two before it the crib's.
+void TCribBreaker::TState::SkipTo(qsizetype ASkip) {
+    FSkip = ASkip;
+    FFromCrib.assign(FCipher.begin() + FAt + FSkip, FCipher.end());
+    FPlainBefore = {0, 0};
+    for (qsizetype i = 0; i < std::min<qsizetype>(FSkip, 2); ++i)
+        FPlainBefore[size_t(1 - i)] = FCribFive[size_t(FSkip - 1 - i)];
+    FPatternBreaker.SetPlainFive(std::vector<qint8>(FCribFive.begin() + FSkip, FCribFive.end()),
+                                 FPlainBefore);
+}
+
 void TCribBreaker::TState::Settle(TPatternBreakResult& ABroken) const {
     if (!ABroken.OpenWays.empty())
-        TLorenzPatternBreaker::SettleOpenPinsByTheText(ABroken, FModel, FFromCrib, FLength, FStats,
-                                                       FP5);
+        TLorenzPatternBreaker::SettleOpenPinsByTheText(ABroken, FModel, FFromCrib, FLength - FSkip,
+                                                       FStats, FP5,
+                                                       {FPlainBefore[0], FPlainBefore[1]});
 }
 
 // The key over a crib with every character known, as it stands.
 bool TCribBreaker::TState::TryExact() {
     FSpan = 0.5;
-    FExact = FPatternBreaker.Break(FKey);
-    Settle(FExact);
-    if (FExact.Fits && Accept(FExact))
-        return true;
+    // Under the SZ42B the limitation at the break's first character reads the Ψ1 pin before,
+    // which the break takes as the one before where Ψ1 stands: wrong when the Ψ wheels stood
+    // still there. From a crib further in under P5 the break is tried from the next characters
+    // too, as bench_pattern_break found SZ42B cribs of 2,000 letters at character 40,001
+    // refused 4 times in 20, their best machines 1 to 11 characters off.
+    const qsizetype LastSkip = FSkip > 0 && FModel == TLorenzModel::SZ42B ? FSkip + 2 : FSkip;
+    if (LastSkip > FSkip)
+        FSpan = 0.5 / double(LastSkip - FSkip + 1);
+    for (;;) {
+        FExact = FPatternBreaker.Break(std::vector<quint8>(FKey.begin() + FSkip, FKey.end()));
+        Settle(FExact);
+        if (FExact.Fits && Accept(FExact))
+            return true;
+        if (FExact.Fits || !FExact.OpenWays.empty() || FSkip == LastSkip)
+            break;
+        FShare += FSpan;
+        SkipTo(FSkip + 1);
+    }
     if (!FExact.Fits) {
         FResult.Broken = FExact;
         FResult.Reason = FExact.Reason;
@@ -358,7 +435,22 @@ bool TCribBreaker::TState::Accept(const TPatternBreakResult& AFound) {
         }
         Start = ChosenByTextBefore(AFound, Starts);
     }
-    return CheckFromCharacterOne(AFound, Start);
+    if (!CheckFromCharacterOne(AFound, Start))
+        return false;
+    if (FSkip > 0) {
+        // The break began FSkip characters into the crib; the answer tells of the whole crib.
+        TLorenzMachineSettings Settings;
+        Settings.Model = FModel;
+        Settings.P5 = true;
+        Settings.Receive = true;
+        Settings.Start = Start;
+        TLorenzCodeMachine Machine(AFound.Pins, Settings);
+        std::vector<quint8> Before(FCipher.begin(), FCipher.begin() + FAt);
+        Machine.Process(Before.data(), Before.data(), FAt);
+        FResult.Broken.Start = Machine.Positions();
+        FResult.Broken.KeyLength = FLength;
+    }
+    return true;
 }
 
 // The starts at character 1 that lead to AFound's machine one character into the crib: under
@@ -369,12 +461,28 @@ TCribBreaker::TState::StartsAtCharacterOne(const TPatternBreakResult& AFound) co
     TLorenzMachineSettings Settings;
     Settings.Model = FModel;
     Settings.Start = AFound.Start;
-    TLorenzCodeMachine Machine(AFound.Pins, Settings);
-    const TStart There = Reached(Machine, AFound.Start, 1);
-    const std::vector<TStart> Starts = StartsBefore(FModel, AFound.Pins, There, FAt + 1, [this] {
+    const auto Tick = [this] {
         if (FProgress)
             FProgress(FDone);
-    });
+    };
+    std::vector<TStart> Starts;
+    if (FP5) {
+        // The receiving machine one character into the break, taking in the crib's plain.
+        Settings.P5 = true;
+        Settings.Receive = true;
+        Settings.Plain5Before = {FPlainBefore[0], FPlainBefore[1]};
+        TLorenzCodeMachine Machine(AFound.Pins, Settings);
+        quint8 Code = FCipher[size_t(FAt + FSkip)];
+        Machine.Process(&Code, &Code, 1);
+        const qsizetype Steps = FAt + FSkip + 1;
+        Starts = StartsBeforeDeciphering(
+            FModel, AFound.Pins, Machine.Positions(),
+            std::vector<quint8>(FCipher.begin(), FCipher.begin() + Steps), Tick);
+    } else {
+        TLorenzCodeMachine Machine(AFound.Pins, Settings);
+        const TStart There = Reached(Machine, AFound.Start, 1);
+        Starts = StartsBefore(FModel, AFound.Pins, There, FAt + 1, Tick);
+    }
     // Under the SZ42B starts that stand alike one character into the crib may still have read
     // another Ψ1 pin before it: only those that fit the crib best are kept.
     return Starts.size() > 1 ? FittingBest(AFound, Starts) : Starts;
@@ -384,8 +492,7 @@ std::vector<TStart> TCribBreaker::TState::FittingBest(const TPatternBreakResult&
                                                       const std::vector<TStart>& AStarts) const {
     std::vector<qsizetype> Misses;
     for (const TStart& Other : AStarts) {
-        const std::vector<quint8> Whole =
-            TLorenzPatternBreaker::KeyStream(FModel, AFound.Pins, Other, FAt + FLength);
+        const std::vector<quint8> Whole = KeyFromCharacterOne(AFound.Pins, Other, FAt + FLength);
         Misses.push_back(CountOfRuns(
             Differing(FKey, FKnown, std::vector<quint8>(Whole.begin() + FAt, Whole.end()))));
     }
@@ -405,8 +512,7 @@ TStart TCribBreaker::TState::ChosenByTextBefore(const TPatternBreakResult& AFoun
     std::vector<double> Scores;
     std::vector<std::vector<quint8>> Plains;
     for (const TStart& Other : AStarts) {
-        std::vector<quint8> Plain =
-            TLorenzPatternBreaker::KeyStream(FModel, AFound.Pins, Other, FAt);
+        std::vector<quint8> Plain = KeyFromCharacterOne(AFound.Pins, Other, FAt);
         for (size_t t = 0; t < Plain.size(); ++t)
             Plain[t] = FCipher[t] == TLorenzCodeMachine::NO_CODE ? FCipher[t]
                                                                  : quint8(Plain[t] ^ FCipher[t]);
@@ -528,17 +634,19 @@ TCribBreakResult TCribBreaker::Break(const std::vector<quint8>& ACipher,
     // found two wrong SZ42B answers of 20 from cribs of 800 letters, motor pins the crib never
     // showed, one of them deciphering the rest of the message into language-like stretches.
     const bool Short = qsizetype(ACrib.size()) < CribNeeded(FModel);
-    if (FP5 && (!HasLimitation(FModel) || AAt > 0 || Gaps || Short)) {
+    const bool Far = AAt > P5_FARTHEST_CRIB;
+    if (FP5 && (!HasLimitation(FModel) || Far || Gaps || Short)) {
         TCribBreakResult Refused;
         Refused.Reason =
             !HasLimitation(FModel)
                 ? QStringLiteral("the %1 has no limitation to take the plain text into (P5)")
                       .arg(ModelTitle(FModel))
-            : AAt > 0
-                ? QStringLiteral("a message sent with the P5 limitation is broken only from a "
-                                 "crib at its first character: before a crib at character %1 "
-                                 "the plain text, which the limitation takes in, is not known")
-                      .arg(AAt + 1)
+            : Far ? QStringLiteral("a message sent with the P5 limitation is broken from a crib "
+                                   "at character %1 at the farthest: the motor's count before a "
+                                   "crib at character %2 is sought by deciphering the message "
+                                   "to it once for each count, too long a search")
+                        .arg(QLocale(QLocale::English).toString(P5_FARTHEST_CRIB + 1),
+                             QLocale(QLocale::English).toString(AAt + 1))
             // The machines the break tries would take in a guess at the plain under each ?:
             // bench_pattern_break found wrong SZ42B answers from cribs with 1 % unknown.
             : Gaps ? QStringLiteral("a message sent with the P5 limitation is broken only from a "

@@ -27,11 +27,12 @@
 // A message sent with the P5 limitation (SZ42A, SZ42B): the limitation takes in impulse 5 of the
 // plain two characters back, which the crib gives, so the break knows the limitation wherever
 // the crib runs. The answer is checked by deciphering the message as the receiving machine
-// does, which takes in the plain it gives. Only a crib from the first character, known and right
-// in every letter, is taken: before a crib further in the plain is not known, and with it
-// neither the motor's count nor the limitation at the crib's first two characters; and the
-// machines the break tries take in whatever plain the crib gives, a guess under a ? or a wrong
-// letter included.
+// does, which takes in the plain it gives. Only a crib known and right in every letter is taken:
+// the machines the break tries take in whatever plain the crib gives, a guess under a ? or a
+// wrong letter included. Before a crib further in the plain is not known: the key is broken from
+// the crib's third character, where the limitation takes in the crib's own plain, and the
+// motor's count before it (which the plain moved too) is found by trying each, the receiving
+// machine deciphering the message from character 1 to the crib for each.
 struct TCribBreakResult {
     bool Fits = false;
     QString Reason; // why nothing is claimed
@@ -72,6 +73,11 @@ public:
     // Under the SZ42B the motor's count before the crib is found by trying each, which costs
     // the square of the crib's place: beyond this character the crib is refused.
     static constexpr qsizetype SZ42B_FARTHEST_CRIB = 40000;
+    // Under P5 the count is sought by deciphering the message up to the crib once for each,
+    // character by character: beyond this character the crib is refused. bench_pattern_break
+    // --row "p5 crib 2000 at 40001": a break there took 3 to 4 s of CPU, nearly all of it the
+    // search (0.15 s from character 1).
+    static constexpr qsizetype P5_FARTHEST_CRIB = 40000;
 
     TCribBreaker(TLorenzModel AModel, TLanguageStats AStats);
     void SetProgress(std::function<void(double)> AProgress);
@@ -92,6 +98,13 @@ public:
     StartsBefore(TLorenzModel AModel, const TPinArray& APins,
                  const std::array<int, WHEEL_COUNT>& AThere, qsizetype ASteps,
                  const std::function<void()>& ATick = {});
+    // The same under P5, where the motor's count before AThere hangs on the plain text there:
+    // the starts from which the receiving machine, deciphering ACipher (the message's first
+    // characters, as many as the steps to AThere), stands at AThere. Every count is tried, each
+    // a decipherment: the square of ACipher's length. ATick as above.
+    static std::vector<std::array<int, WHEEL_COUNT>> StartsBeforeDeciphering(
+        TLorenzModel AModel, const TPinArray& APins, const std::array<int, WHEEL_COUNT>& AThere,
+        const std::vector<quint8>& ACipher, const std::function<void()>& ATick = {});
 
 private:
     class TState;

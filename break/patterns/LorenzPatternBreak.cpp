@@ -56,8 +56,8 @@ using TPattern = std::vector<quint8>;
 
 // The code the machine is given at character t under P5: impulse 5 of the plain there, the rest
 // 0 (only impulse 5 moves the motor). A plain not known counts as 0.
-quint8 PlainFiveCode(const std::vector<qint8>* APlainFive, size_t t) {
-    return APlainFive && t < APlainFive->size() && (*APlainFive)[t] > 0
+quint8 PlainFiveCode(const TPlainFive* APlainFive, size_t t) {
+    return APlainFive && t < APlainFive->Bits.size() && APlainFive->Bits[t] > 0
                ? quint8(1 << (IMPULSES - 1))
                : 0;
 }
@@ -124,7 +124,7 @@ struct TState {
     const std::vector<quint8>* Known = nullptr;
     // Under P5: impulse 5 of the plain text at each character, -1 where it is not known; null
     // without P5.
-    const std::vector<qint8>* PlainFive = nullptr;
+    const TPlainFive* PlainFive = nullptr;
     int Length = 0;
     bool Inclusive = false; // the window's M37 steps before the motor is read
     std::array<int, IMPULSES> RegularWheel{}, MotoredWheel{};
@@ -157,12 +157,14 @@ struct TState {
         return Code;
     }
     int Dechi(int t) const { return K(t) ^ RegularCode(t); }
-    // Under P5, impulse 5 of the plain text at character t: before the first character the
-    // machine counts it 0; -1 where the plain is not known. 0 without P5.
+    // Under P5, impulse 5 of the plain text at character t: before the first character as
+    // PlainFive says (0 at a message's first); -1 where the plain is not known. 0 without P5.
     int PlainFiveAt(int t) const {
-        if (!PlainFive || t < 0)
+        if (!PlainFive)
             return 0;
-        return size_t(t) < PlainFive->size() ? (*PlainFive)[size_t(t)] : -1;
+        if (t < 0)
+            return t >= -2 ? PlainFive->Before[size_t(t + 2)] : 0;
+        return size_t(t) < PlainFive->Bits.size() ? PlainFive->Bits[size_t(t)] : -1;
     }
     // The limitation before the motor after character t, or -1 where D cannot tell it (Ψ1 one
     // back at the first character, or under P5 a plain character two back not known). Only the
@@ -742,11 +744,13 @@ qsizetype MotorsByTheKey(TState& S, const std::vector<quint8>& AKey, qsizetype A
 qsizetype MismatchesUpTo(TLorenzModel AModel, const TPinArray& APins,
                          const std::array<int, WHEEL_COUNT>& AStart,
                          const std::vector<quint8>& AKey, const std::vector<quint8>* AKnown,
-                         qsizetype ALimit, const std::vector<qint8>* APlainFive) {
+                         qsizetype ALimit, const TPlainFive* APlainFive) {
     constexpr size_t BLOCK = 256;
     TLorenzMachineSettings Settings;
     Settings.Model = AModel;
     Settings.P5 = APlainFive != nullptr;
+    if (APlainFive)
+        Settings.Plain5Before = {APlainFive->Before[0], APlainFive->Before[1]};
     Settings.Start = AStart;
     TLorenzCodeMachine Machine(APins, Settings);
     std::array<quint8, BLOCK> In, Block;
@@ -778,7 +782,7 @@ struct TOpenAnswer {
 std::vector<TOpenAnswer>
 OpenAnswers(TLorenzModel AModel, const TPinArray& APins, const std::array<int, WHEEL_COUNT>& AStart,
             const std::vector<quint8>& AKey, const std::vector<quint8>* AKnown,
-            const std::vector<qint8>* APlainFive, qsizetype AWrong, qsizetype AMargin,
+            const TPlainFive* APlainFive, qsizetype AWrong, qsizetype AMargin,
             TOpenAnswer* ABetter = nullptr, TProgress* AProgress = nullptr) {
     std::vector<TOpenAnswer> Open;
     TPinArray Other = APins;
@@ -1007,8 +1011,7 @@ TRounds RoundsOfSteps2To4(TState S, const std::vector<quint8>& AKey, const TPatt
 // answers keeps them; the one chosen is checked in its turn. AWhat names the key's source.
 void ChooseOpenPins(TPatternBreakResult& AResult, TLorenzModel AModel,
                     const std::vector<quint8>& AKey, const std::vector<quint8>* AKnown,
-                    const std::vector<qint8>* APlainFive, const QString& AWhat,
-                    TProgress& AProgress) {
+                    const TPlainFive* APlainFive, const QString& AWhat, TProgress& AProgress) {
     for (int Choice = 0; Choice <= MAX_RULED_CHOICES; ++Choice) {
         const std::vector<TOpenAnswer> Open = OpenAnswers(
             AModel, AResult.Pins, AResult.Start, AKey, AKnown, APlainFive, AResult.Mismatches,
@@ -1064,7 +1067,7 @@ void ChooseOpenPins(TPatternBreakResult& AResult, TLorenzModel AModel,
 // The check by the cipher library's machine: the answer stands only when it gives AKey over
 // the whole crib and no answer one pin (or two neighbouring pins) away gives it as well.
 void CheckByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
-                       const std::vector<quint8>& AKey, const std::vector<qint8>* APlainFive,
+                       const std::vector<quint8>& AKey, const TPlainFive* APlainFive,
                        TProgress& AProgress) {
     const QString Model = ModelName(AModel);
     const double Agree = 1 - double(AResult.Mismatches) / double(AResult.KeyLength);
@@ -1093,7 +1096,7 @@ void CheckByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
 // half of them, and a reading's errors cost a right one only a few percent).
 void CheckReadKeyByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
                               const std::vector<quint8>& AKey, const std::vector<quint8>& AKnown,
-                              const std::vector<qint8>* APlainFive, qsizetype ATrusted,
+                              const TPlainFive* APlainFive, qsizetype ATrusted,
                               TProgress& AProgress) {
     const QString Model = ModelName(AModel);
     if (double(AResult.Mismatches) <= (1 - LIKELY_AGREEMENT) * double(ATrusted))
@@ -1133,8 +1136,7 @@ void CheckReadKeyByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
 
 // The break itself, for an exact key (AKnown null) or one read with errors.
 TPatternBreakResult BreakKey(TLorenzModel AModel, const std::vector<quint8>& AKey,
-                             const std::vector<quint8>* AKnown,
-                             const std::vector<qint8>* APlainFive,
+                             const std::vector<quint8>* AKnown, const TPlainFive* APlainFive,
                              const std::function<void(double)>& AReport,
                              const std::function<void()>& AStop) {
     TProgress Progress(AReport, AStop);
@@ -1204,7 +1206,8 @@ bool TLorenzPatternBreaker::SettleOpenPinsByTheText(TPatternBreakResult& AResult
                                                     TLorenzModel AModel,
                                                     const std::vector<quint8>& ACipher,
                                                     qsizetype ACribLength,
-                                                    const TLanguageStats& AStats, bool AP5) {
+                                                    const TLanguageStats& AStats, bool AP5,
+                                                    std::array<int, 2> APlainBefore) {
     const qsizetype Length = qsizetype(ACipher.size());
     if (AResult.Fits || AResult.OpenWays.size() < 2 || Length <= ACribLength)
         return false;
@@ -1213,8 +1216,9 @@ bool TLorenzPatternBreaker::SettleOpenPinsByTheText(TPatternBreakResult& AResult
     std::vector<double> Scores;
     std::vector<std::vector<quint8>> Plains;
     for (const TPinArray& Way : AResult.OpenWays) {
-        const std::vector<quint8> Key = AP5 ? KeyDeciphering(AModel, Way, AResult.Start, ACipher)
-                                            : KeyStream(AModel, Way, AResult.Start, Length);
+        const std::vector<quint8> Key =
+            AP5 ? KeyDeciphering(AModel, Way, AResult.Start, ACipher, APlainBefore)
+                : KeyStream(AModel, Way, AResult.Start, Length);
         std::vector<quint8> Plain(size_t(Length), 0);
         double Score = 0;
         for (qsizetype t = 0; t < Length; ++t) {
@@ -1260,10 +1264,12 @@ bool TLorenzPatternBreaker::SettleOpenPinsByTheText(TPatternBreakResult& AResult
 std::vector<quint8> TLorenzPatternBreaker::KeyStream(TLorenzModel AModel, const TPinArray& APins,
                                                      const std::array<int, WHEEL_COUNT>& AStart,
                                                      qsizetype ACount,
-                                                     const std::vector<qint8>* APlainFive) {
+                                                     const TPlainFive* APlainFive) {
     TLorenzMachineSettings Settings;
     Settings.Model = AModel;
     Settings.P5 = APlainFive != nullptr;
+    if (APlainFive)
+        Settings.Plain5Before = {APlainFive->Before[0], APlainFive->Before[1]};
     Settings.Start = AStart;
     TLorenzCodeMachine Machine(APins, Settings);
     std::vector<quint8> Key(size_t(ACount), 0);
@@ -1281,13 +1287,13 @@ std::vector<quint8> TLorenzPatternBreaker::KeyStream(TLorenzModel AModel, const 
     return Key;
 }
 
-std::vector<quint8>
-TLorenzPatternBreaker::KeyDeciphering(TLorenzModel AModel, const TPinArray& APins,
-                                      const std::array<int, WHEEL_COUNT>& AStart,
-                                      const std::vector<quint8>& ACipher) {
+std::vector<quint8> TLorenzPatternBreaker::KeyDeciphering(
+    TLorenzModel AModel, const TPinArray& APins, const std::array<int, WHEEL_COUNT>& AStart,
+    const std::vector<quint8>& ACipher, std::array<int, 2> APlainBefore) {
     TLorenzMachineSettings Settings;
     Settings.Model = AModel;
     Settings.P5 = true;
+    Settings.Plain5Before = APlainBefore;
     Settings.Receive = true;
     Settings.Start = AStart;
     TLorenzCodeMachine Machine(APins, Settings);
@@ -1298,8 +1304,10 @@ TLorenzPatternBreaker::KeyDeciphering(TLorenzModel AModel, const TPinArray& APin
     return Key;
 }
 
-void TLorenzPatternBreaker::SetPlainFive(std::vector<qint8> APlainFive) {
-    FPlainFive = std::move(APlainFive);
+void TLorenzPatternBreaker::SetPlainFive(std::vector<qint8> APlainFive,
+                                         std::array<qint8, 2> ABefore) {
+    FPlainFive.Bits = std::move(APlainFive);
+    FPlainFive.Before = ABefore;
     FP5 = true;
 }
 

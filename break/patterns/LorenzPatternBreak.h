@@ -48,6 +48,14 @@
 // Complementing both Xj and Ψj leaves the key unchanged, so each pair is written with R's first
 // pin a dot; under the SZ42s the limitation reads X2 (and Ψ1), and both ways of X2 are tried.
 
+// Under P5, impulse 5 of the plain text at each character of a key (0 or 1, -1 where not known),
+// and at the two characters before its first (0 or 1): two before, then one before. Before a
+// message's first character the machine counts them 0.
+struct TPlainFive {
+    std::vector<qint8> Bits;
+    std::array<qint8, 2> Before{0, 0};
+};
+
 // What one step found and how sure it is.
 struct TPatternStep {
     QString Name;        // the step, e.g. "X patterns from their periods"
@@ -92,9 +100,11 @@ public:
     // A message sent with the P5 limitation (SZ42A and SZ42B): impulse 5 of the plain text at
     // each character of the key, 0 or 1, or -1 where the plain is not known. The limitation
     // after a character takes in the plain two before it, so the break knows it wherever that
-    // is known, and leaves it unknown elsewhere; before the first character the machine counts
-    // the plain as 0. Every machine the break runs takes these bits as its plain text.
-    void SetPlainFive(std::vector<qint8> APlainFive);
+    // is known, and leaves it unknown elsewhere. ABefore: the plain's impulse 5 two characters
+    // and one character before the key's first (0 or 1): 0 at a message's first character, the
+    // crib's own for a key taken from within it. Every machine the break runs takes these bits
+    // as its plain text.
+    void SetPlainFive(std::vector<qint8> APlainFive, std::array<qint8, 2> ABefore = {0, 0});
 
     // AKey holds five-bit codes (impulse j in bit j-1), from the message's first character.
     TPatternBreakResult Break(const std::vector<quint8>& AKey) const;
@@ -109,30 +119,33 @@ public:
     // message beyond the crib (ACipher from ACribLength on) reads as language far likelier than
     // every other's, by AStats: then AResult fits with it, a step saying why. Returns whether.
     // Under P5 (AP5) each way deciphers ACipher as the receiving machine does, taking in the
-    // plain it gives.
+    // plain it gives (APlainBefore before its first character, as KeyDeciphering).
     static bool SettleOpenPinsByTheText(TPatternBreakResult& AResult, TLorenzModel AModel,
                                         const std::vector<quint8>& ACipher, qsizetype ACribLength,
-                                        const TLanguageStats& AStats, bool AP5 = false);
+                                        const TLanguageStats& AStats, bool AP5 = false,
+                                        std::array<int, 2> APlainBefore = {0, 0});
 
     // The key of a machine from its start, for ACount characters; under P5 (APlainFive given,
     // as SetPlainFive takes it, a bit not known counted as 0) the key of a message with that
     // plain text.
     static std::vector<quint8> KeyStream(TLorenzModel AModel, const TPinArray& APins,
                                          const std::array<int, WHEEL_COUNT>& AStart,
-                                         qsizetype ACount,
-                                         const std::vector<qint8>* APlainFive = nullptr);
+                                         qsizetype ACount, const TPlainFive* APlainFive = nullptr);
     // The key of a message sent with P5 as the receiving machine finds it: ACipher (NO_CODE
     // where a character has none) deciphered from its first character, the machine taking in
     // the plain it gives, and Z + P at each character (0 where the cipher has no code).
+    // APlainBefore: the plain's impulse 5 two and one characters before ACipher's first, as
+    // TLorenzMachineSettings::Plain5Before.
     static std::vector<quint8> KeyDeciphering(TLorenzModel AModel, const TPinArray& APins,
                                               const std::array<int, WHEEL_COUNT>& AStart,
-                                              const std::vector<quint8>& ACipher);
+                                              const std::vector<quint8>& ACipher,
+                                              std::array<int, 2> APlainBefore = {0, 0});
 
 private:
     TLorenzModel FModel;
     std::function<void(double)> FProgress;
     std::function<void()> FStop;
     bool FP5 = false;
-    std::vector<qint8> FPlainFive;
-    const std::vector<qint8>* PlainFive() const { return FP5 ? &FPlainFive : nullptr; }
+    TPlainFive FPlainFive;
+    const TPlainFive* PlainFive() const { return FP5 ? &FPlainFive : nullptr; }
 };

@@ -115,7 +115,8 @@ decltype(TProgramInfo::Own) OwnOptionsHelp() {
          QStringLiteral("find the twelve pin patterns too, from the key that --crib gives or "
                         "from the ciphertext alone, and write them to FILE with their start "
                         "line, as --wheels reads them; takes no --wheels, and --p5 only with "
-                        "a crib from the message's first character")},
+                        "a crib right in every letter that starts at character %1 or before")
+             .arg(QLocale(QLocale::English).toString(TCribBreaker::P5_FARTHEST_CRIB + 1))},
         {QStringLiteral("crib"), QStringLiteral("PLAIN"),
          QStringLiteral("the plain text from the message's first character (or from --crib-at), "
                         "in the --out notation, for --break-wheels; ? stands for a character "
