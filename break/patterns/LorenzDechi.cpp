@@ -1038,14 +1038,19 @@ TDechiBreakResult TLorenzDechiBreaker::Break(const std::vector<std::vector<quint
         if (Mended > 0)
             Result.Summary += QStringLiteral("; %1 pins flipped, each reading better").arg(Mended);
         if (!Earned.Earned()) {
+            // A flip may read better still (mended only under the SZ40): said as it is.
+            const bool Better = Earned.WeakestFall < 0;
             LastFailure = QStringLiteral("the de-chi of message %1 reads as German, but pin %2 "
                                          "of %3 is not sure: flipped, the decipherment reads "
-                                         "only %4 nats worse (%5 needed)")
+                                         "%4 %5 nats %6 (%7 worse needed)")
                               .arg(m + 1)
                               .arg(PinOfWheel(Earned.WeakestPin) + 1)
                               .arg(WheelName(WheelOfPin(Earned.WeakestPin)))
-                              .arg(Earned.WeakestFall, 0, 'f', 1)
-                              .arg(TPinCheck::PIN_FALL, 0, 'f', 0);
+                              .arg(Better ? QString() : QStringLiteral("only"))
+                              .arg(std::abs(Earned.WeakestFall), 0, 'f', 1)
+                              .arg(Better ? QStringLiteral("better") : QStringLiteral("worse"))
+                              .arg(TPinCheck::PIN_FALL, 0, 'f', 0)
+                              .simplified();
             continue;
         }
         Result.Summary += QStringLiteral("; every pin earned, the weakest costing %1 nats "
