@@ -206,139 +206,167 @@ TDepthMessages MakeMessages(const TRow& ARow, quint64 ASeed, const TKey& AKey,
     return M;
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
-    QCoreApplication App(argc, argv);
-    const QStringList Args = App.arguments();
+// The command line's choices.
+struct TOptions {
     int Keys = 20;
     QString Only;
     TDepthSearch Search;
     int Order = TCodeNgrams::MAX_ORDER;
-    const bool Verbose = Args.contains(QLatin1String("--verbose"));
-    const bool ReadOnly = Args.contains(QLatin1String("--read-only"));
-    for (int i = 1; i + 1 < Args.size(); ++i) {
-        if (Args[i] == QLatin1String("--keys"))
-            Keys = Args[i + 1].toInt();
-        else if (Args[i] == QLatin1String("--row"))
-            Only = Args[i + 1];
-        else if (Args[i] == QLatin1String("--order"))
-            Order = Args[i + 1].toInt();
-        else if (Args[i] == QLatin1String("--beam"))
-            Search.SameBeam = Search.PairBeam = Args[i + 1].toInt();
-        else if (Args[i] == QLatin1String("--threads"))
-            Search.Threads = Args[i + 1].toInt();
+    bool Verbose = false;
+    bool ReadOnly = false;
+};
+
+TOptions ReadOptions(const QStringList& AArgs) {
+    TOptions O;
+    O.Verbose = AArgs.contains(QLatin1String("--verbose"));
+    O.ReadOnly = AArgs.contains(QLatin1String("--read-only"));
+    for (int i = 1; i + 1 < AArgs.size(); ++i) {
+        if (AArgs[i] == QLatin1String("--keys"))
+            O.Keys = AArgs[i + 1].toInt();
+        else if (AArgs[i] == QLatin1String("--row"))
+            O.Only = AArgs[i + 1];
+        else if (AArgs[i] == QLatin1String("--order"))
+            O.Order = AArgs[i + 1].toInt();
+        else if (AArgs[i] == QLatin1String("--beam"))
+            O.Search.SameBeam = O.Search.PairBeam = AArgs[i + 1].toInt();
+        else if (AArgs[i] == QLatin1String("--threads"))
+            O.Search.Threads = AArgs[i + 1].toInt();
     }
+    return O;
+}
+
+// One depth read and, unless only read, broken through the depth job; its times are those of
+// the reading alone.
+struct TRun {
+    TDepthJob Job;
+    TDepthJobResult Ran;
+    double Seconds = 0, ReadCpu = 0;
+};
+
+TRun ReadAndBreak(const TOptions& AOptions, const TLorenzDepthReader& AReader,
+                  const TCodeNgrams& ANgrams, TLorenzModel AModel, const TDepthMessages& AM) {
+    TRun Run;
+    const auto Began = std::chrono::steady_clock::now();
+    const std::clock_t BeganCpu = std::clock();
+    auto ReadEnds = [&] {
+        Run.Seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - Began).count();
+        Run.ReadCpu = double(std::clock() - BeganCpu) / CLOCKS_PER_SEC;
+    };
+    if (AOptions.ReadOnly) {
+        Run.Ran.Reading = AReader.Read(AM.Z1, AM.Z2);
+        ReadEnds();
+        return Run;
+    }
+    Bench::AskAsTheProgram(Run.Job, AModel);
+    Run.Job.Codes = ANgrams;
+    Run.Job.Search = AOptions.Search;
+    Run.Job.Z1 = AM.Z1;
+    Run.Job.Z2 = AM.Z2;
+    TJobControl Control;
+    Control.Evidence = [&](const TJobEvidence& AEvidence) {
+        if (AEvidence.Stage == TJobStage::DepthRead)
+            ReadEnds();
+    };
+    Run.Ran = RunDepthJob(Run.Job, Control);
+    return Run;
+}
+
+// A row's figures, summed over its keys.
+struct TTally {
+    int Depths = 0, Broken = 0, Refused = 0, Wrong = 0, BestFound = 0;
+    double Cpu = 0, KeyShare = 0, CharsRight = 0, Trusted = 0, TrustedRight = 0, Total = 0,
+           Slowest = 0;
+};
+
+// One key of a row: its messages read and broken, the figures added to ATally.
+void RunKey(const TOptions& AOptions, const TLorenzDepthReader& AReader, const TCodeNgrams& ANgrams,
+            const TRow& ARow, quint64 ASeed, const QString& AText, TTally& ATally) {
+    std::mt19937_64 Engine(ASeed);
+    const TKey Key = MakeKey(ASeed);
+    const qsizetype Checked = std::max(CHECKED_KEY, qsizetype(std::abs(ARow.Length)));
+    const std::vector<quint8> True =
+        TLorenzPatternBreaker::KeyStream(ARow.Model, Key.Pins, Key.Start, Checked);
+    const TDepthMessages M = MakeMessages(ARow, ASeed, Key, True, AText, Engine);
+    const TRun Run = ReadAndBreak(AOptions, AReader, ANgrams, ARow.Model, M);
+    const TDepthReading& Reading = Run.Ran.Reading;
+    ATally.Total += Run.Seconds;
+    ATally.Cpu += Run.ReadCpu;
+    ATally.Slowest = std::max(ATally.Slowest, Run.Seconds);
+    ATally.Depths += Reading.IsDepth;
+    size_t Right = 0, Bits = 0, BitsRight = 0, KeyRight = 0;
+    for (size_t i = 0; i < Reading.Plain1.size(); ++i) {
+        Right +=
+            Reading.Plain1[i] == M.P1[i] || (!ARow.SameMessage && Reading.Plain1[i] == M.P2[i]);
+        const quint8 Wrong = (Reading.Key[i] ^ True[i]) & 31;
+        KeyRight += Wrong == 0;
+        Bits += size_t(std::popcount(unsigned(Reading.Known[i])));
+        BitsRight += size_t(std::popcount(unsigned(Reading.Known[i] & ~Wrong & 31)));
+    }
+    const double n = double(std::max<size_t>(1, Reading.Plain1.size()));
+    ATally.CharsRight += double(Right) / n;
+    ATally.KeyShare += double(KeyRight) / n;
+    ATally.Trusted += double(Bits) / (5 * n);
+    ATally.TrustedRight += Bits ? double(BitsRight) / double(Bits) : 0;
+    const char* Outcome = "not read as a depth";
+    QString Refusal;
+    if (Reading.IsDepth && !AOptions.ReadOnly) {
+        const TPatternBreakResult& Result = Run.Ran.Broken;
+        // The job refuses a reading that trusts too little key before any pattern break.
+        const bool Tried = Run.Ran.Refusal != TJobRefusal::DepthLittleKey;
+        const bool BestRight = Tried && TLorenzPatternBreaker::KeyStream(
+                                            ARow.Model, Result.Pins, Result.Start, Checked) == True;
+        ATally.BestFound += BestRight;
+        if (Run.Ran.Verdict != TJobVerdict::Done) {
+            ++ATally.Refused;
+            Outcome = BestRight ? "refused, its best answer right" : "refused";
+            Refusal = DepthRefusalText(Run.Job, Run.Ran);
+        } else if (BestRight) {
+            ++ATally.Broken;
+            Outcome = "broken";
+        } else {
+            ++ATally.Wrong;
+            Outcome = "WRONG";
+        }
+    }
+    if (AOptions.Verbose)
+        std::fprintf(stderr,
+                     "%s, seed %llu: %s; %s; characters right %.3f, trusted %.3f, "
+                     "right %.4f, key characters right %.3f, %.1f s, %.1f s CPU, "
+                     "reading %016llx%s%s\n",
+                     ARow.Name, static_cast<unsigned long long>(ASeed), Outcome,
+                     qPrintable(Reading.Found), double(Right) / n, double(Bits) / (5 * n),
+                     Bits ? double(BitsRight) / double(Bits) : 0.0, double(KeyRight) / n,
+                     Run.Seconds, Run.ReadCpu, static_cast<unsigned long long>(Digest(Reading)),
+                     Refusal.isEmpty() ? "" : ". ", qPrintable(Refusal));
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication App(argc, argv);
+    const TOptions Options = ReadOptions(App.arguments());
     const QString Text = HeldOutText();
-    const TCodeNgrams Ngrams = TCodeNgrams::Teleprinter(Order);
-    const TLorenzDepthReader Reader(TLanguageStats::Teleprinter(), Ngrams, Search);
+    const TCodeNgrams Ngrams = TCodeNgrams::Teleprinter(Options.Order);
+    const TLorenzDepthReader Reader(TLanguageStats::Teleprinter(), Ngrams, Options.Search);
 
     std::printf("| row | read as a depth | characters read right | key characters right | key bits "
                 "trusted | trusted "
                 "bits right | broken | refused | wrong | best answer right | mean time to read | "
                 "slowest | mean CPU to read |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    const int Keys = Options.Keys;
     for (const TRow& Row : ROWS) {
-        if (!Only.isEmpty() && !QString::fromLatin1(Row.Name).contains(Only))
+        if (!Options.Only.isEmpty() && !QString::fromLatin1(Row.Name).contains(Options.Only))
             continue;
-        const qsizetype Length = std::abs(Row.Length);
-        int Depths = 0, Broken = 0, Refused = 0, Wrong = 0, BestFound = 0;
-        double Cpu = 0, KeyShare = 0, CharsRight = 0, Trusted = 0, TrustedRight = 0, Total = 0,
-               Slowest = 0;
-        for (int k = 0; k < Keys; ++k) {
-            const quint64 Seed = Row.FirstSeed + quint64(k);
-            std::mt19937_64 Engine(Seed);
-            const TKey Key = MakeKey(Seed);
-            const qsizetype Checked = std::max(CHECKED_KEY, Length);
-            const std::vector<quint8> True =
-                TLorenzPatternBreaker::KeyStream(Row.Model, Key.Pins, Key.Start, Checked);
-            const TDepthMessages M = MakeMessages(Row, Seed, Key, True, Text, Engine);
-            const std::vector<quint8>&P1 = M.P1, &P2 = M.P2, &Z1 = M.Z1, &Z2 = M.Z2;
-            const auto Began = std::chrono::steady_clock::now();
-            const std::clock_t BeganCpu = std::clock();
-            double Seconds = 0, ReadCpu = 0;
-            // The reading's times, taken as it ends.
-            auto ReadEnds = [&] {
-                Seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - Began).count();
-                ReadCpu = double(std::clock() - BeganCpu) / CLOCKS_PER_SEC;
-            };
-            TDepthJob Job;
-            TDepthJobResult Ran;
-            if (ReadOnly) {
-                Ran.Reading = Reader.Read(Z1, Z2);
-                ReadEnds();
-            } else {
-                Bench::AskAsTheProgram(Job, Row.Model);
-                Job.Codes = Ngrams;
-                Job.Search = Search;
-                Job.Z1 = Z1;
-                Job.Z2 = Z2;
-                TJobControl Control;
-                Control.Evidence = [&](const TJobEvidence& AEvidence) {
-                    if (AEvidence.Stage == TJobStage::DepthRead)
-                        ReadEnds();
-                };
-                Ran = RunDepthJob(Job, Control);
-            }
-            const TDepthReading& Reading = Ran.Reading;
-            Total += Seconds;
-            Cpu += ReadCpu;
-            Slowest = std::max(Slowest, Seconds);
-            Depths += Reading.IsDepth;
-            size_t Right = 0, Bits = 0, BitsRight = 0, KeyRight = 0;
-            for (size_t i = 0; i < Reading.Plain1.size(); ++i) {
-                Right +=
-                    Reading.Plain1[i] == P1[i] || (!Row.SameMessage && Reading.Plain1[i] == P2[i]);
-                const quint8 Wrong = (Reading.Key[i] ^ True[i]) & 31;
-                KeyRight += Wrong == 0;
-                Bits += size_t(std::popcount(unsigned(Reading.Known[i])));
-                BitsRight += size_t(std::popcount(unsigned(Reading.Known[i] & ~Wrong & 31)));
-            }
-            const double n = double(std::max<size_t>(1, Reading.Plain1.size()));
-            CharsRight += double(Right) / n;
-            KeyShare += double(KeyRight) / n;
-            Trusted += double(Bits) / (5 * n);
-            TrustedRight += Bits ? double(BitsRight) / double(Bits) : 0;
-            const char* Outcome = "not read as a depth";
-            QString Refusal;
-            if (Reading.IsDepth && !ReadOnly) {
-                const TPatternBreakResult& Result = Ran.Broken;
-                // The job refuses a reading that trusts too little key before any pattern break.
-                const bool Tried = Ran.Refusal != TJobRefusal::DepthLittleKey;
-                const bool BestRight =
-                    Tried && TLorenzPatternBreaker::KeyStream(Row.Model, Result.Pins, Result.Start,
-                                                              Checked) == True;
-                BestFound += BestRight;
-                if (Ran.Verdict != TJobVerdict::Done) {
-                    ++Refused;
-                    Outcome = BestRight ? "refused, its best answer right" : "refused";
-                    Refusal = DepthRefusalText(Job, Ran);
-                } else if (TLorenzPatternBreaker::KeyStream(Row.Model, Result.Pins, Result.Start,
-                                                            Checked) == True) {
-                    ++Broken;
-                    Outcome = "broken";
-                } else {
-                    ++Wrong;
-                    Outcome = "WRONG";
-                }
-            }
-            if (Verbose)
-                std::fprintf(stderr,
-                             "%s, seed %llu: %s; %s; characters right %.3f, trusted %.3f, "
-                             "right %.4f, key characters right %.3f, %.1f s, %.1f s CPU, "
-                             "reading %016llx%s%s\n",
-                             Row.Name, static_cast<unsigned long long>(Seed), Outcome,
-                             qPrintable(Reading.Found), double(Right) / n, double(Bits) / (5 * n),
-                             Bits ? double(BitsRight) / double(Bits) : 0.0, double(KeyRight) / n,
-                             Seconds, ReadCpu, static_cast<unsigned long long>(Digest(Reading)),
-                             Refusal.isEmpty() ? "" : ". ", qPrintable(Refusal));
-        }
+        TTally T;
+        for (int k = 0; k < Keys; ++k)
+            RunKey(Options, Reader, Ngrams, Row, Row.FirstSeed + quint64(k), Text, T);
         std::printf("| %s | %d/%d | %.1f %% | %.1f %% | %.1f %% | %.2f %% | %d/%d | %d | %d | %d | "
                     "%.1f s | %.1f s | %.1f s |\n",
-                    Row.Name, Depths, Keys, 100 * CharsRight / Keys, 100 * KeyShare / Keys,
-                    100 * Trusted / Keys, 100 * TrustedRight / Keys, Broken, Keys, Refused, Wrong,
-                    BestFound, Total / Keys, Slowest, Cpu / Keys);
+                    Row.Name, T.Depths, Keys, 100 * T.CharsRight / Keys, 100 * T.KeyShare / Keys,
+                    100 * T.Trusted / Keys, 100 * T.TrustedRight / Keys, T.Broken, Keys, T.Refused,
+                    T.Wrong, T.BestFound, T.Total / Keys, T.Slowest, T.Cpu / Keys);
         std::fflush(stdout);
     }
     return 0;
