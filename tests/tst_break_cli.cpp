@@ -302,16 +302,13 @@ void TestBreakCli::drawsThePlot() {
         QVERIFY(Bytes.contains("<svg"));
 }
 
-// Every refusal: a clear message on standard error, the documented exit status, and nothing
-// on standard output.
-void TestBreakCli::refuses_data() {
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<int>("exit");
-    QTest::addColumn<QString>("message");
-    const QStringList Sz40 = {"--model", "sz40", "--wheels", "WHEELS", "--in", "bletchley"};
+namespace {
 
-    // Usage errors.
+// The setting of an SZ40 message from the test's wheel file, in Bletchley notation.
+const QStringList Sz40 = {"--model", "sz40", "--wheels", "WHEELS", "--in", "bletchley"};
+
+// Usage errors: exit status 2.
+void UsageRefusals() {
     QTest::newRow("unknown model")
         << QStringList{"--model", "sz41"} << QByteArray() << 2 << "unknown model \"sz41\"";
     QTest::newRow("unknown notation")
@@ -323,6 +320,10 @@ void TestBreakCli::refuses_data() {
     QTest::newRow("P5 on a machine without a limitation")
         << QStringList{"--model", "sz40", "--p5"} << QByteArray() << 2
         << "--p5 needs --model sz42a or sz42b; sz40 has no limitation";
+}
+
+// Keys, files and input the notation cannot read: named, never sent to the terminal.
+void FileAndInputRefusals() {
     // Keys.
     QTest::newRow("missing wheel file")
         << QStringList{"--model", "sz40",     "--wheels", "/nonexistent/wheels.txt",
@@ -372,7 +373,10 @@ void TestBreakCli::refuses_data() {
         << QStringList{"--model",   "sz40",  "--wheels", "WHEELS", "--in",
                        "bletchley", "--out", "ita2",     "--plot", "/nonexistent/runs.png"}
         << QByteArray("WHOLE CIPHER") << 1 << "cannot write the plot";
-    // Nothing stands out: too little to go on, or enough and the likely causes named.
+}
+
+// Nothing stands out: too little to go on, or enough and the likely causes named.
+void NothingStandsOutRefusals() {
     QTest::newRow("empty input") << Sz40 << QByteArray() << 1 << "holds no letters";
     QTest::newRow("200 letters")
         << Sz40 << QByteArray("CIPHER") << 1
@@ -394,7 +398,10 @@ void TestBreakCli::refuses_data() {
         << QStringList{"--model", "auto", "--wheels", "OTHER", "--in", "bletchley"}
         << QByteArray("WHOLE CIPHER") << 1
         << "no model fits: tried sz40, sz42a, sz42b and skellmar";
-    // Cases not broken yet are refused at once, as such, and not as a usage error.
+}
+
+// Cases not broken yet are refused at once, as such, and not as a usage error.
+void NotBrokenYetRefusals() {
     QTest::newRow("the window's machine from the ciphertext alone")
         << QStringList{"--break-wheels", "FOUND", "--in", "bletchley"} << QByteArray("WHOLE CIPHER")
         << 1
@@ -450,8 +457,11 @@ void TestBreakCli::refuses_data() {
         << QByteArray("RANDOM") << 1
         << "no model fits: tried sz40 and sz42a; sz42b and skellmar it does not break from the "
            "ciphertext alone yet";
-    // Input no machine sends, and noise: a refusal that says so, never a figure made of 0/0 or
-    // a wheel "sure" of a pattern that no two starts agreed on.
+}
+
+// Input no machine sends, and noise: a refusal that says so, never a figure made of 0/0 or
+// a wheel "sure" of a pattern that no two starts agreed on.
+void NoiseRefusals() {
     QTest::newRow("one letter repeated, from the ciphertext alone")
         << QStringList{"--model", "sz40", "--break-wheels", "FOUND", "--in", "bletchley"}
         << QByteArray("ONE LETTER") << 1
@@ -461,6 +471,22 @@ void TestBreakCli::refuses_data() {
     QTest::newRow("random codes, from the ciphertext alone")
         << QStringList{"--model", "sz40", "--break-wheels", "FOUND", "--in", "bletchley"}
         << QByteArray("RANDOM") << 1 << "X patterns not found (X1 0 %, X2 0 %";
+}
+
+} // namespace
+
+// Every refusal: a clear message on standard error, the documented exit status, and nothing
+// on standard output.
+void TestBreakCli::refuses_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("message");
+    UsageRefusals();
+    FileAndInputRefusals();
+    NothingStandsOutRefusals();
+    NotBrokenYetRefusals();
+    NoiseRefusals();
 }
 
 void TestBreakCli::refuses() {
