@@ -120,6 +120,25 @@ TDeskPictures DrawOutcome(const TDeskOutcome& AOutcome) {
     return Pictures;
 }
 
+// The codes of a message deciphered by the outcome's machine from AStart.
+std::vector<quint8> DecipheredCodes(const TDeskOutcome& AOutcome, std::vector<quint8> ACodes,
+                                    const std::array<int, WHEEL_COUNT>& AStart) {
+    TLorenzMachineSettings Settings;
+    Settings.Model = AOutcome.Model;
+    Settings.P5 = AOutcome.P5;
+    Settings.Receive = true;
+    Settings.Start = AStart;
+    TLorenzCodeMachine(AOutcome.Pins, Settings)
+        .Process(ACodes.data(), ACodes.data(), qsizetype(ACodes.size()));
+    return ACodes;
+}
+
+// A text as the message boxes show it: one line feed a line break.
+QString AsShown(QString AText) {
+    return AText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
 QFont Larger(QFont AFont, double AScale) {
     AFont.setPointSizeF(AFont.pointSizeF() * AScale);
     return AFont;
@@ -799,14 +818,7 @@ void TCodebreakingDesk::ShowEvidence(const TDeskEvidence& AEvidence,
 }
 
 QString TCodebreakingDesk::Decipher(const TDeskOutcome& AOutcome) const {
-    TLorenzMachineSettings Settings;
-    Settings.Model = AOutcome.Model;
-    Settings.P5 = AOutcome.P5;
-    Settings.Receive = true;
-    Settings.Start = AOutcome.Start;
-    std::vector<quint8> Plain = FJob.Cipher;
-    TLorenzCodeMachine(AOutcome.Pins, Settings)
-        .Process(Plain.data(), Plain.data(), qsizetype(Plain.size()));
+    const std::vector<quint8> Plain = DecipheredCodes(AOutcome, FJob.Cipher, AOutcome.Start);
     if (FJobOut != TNotation::Text || FJobIn != TNotation::Text)
         return TextOfCodes(Plain, FJobOut, *FConfiguration);
     // A character without a code passed through the machine as it was.
@@ -814,9 +826,7 @@ QString TCodebreakingDesk::Decipher(const TDeskOutcome& AOutcome) const {
     for (qsizetype k = 0; k < Text.size() && size_t(k) < Plain.size(); ++k)
         if (Plain[size_t(k)] != TLorenzCodeMachine::NO_CODE)
             Text[k] = QChar(FConfiguration->UnitOfCode(Plain[size_t(k)]));
-    // Shown as the ciphertext box shows it: one line feed a line break.
-    return Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return AsShown(Text);
 }
 
 // The further messages of the day, each deciphered from its own start under a line naming it
@@ -824,23 +834,15 @@ QString TCodebreakingDesk::Decipher(const TDeskOutcome& AOutcome) const {
 QString TCodebreakingDesk::DecipherFurther(const TDeskOutcome& AOutcome) const {
     QString Text;
     for (size_t k = 0; k < AOutcome.FurtherStarts.size() && k < FJob.Also.size(); ++k) {
-        TLorenzMachineSettings Settings;
-        Settings.Model = AOutcome.Model;
-        Settings.P5 = AOutcome.P5;
-        Settings.Receive = true;
-        Settings.Start = AOutcome.FurtherStarts[k];
-        std::vector<quint8> Plain = FJob.Also[k];
-        TLorenzCodeMachine(AOutcome.Pins, Settings)
-            .Process(Plain.data(), Plain.data(), qsizetype(Plain.size()));
+        const std::vector<quint8> Plain =
+            DecipheredCodes(AOutcome, FJob.Also[k], AOutcome.FurtherStarts[k]);
         const QString Name = qsizetype(k) < FJobAlsoNames.size()
                                  ? QFileInfo(FJobAlsoNames[qsizetype(k)]).fileName()
                                  : QString();
         Text += QStringLiteral("\n\n— further message %1, %2, from %3 —\n")
                     .arg(k + 1)
                     .arg(Name, StartListText(AOutcome.FurtherStarts[k]));
-        Text += TextOfCodes(Plain, FJobOut, *FConfiguration)
-                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-                    .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        Text += AsShown(TextOfCodes(Plain, FJobOut, *FConfiguration));
     }
     return Text;
 }
