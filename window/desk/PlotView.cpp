@@ -70,11 +70,6 @@ TPlotPicture::TPlotPicture(TPlotView::TDraw ADraw, const QString& ACaption)
 
 TPlotPicture::~TPlotPicture() = default;
 
-void TPlotView::Show(TDraw ADraw, const QString& ACaption) {
-    TPlotPicture Picture(std::move(ADraw), ACaption);
-    Show(Picture);
-}
-
 void TPlotView::Show(TPlotPicture& APicture) {
     FDraw = APicture.FDraw;
     FRenderer = std::move(APicture.FRenderer);

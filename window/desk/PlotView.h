@@ -26,8 +26,7 @@ public:
               QWidget* AParent = nullptr);
     ~TPlotView() override;
 
-    void Show(TDraw ADraw, const QString& ACaption);
-    // A picture drawn and read already, on whichever thread made it.
+    // A picture drawn and read already, on whichever thread made it; its reader is taken.
     void Show(TPlotPicture& APicture);
     // Back to the text shown before any evidence came.
     void Clear();
