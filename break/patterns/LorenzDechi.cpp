@@ -51,15 +51,15 @@ constexpr double MEND_GAIN = 1.0;
 // and starts (3 and 6) broke no more messages and took four times as long.
 constexpr int SZ42B_ROUNDS = 1;
 constexpr int PSI1_RANDOM_STARTS = 2;
-// Under the SZ40, pins flipped one by one, each the flip that reads best, while a flip reads
-// better, before every pin must earn its place. The X patterns from a short message may have a
-// few pins wrong with the decipherment already reading: at 5,000 letters of held-out prose
+// Under the SZ40 and the SZ42A, pins flipped one by one, each the flip that reads best, while a
+// flip reads better, before every pin must earn its place. The X patterns from a short message may
+// have a few pins wrong with the decipherment already reading: at 5,000 letters of held-out prose
 // (bench/break-eval.py --cipher-only) 5 of 20 de-chis read with X pins that read better
 // flipped, 4 to 47 flips then making every pin earn its place. The SZ42A's X patterns, from
 // German other than prose, come out the same way: on the dev letters and mixed German of
 // 20,000 letters (--kinds dev, 4 messages each) mending set 4 and 3 of 4 rather than 1 and 2,
 // none wrong, the prose's 4 kept.
-constexpr int SZ40_PIN_MENDS = 100;
+constexpr int PIN_MENDS = 100;
 // The same where every impulse fits but an end up to a tenth of the message reads like random
 // codes: at 5,000 letters it broke one message of 20 more (6), taking 4.6 s a message, not 4.2;
 // mending whatever end is unread broke no more and took 14.7 s.
@@ -1000,12 +1000,12 @@ TDechiBreakResult TLorenzDechiBreaker::Break(const std::vector<std::vector<quint
         TLorenzMachineSettings Written;
         Written.Model = FModel;
         // Under the SZ40 and the SZ42A, the flips that read better, best first (see
-        // SZ40_PIN_MENDS).
+        // PIN_MENDS).
         const bool Mends = FModel == TLorenzModel::SZ40 || FModel == TLorenzModel::SZ42A;
         int Mended = 0;
         auto Mend = [&] {
             TPinCheck Earned = TPinCheck::Run(Best.Pins, Written, Z, FStats, Tick);
-            while (Mends && Mended < SZ40_PIN_MENDS && !Earned.Earned() && Earned.WeakestPin >= 0 &&
+            while (Mends && Mended < PIN_MENDS && !Earned.Earned() && Earned.WeakestPin >= 0 &&
                    Earned.WeakestFall < 0) {
                 Best.Pins[Earned.WeakestPin] ^= 1;
                 ++Mended;
