@@ -35,6 +35,8 @@ target_compile_definitions(tst_pattern_break PRIVATE
     SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>"
     SKELLMAR_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/docs/examples")
 add_dependencies(tst_pattern_break skellmar-break)
+# The basic motor's search that both of those share.
+skellmar_add_test(tst_motor_search SOURCES tst_motor_search.cpp LIBS skellmar_break)
 # The motor and I patterns from the de-chi, given the R patterns, and the break from the
 # ciphertext alone on the command line.
 skellmar_add_test(tst_dechi SOURCES tst_dechi.cpp LIBS skellmar_break)

@@ -4,6 +4,7 @@
 #include "LorenzBreak.h"
 #include "LorenzKeys.h"
 #include "LorenzLimitedChi.h"
+#include "MotorSearch.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -23,8 +24,8 @@ constexpr int M37_SIZE = SIZES[M37_INDEX];
 constexpr int M61_SIZE = SIZES[M61_INDEX];
 constexpr int X2_IMPULSE = X2_INDEX - X1_INDEX;
 constexpr int PSI1_SIZE = SIZES[PSI1_INDEX];
-// The climbs end when nothing gains, or after this many steps (M61) or sweeps (I wheels):
-// right answers settle in a few dozen.
+// The climbs end when nothing gains, or after this many sweeps (M61, I wheels): right answers
+// settle in a few.
 constexpr int MAX_CLIMB = 200;
 constexpr int MAX_SWEEPS = 60;
 // M61's crosses tried by the beam, and the ways it keeps; the best few M61s climbed.
@@ -188,7 +189,7 @@ public:
     int M61Crosses() const { return std::accumulate(FM61.begin(), FM61.end(), 0); }
     int M37Crosses() const { return std::accumulate(FM37.begin(), FM37.end(), 0); }
     // How much likelier the motion's odds make these motors than motors that explain nothing.
-    double MotorFit() const { return MotorFit(FM61, nullptr); }
+    double MotorFit() const { return MotorFit(FM61); }
 
 private:
     void Tick() const {
@@ -199,9 +200,9 @@ private:
     void ForcedFromLimitation(bool APsi1Known);
     void MotorOdds();
     void SetMotors();
-    double MotorFit(const TPattern& AM61, std::array<double, M37_SIZE>* AColumns) const;
-    double ClimbM61(TPattern& M61) const;
-    TPattern M61Beam(int ACrosses) const;
+    // The likelihood of the motion's odds with this M61, M37 taken as each column's majority
+    // (in log, less what every M37 would give).
+    double MotorFit(const TPattern& AM61) const { return -FMotors.Cost(AM61); }
     TPattern M61GivenM37() const;
     void MeasureMotion();
     double MotionFit(const TPinArray& APins);
@@ -228,6 +229,7 @@ private:
     std::vector<double> FHeldOdds; // per character: log of how much likelier ΔD is if they held
     std::vector<double> FMotorOdds; // per character: the same for the basic motor, with FForced
     std::vector<double> FRowOdds;   // FMotorOdds summed by row of M61 (mod 37) and column
+    TMotorSearch<double> FMotors;   // the same odds, as what a hold of the basic motor costs
     std::vector<int> FMoves;        // per character: how often the I wheels moved before it
     std::vector<quint8> FMoved;     // per character: whether they moved after it
     std::array<double, CODES> FLogCode{};
@@ -296,125 +298,16 @@ void TLorenzDechiBreaker::TState::MotorOdds() {
 
 // ---- the motors ----
 
-// The likelihood of the motion's odds with this M61, M37 taken as each column's majority (in
-// log, less what every M37 would give); AColumns gets each column's sum of odds.
-double TLorenzDechiBreaker::TState::MotorFit(const TPattern& AM61,
-                                             std::array<double, M37_SIZE>* AColumns) const {
-    // M37 stands at kW + (crosses of M61 before x) for the character in row k, column x of
-    // M61's period, W the crosses of M61; rows k apart by 37 fall alike.
-    std::array<int, M61_SIZE + 1> Before{};
-    for (int x = 0; x < M61_SIZE; ++x)
-        Before[size_t(x + 1)] = Before[size_t(x)] + AM61[size_t(x)];
-    const int W = Before[M61_SIZE];
-    std::array<double, M37_SIZE> Columns{};
-    for (int k = 0; k < M37_SIZE; ++k) {
-        const double* Row = &FRowOdds[size_t(k * M61_SIZE)];
-        const int RowStart = (k * W) % M37_SIZE;
-        for (int x = 0; x < M61_SIZE; ++x)
-            Columns[size_t((RowStart + Before[size_t(x)]) % M37_SIZE)] += Row[x];
-    }
-    double Fit = 0;
-    for (double Column : Columns)
-        Fit += std::max(0.0, Column);
-    if (AColumns)
-        *AColumns = Columns;
-    return Fit;
-}
-
-// The climb: the best single flip, else the best pair, while the fit grows.
-double TLorenzDechiBreaker::TState::ClimbM61(TPattern& M61) const {
-    double Fit = MotorFit(M61, nullptr);
-    for (int Step = 0; Step < MAX_CLIMB; ++Step) {
-        double Best = Fit;
-        int BestA = -1, BestB = -1;
-        Tick();
-        for (int a = 0; a < M61_SIZE; ++a) {
-            M61[size_t(a)] ^= 1;
-            if (const double Here = MotorFit(M61, nullptr); Here > Best + 1e-9) {
-                Best = Here;
-                BestA = a;
-                BestB = -1;
-            }
-            M61[size_t(a)] ^= 1;
-        }
-        if (BestA < 0)
-            for (int a = 0; a < M61_SIZE; ++a) {
-                Tick();
-                for (int b = a + 1; b < M61_SIZE; ++b) {
-                    M61[size_t(a)] ^= 1;
-                    M61[size_t(b)] ^= 1;
-                    if (const double Here = MotorFit(M61, nullptr); Here > Best + 1e-9) {
-                        Best = Here;
-                        BestA = a;
-                        BestB = b;
-                    }
-                    M61[size_t(a)] ^= 1;
-                    M61[size_t(b)] ^= 1;
-                }
-            }
-        if (BestA < 0)
-            break;
-        M61[size_t(BestA)] ^= 1;
-        if (BestB >= 0)
-            M61[size_t(BestB)] ^= 1;
-        Fit = Best;
-    }
-    return Fit;
-}
-
-// M61 column by column for a count of crosses: the ways with the best fit so far kept, each
-// column adding its characters' odds to the M37 columns that the crosses before it give.
-TPattern TLorenzDechiBreaker::TState::M61Beam(int ACrosses) const {
-    struct TWay {
-        std::array<double, M37_SIZE> Columns{};
-        int Before = 0;
-        quint64 Pins = 0;
-        double Fit = 0;
-    };
-    std::vector<TWay> Ways(1), Next;
-    for (int x = 0; x < M61_SIZE; ++x) {
-        Tick();
-        Next.clear();
-        for (const TWay& Way : Ways) {
-            TWay Here = Way;
-            for (int k = 0; k < M37_SIZE; ++k)
-                Here.Columns[size_t((k * ACrosses + Way.Before) % M37_SIZE)] +=
-                    FRowOdds[size_t(k * M61_SIZE + x)];
-            Here.Fit = 0;
-            for (double Column : Here.Columns)
-                Here.Fit += std::max(0.0, Column);
-            const int Left = M61_SIZE - x - 1; // columns after this one
-            for (int Pin = 0; Pin < 2; ++Pin) {
-                const int Before = Way.Before + Pin;
-                if (Before > ACrosses || Before + Left < ACrosses)
-                    continue;
-                Next.push_back(Here);
-                Next.back().Before = Before;
-                Next.back().Pins = Way.Pins | (quint64(Pin) << x);
-            }
-        }
-        if (Next.size() > size_t(M61_BEAM)) {
-            std::nth_element(Next.begin(), Next.begin() + M61_BEAM, Next.end(),
-                             [](const TWay& A, const TWay& B) { return A.Fit > B.Fit; });
-            Next.resize(M61_BEAM);
-        }
-        std::swap(Ways, Next);
-    }
-    const auto Best = std::max_element(Ways.begin(), Ways.end(),
-                                       [](const TWay& A, const TWay& B) { return A.Fit < B.Fit; });
-    TPattern Result(M61_SIZE);
-    for (int x = 0; x < M61_SIZE; ++x)
-        Result[size_t(x)] = quint8((Best->Pins >> x) & 1);
-    return Result;
-}
-
 void TLorenzDechiBreaker::TState::SetMotors() {
     MotorOdds();
     // The odds by row (mod 37) and column of M61, which is all the fit reads.
     FRowOdds.assign(size_t(M37_SIZE * M61_SIZE), 0);
-    for (qsizetype t = 0; t < FN; ++t)
+    FMotors = TMotorSearch<double>();
+    for (qsizetype t = 0; t < FN; ++t) {
         FRowOdds[size_t(((t / M61_SIZE) % M37_SIZE) * M61_SIZE + t % M61_SIZE)] +=
             FMotorOdds[size_t(t)];
+        FMotors.Add(t, -FMotorOdds[size_t(t)], 0);
+    }
 
     // How well neighbouring characters agree, by M61's column.
     std::array<double, M61_SIZE> Agree{};
@@ -447,17 +340,19 @@ void TLorenzDechiBreaker::TState::SetMotors() {
 
     // Candidates: that guess, and for each plausible count of crosses the best M61 a beam
     // finds column by column; the best few climbed.
-    std::vector<std::pair<double, TPattern>> Candidates{{MotorFit(M61, nullptr), M61}};
+    std::vector<std::pair<double, TPattern>> Candidates{{MotorFit(M61), M61}};
     for (int Crosses = MIN_M61_CROSSES; Crosses <= M61_SIZE - MIN_M61_CROSSES; ++Crosses) {
-        TPattern Found = M61Beam(Crosses);
-        Candidates.emplace_back(MotorFit(Found, nullptr), Found);
+        Tick();
+        TPattern Found;
+        if (double Cost = 0; FMotors.Beam(Crosses, M61_BEAM, Found, Cost))
+            Candidates.emplace_back(-Cost, Found);
     }
     std::sort(Candidates.begin(), Candidates.end(),
               [](const auto& A, const auto& B) { return A.first > B.first; });
     Candidates.resize(std::min(Candidates.size(), size_t(M61_CLIMBS)));
     double BestFit = -1;
     for (auto& [Start, Candidate] : Candidates) {
-        const double Fit = ClimbM61(Candidate);
+        const double Fit = -FMotors.Climb(Candidate, MAX_CLIMB, [this] { Tick(); });
         if (Fit > BestFit) {
             BestFit = Fit;
             M61 = Candidate;
@@ -469,10 +364,10 @@ void TLorenzDechiBreaker::TState::SetMotors() {
     // Then M61 and M37 in turn, each the best for the other: given M37, each column of M61
     // adds what its characters' odds give at the M37 pins its crosses before it reach, so the
     // best M61 of each count of crosses comes column by column exactly.
-    double Fit = MotorFit(FM61, nullptr);
+    double Fit = MotorFit(FM61);
     for (int Round = 0; Round < MAX_ALTERNATIONS; ++Round) {
         TPattern Better = M61GivenM37();
-        const double Here = MotorFit(Better, nullptr);
+        const double Here = MotorFit(Better);
         if (Here <= Fit + 1e-9)
             break;
         Fit = Here;
@@ -521,10 +416,7 @@ TPattern TLorenzDechiBreaker::TState::M61GivenM37() const {
 
 // M37: each column's majority; 1 (GO) where the odds say the wheels moved.
 void TLorenzDechiBreaker::TState::SetM37() {
-    std::array<double, M37_SIZE> Columns{};
-    MotorFit(FM61, &Columns);
-    for (int c = 0; c < M37_SIZE; ++c)
-        FM37[size_t(c)] = Columns[size_t(c)] < 0;
+    FMotors.Cost(FM61, &FM37);
 }
 
 // The machine's motion with the pins so far: how often the I wheels moved before each

@@ -1,6 +1,7 @@
 #include "LorenzPatternBreak.h"
 
 #include "LorenzKeys.h"
+#include "MotorSearch.h"
 #include "PlainEnds.h"
 
 #include <algorithm>
@@ -376,131 +377,13 @@ template <class F> void ForEachM37Place(const TState& S, const TPattern& AM61, F
     }
 }
 
-// The cost of an M61 pattern: M37 read as the cheaper pin at each place.
-int MotorCost(const TState& S, const TMotorEvidence& E, const TPattern& AM61,
-              TPattern* AM37 = nullptr) {
-    std::array<int, M37_SIZE> Hold{}, Move{};
-    ForEachM37Place(S, AM61, [&](int t, int APlace) {
-        if (E.Tells[size_t(t)]) {
-            Hold[size_t(APlace)] += E.CostHold[size_t(t)];
-            Move[size_t(APlace)] += E.CostMove[size_t(t)];
-        }
-    });
-    int Cost = 0;
-    for (int a = 0; a < M37_SIZE; ++a)
-        Cost += std::min(Hold[size_t(a)], Move[size_t(a)]);
-    if (AM37) {
-        AM37->assign(M37_SIZE, 0);
-        for (int a = 0; a < M37_SIZE; ++a)
-            (*AM37)[size_t(a)] = Move[size_t(a)] < Hold[size_t(a)];
-    }
-    return Cost;
-}
-
-// M61 with W crosses, column by column of its period: with W crosses M37 stands at kW + P(x)
-// for the character in row k and column x, P(x) the crosses before column x. So the motors'
-// cost grows column by column, and the cheapest few ways through the columns so far are kept
-// (a beam), each with what it says of M37. Returns the cost, or -1 when no way is left.
-int BeamThroughColumns(const TState& S, const TMotorEvidence& E, int W, int AWidth, TPattern& AM61,
-                       std::vector<std::pair<int, quint64>>* AEnds = nullptr) {
-    struct TRead {
-        int Row, Hold, Move;
-    };
-    const int Inc = S.Inclusive ? 1 : 0;
-    std::vector<std::vector<TRead>> Columns(M61_SIZE + 1);
+// The motors' evidence where it tells about M37, for the basic motor's search.
+TMotorSearch<int> MotorSearch(const TState& S, const TMotorEvidence& E) {
+    TMotorSearch<int> Search(S.Inclusive);
     for (int t = 0; t + 1 < S.Length; ++t)
         if (E.Tells[size_t(t)])
-            Columns[size_t(t % M61_SIZE + Inc)].push_back(
-                {(t / M61_SIZE) * W, E.CostHold[size_t(t)], E.CostMove[size_t(t)]});
-    struct TWay {
-        int P = 0, Cost = 0;
-        quint64 Crosses = 0;
-        std::array<int, M37_SIZE> Hold{}, Move{};
-    };
-    std::vector<TWay> Ways(1), Next;
-    for (int x = 0; x <= M61_SIZE; ++x) {
-        for (TWay& Way : Ways)
-            for (const TRead& Read : Columns[size_t(x)]) {
-                const size_t a = size_t((Read.Row + Way.P) % M37_SIZE);
-                const int Before = std::min(Way.Hold[a], Way.Move[a]);
-                Way.Hold[a] += Read.Hold;
-                Way.Move[a] += Read.Move;
-                Way.Cost += std::min(Way.Hold[a], Way.Move[a]) - Before;
-            }
-        if (x == M61_SIZE)
-            break;
-        Next.clear();
-        for (const TWay& Way : Ways)
-            for (int Cross = 0; Cross < 2; ++Cross) {
-                const int P = Way.P + Cross;
-                // Only ways that can still end with W crosses.
-                if (P > W || P + (M61_SIZE - 1 - x) < W)
-                    continue;
-                Next.push_back(Way);
-                Next.back().P = P;
-                Next.back().Crosses |= quint64(Cross) << x;
-            }
-        const size_t Keep = std::min(Next.size(), size_t(AWidth));
-        std::partial_sort(Next.begin(), Next.begin() + qsizetype(Keep), Next.end(),
-                          [](const TWay& A, const TWay& B) { return A.Cost < B.Cost; });
-        Next.resize(Keep);
-        std::swap(Ways, Next);
-    }
-    if (Ways.empty())
-        return -1;
-    if (AEnds)
-        for (const TWay& Way : Ways)
-            AEnds->push_back({Way.Cost, Way.Crosses});
-    const TWay& Best = *std::min_element(
-        Ways.begin(), Ways.end(), [](const TWay& A, const TWay& B) { return A.Cost < B.Cost; });
-    AM61.assign(M61_SIZE, 0);
-    for (int x = 0; x < M61_SIZE; ++x)
-        AM61[size_t(x)] = (Best.Crosses >> x) & 1;
-    return Best.Cost;
-}
-
-// Pin by pin, a cross moved by one, and two pins at once, while the cost falls.
-int Climb(const TState& S, const TMotorEvidence& E, TPattern& AM61) {
-    int Cost = MotorCost(S, E, AM61);
-    for (int Sweep = 0; Sweep < MOTOR_SWEEPS; ++Sweep) {
-        bool Better = false;
-        for (int r = 0; r < M61_SIZE; ++r) {
-            AM61[size_t(r)] ^= 1;
-            if (const int c = MotorCost(S, E, AM61); c < Cost) {
-                Cost = c;
-                Better = true;
-            } else {
-                AM61[size_t(r)] ^= 1;
-            }
-            const size_t Next = size_t((r + 1) % M61_SIZE);
-            if (AM61[size_t(r)] == AM61[Next])
-                continue;
-            std::swap(AM61[size_t(r)], AM61[Next]);
-            if (const int c = MotorCost(S, E, AM61); c < Cost) {
-                Cost = c;
-                Better = true;
-            } else {
-                std::swap(AM61[size_t(r)], AM61[Next]);
-            }
-        }
-        // A missed cross and a false one shift M37 between them: only the pair moved at once
-        // shows it.
-        for (int r = 0; r < M61_SIZE && !Better; ++r)
-            for (int q = r + 1; q < M61_SIZE; ++q) {
-                AM61[size_t(r)] ^= 1;
-                AM61[size_t(q)] ^= 1;
-                if (const int c = MotorCost(S, E, AM61); c < Cost) {
-                    Cost = c;
-                    Better = true;
-                } else {
-                    AM61[size_t(r)] ^= 1;
-                    AM61[size_t(q)] ^= 1;
-                }
-            }
-        if (!Better)
-            break;
-    }
-    return Cost;
+            Search.Add(t, E.CostHold[size_t(t)], E.CostMove[size_t(t)]);
+    return Search;
 }
 
 // The moves the motors give, and where the I wheels stand for each character.
@@ -538,6 +421,7 @@ qsizetype TryMotors(TState& S, const std::vector<quint8>& AKey, TPinArray& APins
 TPatternStep MotorsFromMoves(TState& S) {
     const std::vector<quint8>& Key = *S.Key;
     const TMotorEvidence E = MotorEvidence(S);
+    const TMotorSearch<int> Search = MotorSearch(S, E);
     // The first round searches M61 whole; later rounds start from the last round's.
     if (S.M61.empty()) {
         // Every count of crosses with a narrow beam, then the likeliest counts with a wide one.
@@ -545,23 +429,23 @@ TPatternStep MotorsFromMoves(TState& S) {
         for (int W = 1; W < M61_SIZE; ++W) {
             S.Tick();
             TPattern M61;
-            if (const int Cost = BeamThroughColumns(S, E, W, NARROW_BEAM, M61); Cost >= 0)
+            if (int Cost = 0; Search.Beam(W, NARROW_BEAM, M61, Cost))
                 Counts.push_back({Cost, W});
         }
         std::sort(Counts.begin(), Counts.end());
         int Best = std::numeric_limits<int>::max();
-        std::vector<std::pair<int, quint64>> Ends;
+        TMotorSearch<int>::TEnds Ends;
         for (size_t k = 0; k < std::min(Counts.size(), size_t(WIDE_BEAM_COUNTS)); ++k) {
             S.Tick();
             TPattern M61;
-            const int Cost = BeamThroughColumns(S, E, Counts[k].second, WIDE_BEAM, M61, &Ends);
-            if (Cost >= 0 && Cost < Best) {
+            int Cost = 0;
+            if (Search.Beam(Counts[k].second, WIDE_BEAM, M61, Cost, &Ends) && Cost < Best) {
                 Best = Cost;
                 S.M61 = M61;
             }
         }
-        Climb(S, E, S.M61);
-        MotorCost(S, E, S.M61, &S.M37);
+        Search.Climb(S.M61, MOTOR_SWEEPS);
+        Search.Cost(S.M61, &S.M37);
         // A move that changed nothing in D weighs as much as a hold, so several M61s can cost
         // the same or nearly: the machine's key decides between the cheapest few.
         std::sort(Ends.begin(), Ends.end());
@@ -572,13 +456,11 @@ TPatternStep MotorsFromMoves(TState& S) {
         const TPattern Chosen = S.M61;
         TPattern BestM61 = S.M61;
         for (size_t k = 0; k < std::min(Ends.size(), size_t(MOTOR_CANDIDATES)) && Wrong > 0; ++k) {
-            S.M61.assign(M61_SIZE, 0);
-            for (int x = 0; x < M61_SIZE; ++x)
-                S.M61[size_t(x)] = (Ends[k].second >> x) & 1;
+            S.M61 = TMotorSearch<int>::Pattern(Ends[k].second);
             if (S.M61 == Chosen)
                 continue;
             S.Tick();
-            MotorCost(S, E, S.M61, &S.M37);
+            Search.Cost(S.M61, &S.M37);
             if (const qsizetype w = TryMotors(S, Key, Pins, Start); w < Wrong) {
                 Wrong = w;
                 BestM61 = S.M61;
@@ -586,9 +468,9 @@ TPatternStep MotorsFromMoves(TState& S) {
         }
         S.M61 = BestM61;
     } else {
-        Climb(S, E, S.M61);
+        Search.Climb(S.M61, MOTOR_SWEEPS);
     }
-    MotorCost(S, E, S.M61, &S.M37);
+    Search.Cost(S.M61, &S.M37);
 
     MovesFromMotors(S);
     int Telling = 0, Agreeing = 0;
