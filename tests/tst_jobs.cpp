@@ -154,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(Watch.Tried, std::vector<TLorenzModel>{TLorenzModel::SZ40});
         QCOMPARE(Watch.Evidence.size(), size_t(1));
         QCOMPARE(Watch.Evidence.front().Stage, TJobStage::Setting);
-        QCOMPARE(Watch.Evidence.front().Runs.size(), Result.Result.Runs.size());
+        QCOMPARE(Watch.Evidence.front().Setting.Runs.size(), Result.Result.Runs.size());
         Watch.CheckProgress();
         QCOMPARE(Watch.Progress.at(TJobStage::Setting).back(), 1.0);
     }

@@ -206,7 +206,7 @@ TSetJobResult RunSetJob(const TSetJob& AJob, const TJobControl& AControl) {
                                         Progress.Part(TJobStage::Setting, k, AJob.Models.size()));
             Progress.CheckStop();
             Progress.Show(TJobStage::Setting, Out.Model,
-                          [&](TJobEvidence& AEvidence) { AEvidence.Runs = Out.Result.Runs; });
+                          [&](TJobEvidence& AEvidence) { AEvidence.Setting = Out.Result; });
             if (Out.Result.Found())
                 break;
         }

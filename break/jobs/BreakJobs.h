@@ -47,7 +47,7 @@ enum class TJobVerdict { Done, Refused, Cancelled };
 struct TJobEvidence {
     TJobStage Stage = TJobStage::Setting;
     TLorenzModel Model = TLorenzModel::SZ40;
-    std::vector<TBreakRun> Runs;  // Setting
+    TBreakResult Setting;         // Setting: that model's search, before the checks
     TRegularPatterns Regular;     // Rectangle
     TDepthReading Reading;        // DepthRead
     TPatternBreakResult Patterns; // Crib and DepthPatterns

@@ -95,7 +95,7 @@ void SetUnderModels(const TCommandLine& ACommandLine, TSettingJob& AJob) {
     };
     Control.Evidence = [&](const TJobEvidence& AEvidence) {
         Progress.Clear();
-        for (const TBreakRun& BreakRun : AEvidence.Runs)
+        for (const TBreakRun& BreakRun : AEvidence.Setting.Runs)
             std::fprintf(stderr, "%s\n", RunLine(BreakRun).toUtf8().constData());
     };
     AJob.Run = RunSetJob(Job, Control);

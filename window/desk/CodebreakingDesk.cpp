@@ -74,9 +74,21 @@ TBreakWay WayOf(TDeskJobKind AKind) {
     return TBreakWay::Setting;
 }
 
+// The runs of a setting and the setting they chose, under AModel.
+std::shared_ptr<TPlotPicture> RunsPicture(const TBreakResult& ARuns, TLorenzModel AModel) {
+    const QString Model = ModelName(AModel);
+    const QString Title = QStringLiteral("skellmar --desk --model %1: the runs").arg(Model);
+    return std::make_shared<TPlotPicture>(
+        [ARuns, Title](TPlotFormat AFormat) { return DrawBreakPlot(ARuns, Title, AFormat); },
+        ARuns.Found() ? QStringLiteral("Every run under %1, and the setting it chose.").arg(Model)
+                      : QStringLiteral("Under %1 no setting stands out.").arg(Model));
+}
+
 // The plots of a stage's evidence, drawn where it is called: the job's thread.
 TDeskPictures DrawEvidence(const TDeskEvidence& AEvidence) {
     TDeskPictures Pictures;
+    if (AEvidence.Setting)
+        Pictures.Runs = RunsPicture(*AEvidence.Setting, AEvidence.Model);
     const QString Model = ModelName(AEvidence.Model);
     const TLorenzModel Chosen = AEvidence.Model;
     if (AEvidence.Rectangle) {
@@ -105,18 +117,12 @@ TDeskPictures DrawEvidence(const TDeskEvidence& AEvidence) {
     return Pictures;
 }
 
-// The setting's runs, drawn from its whole result once the job has ended.
+// The setting's runs, drawn again from its whole result, checks and all, once the job has
+// ended.
 TDeskPictures DrawOutcome(const TDeskOutcome& AOutcome) {
     TDeskPictures Pictures;
-    if (!AOutcome.Setting)
-        return Pictures;
-    const TBreakResult Runs = *AOutcome.Setting;
-    const QString Model = ModelName(AOutcome.Model);
-    const QString Title = QStringLiteral("skellmar --desk --model %1: the runs").arg(Model);
-    Pictures.Runs = std::make_shared<TPlotPicture>(
-        [Runs, Title](TPlotFormat AFormat) { return DrawBreakPlot(Runs, Title, AFormat); },
-        Runs.Found() ? QStringLiteral("Every run under %1, and the setting it chose.").arg(Model)
-                     : QStringLiteral("Under %1 no setting stands out.").arg(Model));
+    if (AOutcome.Setting)
+        Pictures.Runs = RunsPicture(*AOutcome.Setting, AOutcome.Model);
     return Pictures;
 }
 
@@ -799,12 +805,17 @@ void TCodebreakingDesk::ShowProgress(const QString& AStage, double AFraction) {
 
 void TCodebreakingDesk::ShowEvidence(const TDeskEvidence& AEvidence,
                                      const TDeskPictures& APictures) {
-    // The runs of the setting take a fraction of a second: each is named as it comes, and the
-    // picture is drawn from the whole result, checks and all, at the end.
-    for (const TBreakRun& Run : AEvidence.Runs)
+    // Each model's setting is drawn as it ends, its best run named; the checks follow.
+    if (AEvidence.Setting && !AEvidence.Setting->Runs.empty()) {
+        const TBreakRun& Run = AEvidence.Setting->Runs.back();
         FStageLabel->setText(QStringLiteral("%1: %2, %3σ")
                                  .arg(RunTitle(Run), RunChoice(Run))
                                  .arg(Run.BestSigma(), 0, 'f', 1));
+    }
+    if (APictures.Runs) {
+        FRunsPlot->Show(*APictures.Runs);
+        FTabs->setCurrentWidget(FRunsPlot);
+    }
     if (!AEvidence.Found.isEmpty())
         FStageLabel->setText(AEvidence.Found);
     if (APictures.Rectangle) {

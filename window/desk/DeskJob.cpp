@@ -56,7 +56,7 @@ TJobControl JobControl(const TDeskJobControl& AControl, TLorenzModel& AModel,
         Evidence.Model = AEvidence.Model;
         switch (AEvidence.Stage) {
         case TJobStage::Setting:
-            Evidence.Runs = AEvidence.Runs;
+            Evidence.Setting = AEvidence.Setting;
             break;
         case TJobStage::Rectangle:
             Evidence.Rectangle = AEvidence.Regular;

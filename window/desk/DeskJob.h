@@ -47,7 +47,7 @@ struct TDeskJobInput {
 // A stage's evidence as it finishes, for the plots: whichever the stage gave.
 struct TDeskEvidence {
     TLorenzModel Model = TLorenzModel::SZ40;
-    std::vector<TBreakRun> Runs;               // the setting's runs under Model
+    std::optional<TBreakResult> Setting;       // the setting's search under Model
     std::optional<TRegularPatterns> Rectangle; // the rectangle's convergence
     std::vector<quint8> Key;                   // the key the rows are drawn from
     std::optional<TPatternBreakResult> Rows;   // ΔK in rows of each period
