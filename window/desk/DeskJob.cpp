@@ -10,7 +10,6 @@
 #include "PatternWords.h"
 #include "PlainNotation.h"
 
-#include <cmath>
 #include <string>
 #include <utility>
 
