@@ -29,6 +29,7 @@
 #include "CribBreak.h"
 #include "JobWords.h"
 #include "LorenzPatternBreak.h"
+#include "PatternWords.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -331,7 +332,7 @@ void RunKeyRows(const Bench::TOptions& AOptions, const std::vector<quint8>& APro
             if (AOptions.Verbose && Outcome != std::string_view("broken"))
                 std::fprintf(stderr, "%s, seed %llu: %s. %s\n", Row.Name,
                              static_cast<unsigned long long>(Row.FirstSeed + quint64(k)), Outcome,
-                             qPrintable(Result.Reason));
+                             qPrintable(PatternRefusalText(Result)));
         }
         std::printf("| %s | %d/%d | %d | %d |", Row.Name, Broken, Keys, Refused, Wrong);
         Times.Print(Keys, 3);
@@ -473,7 +474,7 @@ void RunCribRows(const Bench::TOptions& AOptions, const std::vector<quint8>& APr
                 std::fprintf(stderr, "%s, seed %llu: %s. %s\n", Row.Name,
                              static_cast<unsigned long long>(Seed), Outcome,
                              qPrintable(Ran.Verdict == TJobVerdict::Done
-                                            ? Result.Reason
+                                            ? CribBreakRefusalText(Result)
                                             : CribRefusalText(Job, Ran)));
         }
         std::printf("| %s | %d/%d | %d | %d | %d |", Row.Name, Broken, Keys, Refused, Wrong, Named);

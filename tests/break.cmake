@@ -30,7 +30,7 @@ if(SKELLMAR_SANITIZE)
 endif()
 # Breaking the wheel patterns from the key of a crib.
 # Qt6::Gui only reads back the plot.
-skellmar_add_test(tst_pattern_break SOURCES tst_pattern_break.cpp LIBS skellmar_break Qt6::Gui)
+skellmar_add_test(tst_pattern_break SOURCES tst_pattern_break.cpp LIBS skellmar_breakjobs Qt6::Gui)
 target_compile_definitions(tst_pattern_break PRIVATE
     SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>"
     SKELLMAR_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/docs/examples")

@@ -6,6 +6,7 @@
 #include "LorenzKeys.h"
 #include "LorenzMachine.h"
 #include "LorenzNotation.h"
+#include "PatternWords.h"
 
 #include <QFile>
 #include <QTest>
@@ -253,6 +254,47 @@ private Q_SLOTS:
                  qPrintable(CribRefusalText(Job, Result)));
         // Refused before the break: no model was tried.
         QCOMPARE(Watch.Tried.empty(), refusal != TJobRefusal::CribUnfit);
+    }
+
+    // A crib break's refusal told from its figures alone, no break run: the pattern breaker's
+    // reason, the first runs where its machine parts from the crib, then a crib too short for
+    // the model, which stands alone below the least any break takes.
+    void wordsACribRefusal_data() {
+        QTest::addColumn<TPatternRefusal>("broken");
+        QTest::addColumn<qsizetype>("letters");
+        QTest::addColumn<int>("runs"); // where it parts: every tenth character from the 5th
+        QTest::addColumn<QString>("words");
+        const QString Unfit = QStringLiteral("the crib does not fit: no sz40 machine was found "
+                                             "that gives its key (the best found differs at 3 "
+                                             "of 300 characters)");
+        const QString Short = QStringLiteral("the crib of %1 letters is too short for the SZ40: "
+                                             "it needs about 500");
+        QTest::newRow("parts at a few")
+            << TPatternRefusal::CribUnfit << qsizetype(300) << 2
+            << Unfit + QStringLiteral(", at characters 5, 15; ") + Short.arg(300);
+        QTest::newRow("parts at many") << TPatternRefusal::CribUnfit << qsizetype(300) << 8
+                                       << Unfit +
+                                              QStringLiteral(", at characters 5, 15, 25, 35, "
+                                                             "45, 55, 2 more; ") +
+                                              Short.arg(300);
+        QTest::newRow("below the least")
+            << TPatternRefusal::TooShort << qsizetype(150) << 0 << Short.arg(150);
+    }
+    void wordsACribRefusal() {
+        QFETCH(TPatternRefusal, broken);
+        QFETCH(qsizetype, letters);
+        QFETCH(int, runs);
+        QFETCH(QString, words);
+        TCribBreakResult Result;
+        Result.Refusal = TCribRefusal::Patterns;
+        Result.TooShort = true;
+        Result.Letters = letters;
+        Result.Broken.Refusal = broken;
+        Result.Broken.Mismatches = 3;
+        Result.Broken.KeyLength = letters;
+        for (int k = 0; k < runs; ++k)
+            Result.Parted.push_back({10 * k + 4, 10 * k + 5});
+        QCOMPARE(CribBreakRefusalText(Result), words);
     }
 
     // Too short in common: refused before the reading. (The reading's own refusals cost a

@@ -1,6 +1,7 @@
 #include "BreakTestSupport.h"
 #include "CribBreak.h"
 #include "LorenzPatternBreak.h"
+#include "PatternWords.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,17 +113,17 @@ void TestPatternBreak::BreaksEveryPin() {
     QFETCH(int, Length);
     const TKey Key = MakeKey(Model, Seed);
     const TPatternBreakResult Result = TLorenzPatternBreaker(Key.Model).Break(Crib(Key, Length));
-    QVERIFY2(Result.Fits, qPrintable(Result.Reason));
+    QVERIFY2(Result.Fits, qPrintable(PatternRefusalText(Result)));
     QCOMPARE(Result.Mismatches, 0);
-    QVERIFY(Result.Reason.isEmpty());
+    QCOMPARE(Result.Refusal, TPatternRefusal::None);
     // The answer's own key, far beyond the crib, is the true one: every pin is right.
     QVERIFY(TLorenzPatternBreaker::KeyStream(Key.Model, Result.Pins, Result.Start, CHECKED_KEY) ==
             Key.Stream);
     // Each step says what it found, and the last is the machine's check, sure at 1.
     QVERIFY(Result.Steps.size() >= 4);
     for (const TPatternStep& Step : Result.Steps) {
-        QVERIFY2(!Step.Found.isEmpty(), qPrintable(Step.Name));
-        QVERIFY2(Step.Sureness >= 0 && Step.Sureness <= 1, qPrintable(Step.Name));
+        QVERIFY2(!PatternStepFound(Step).isEmpty(), qPrintable(PatternStepName(Step)));
+        QVERIFY2(Step.Sureness >= 0 && Step.Sureness <= 1, qPrintable(PatternStepName(Step)));
     }
     QCOMPARE(Result.Steps.back().Sureness, 1.0);
 }
@@ -131,32 +132,32 @@ void TestPatternBreak::RefusesWhatDoesNotFit_data() {
     QTest::addColumn<QString>("KeyModel"); // empty: random codes
     QTest::addColumn<QString>("BreakModel");
     QTest::addColumn<int>("Length");
-    QTest::addColumn<QString>("Reason");
+    QTest::addColumn<TPatternRefusal>("Refusal");
     // No machine gives random codes.
     QTest::newRow("random codes as sz40") << ""
-                                          << "sz40" << 1000 << "does not fit";
+                                          << "sz40" << 1000 << TPatternRefusal::CribUnfit;
     QTest::newRow("random codes as sz42b") << ""
-                                           << "sz42b" << 1000 << "does not fit";
+                                           << "sz42b" << 1000 << TPatternRefusal::CribUnfit;
     // A key of one machine is no key of another: the limitation's forced moves, or the roles
     // of X and Ψ swapped, show.
     QTest::newRow("sz42a key as sz40") << "sz42a"
-                                       << "sz40" << 1000 << "does not fit";
+                                       << "sz40" << 1000 << TPatternRefusal::CribUnfit;
     QTest::newRow("sz40 key as sz42a") << "sz40"
-                                       << "sz42a" << 1000 << "does not fit";
+                                       << "sz42a" << 1000 << TPatternRefusal::CribUnfit;
     QTest::newRow("sz40 key as skellmar") << "sz40"
-                                          << "skellmar" << 1000 << "does not fit";
+                                          << "skellmar" << 1000 << TPatternRefusal::CribUnfit;
     QTest::newRow("skellmar key as sz40") << "skellmar"
-                                          << "sz40" << 1000 << "does not fit";
+                                          << "sz40" << 1000 << TPatternRefusal::CribUnfit;
     // Too short for the Ψ wheels to come round.
     QTest::newRow("sz40, 100 letters") << "sz40"
-                                       << "sz40" << 100 << "too short";
+                                       << "sz40" << 100 << TPatternRefusal::TooShort;
 }
 
 void TestPatternBreak::RefusesWhatDoesNotFit() {
     QFETCH(QString, KeyModel);
     QFETCH(QString, BreakModel);
     QFETCH(int, Length);
-    QFETCH(QString, Reason);
+    QFETCH(TPatternRefusal, Refusal);
     std::vector<quint8> Key;
     if (KeyModel.isEmpty()) {
         std::mt19937 Engine(7);
@@ -167,7 +168,7 @@ void TestPatternBreak::RefusesWhatDoesNotFit() {
     }
     const TPatternBreakResult Result = TLorenzPatternBreaker(*ModelFromName(BreakModel)).Break(Key);
     QVERIFY(!Result.Fits);
-    QVERIFY2(Result.Reason.contains(Reason), qPrintable(Result.Reason));
+    QVERIFY2(Result.Refusal == Refusal, qPrintable(PatternRefusalText(Result)));
 }
 
 void TestPatternBreak::RefusesPinsTheCribLeavesOpen() {
@@ -179,11 +180,13 @@ void TestPatternBreak::RefusesPinsTheCribLeavesOpen() {
     const TLorenzPatternBreaker Breaker(TLorenzModel::SZ42A);
     const TPatternBreakResult Short = Breaker.Break(Crib(Key, 1000));
     QVERIFY(!Short.Fits);
-    QVERIFY2(Short.Reason.contains("M61 pins"), qPrintable(Short.Reason));
+    QVERIFY2(Short.Refusal == TPatternRefusal::PinsOpen && !Short.Open.empty() &&
+                 Short.Open.front().Wheel == M61_INDEX && Short.Open.front().Pair,
+             qPrintable(PatternRefusalText(Short)));
     QCOMPARE(Short.Mismatches, 0);
 
     const TPatternBreakResult Long = Breaker.Break(Crib(Key, 2000));
-    QVERIFY2(Long.Fits, qPrintable(Long.Reason));
+    QVERIFY2(Long.Fits, qPrintable(PatternRefusalText(Long)));
     QVERIFY(TLorenzPatternBreaker::KeyStream(Key.Model, Long.Pins, Long.Start, CHECKED_KEY) ==
             Key.Stream);
 }
@@ -225,15 +228,16 @@ void TestPatternBreak::SettlesOpenPinsByTheTextBeyondTheCrib() {
     QVERIFY(!Open.Fits);
     QCOMPARE(Open.OpenWays.size(), size_t(2));
     const TLanguageStats Stats = TLanguageStats::Teleprinter();
-    // The break settled by the text beyond the crib, or left as it was.
+    // The break settled by the text beyond the crib, or left as it was; settling says whether it
+    // settled.
+    bool Consistent = true;
     auto Settle = [&](const std::vector<quint8>& APlain, size_t ALength) {
         std::vector<quint8> Cipher(ALength);
         for (size_t t = 0; t < ALength; ++t)
             Cipher[t] = APlain[t] ^ Key.Stream[t];
         TPatternBreakResult Result = Open;
-        if (TLorenzPatternBreaker::SettleOpenPinsByTheText(Result, TLorenzModel::SZ42A, Cipher,
-                                                           1000, Stats) != Result.Fits)
-            Result.Reason = QStringLiteral("settled, yet not fitting");
+        Consistent &= TLorenzPatternBreaker::SettleOpenPinsByTheText(
+                          Result, TLorenzModel::SZ42A, Cipher, 1000, Stats) == Result.Fits;
         return Result;
     };
     // Nothing beyond the crib, or nothing there that reads as language: still open.
@@ -241,8 +245,10 @@ void TestPatternBreak::SettlesOpenPinsByTheTextBeyondTheCrib() {
     QVERIFY(!Settle(Random, Random.size()).Fits);
     // The letter beyond the crib: the true pins, and a step that says why.
     const TPatternBreakResult Result = Settle(Plain, Plain.size());
-    QVERIFY2(Result.Fits, qPrintable(Result.Reason));
-    QVERIFY(Result.Steps.back().Found.contains("likelier as language"));
+    QVERIFY2(Result.Fits, qPrintable(PatternRefusalText(Result)));
+    QVERIFY(Consistent);
+    QCOMPARE(Result.Steps.back().Kind, TPatternStepKind::OpenPinsByText);
+    QVERIFY(Result.Steps.back().Open == Open.Open);
     QVERIFY(TLorenzPatternBreaker::KeyStream(Key.Model, Result.Pins, Result.Start, CHECKED_KEY) ==
             Key.Stream);
 }
@@ -253,11 +259,12 @@ void TestPatternBreak::ChoosesOpenPinsByThePatternRules() {
     const TKey Key = MakeKey(QStringLiteral("sz42a"), 2007);
     const TPatternBreakResult Result =
         TLorenzPatternBreaker(TLorenzModel::SZ42A).Break(Crib(Key, 1000));
-    QVERIFY2(Result.Fits, qPrintable(Result.Reason));
-    QCOMPARE(Result.Open.size(), 1);
-    QVERIFY2(Result.Open.front().startsWith("M61 pins"), qPrintable(Result.Open.front()));
+    QVERIFY2(Result.Fits, qPrintable(PatternRefusalText(Result)));
+    QCOMPARE(Result.Open.size(), size_t(1));
+    QVERIFY2(Result.Open.front().Wheel == M61_INDEX && Result.Open.front().Pair,
+             qPrintable(OpenPinsText(Result.Open.front())));
     QVERIFY(std::any_of(Result.Steps.begin(), Result.Steps.end(), [&](const TPatternStep& S) {
-        return S.Found.contains(Result.Open.front());
+        return S.Kind == TPatternStepKind::OpenPinsByRules && S.Open == Result.Open;
     }));
     QVERIFY(TLorenzPatternBreaker::KeyStream(Key.Model, Result.Pins, Result.Start, CHECKED_KEY) ==
             Key.Stream);
@@ -293,7 +300,7 @@ void TestPatternBreak::BreaksAKeyReadWithFaults() {
     const TKey Key = MakeKey(Model, Seed);
     const TReadKey Read = ReadKey(Crib(Key, 4000), Wrong, PartlyFrom, quint8(PartMask));
     const TPatternBreakResult Result = TLorenzPatternBreaker(Key.Model).Break(Read.Key, Read.Known);
-    QVERIFY2(Result.Fits, qPrintable(Result.Reason));
+    QVERIFY2(Result.Fits, qPrintable(PatternRefusalText(Result)));
     QVERIFY(TLorenzPatternBreaker::KeyStream(Key.Model, Result.Pins, Result.Start, CHECKED_KEY) ==
             Key.Stream);
     qsizetype Disagreeing = 0;
@@ -309,20 +316,22 @@ void TestPatternBreak::RefusesAKeyReadThatDoesNotFit_data() {
     QTest::addColumn<int>("Wrong");
     QTest::addColumn<int>("KnownLength");
     QTest::addColumn<int>("PartMask"); // every character trusts these bits only
-    QTest::addColumn<QString>("Reason");
+    QTest::addColumn<TPatternRefusal>("Refusal");
     // A wrong machine agrees with about half of the trusted bits, far below a right one.
     QTest::newRow("random codes") << ""
-                                  << "sz40" << 0 << 4000 << 0x1F << "does not fit";
-    QTest::newRow("sz42a key as sz40, 6% wrong") << "sz42a"
-                                                 << "sz40" << 240 << 4000 << 0x1F << "does not fit";
+                                  << "sz40" << 0 << 4000 << 0x1F << TPatternRefusal::ReadUnfit;
+    QTest::newRow("sz42a key as sz40, 6% wrong")
+        << "sz42a"
+        << "sz40" << 240 << 4000 << 0x1F << TPatternRefusal::ReadUnfit;
     // What no break can start from.
     QTest::newRow("trusted bits of another length")
         << "sz40"
-        << "sz40" << 0 << 3999 << 0x1F << "its trusted bits cover 3999";
-    QTest::newRow("a mask of six bits") << "sz40"
-                                        << "sz40" << 0 << 4000 << 0x3F << "no five-bit code";
+        << "sz40" << 0 << 3999 << 0x1F << TPatternRefusal::KnownOtherLength;
+    QTest::newRow("a mask of six bits")
+        << "sz40"
+        << "sz40" << 0 << 4000 << 0x3F << TPatternRefusal::KnownNotFiveBit;
     QTest::newRow("nothing trusted") << "sz40"
-                                     << "sz40" << 0 << 4000 << 0 << "trusts only 0 bits";
+                                     << "sz40" << 0 << 4000 << 0 << TPatternRefusal::TooFewTrusted;
 }
 
 void TestPatternBreak::RefusesAKeyReadThatDoesNotFit() {
@@ -331,7 +340,7 @@ void TestPatternBreak::RefusesAKeyReadThatDoesNotFit() {
     QFETCH(int, Wrong);
     QFETCH(int, KnownLength);
     QFETCH(int, PartMask);
-    QFETCH(QString, Reason);
+    QFETCH(TPatternRefusal, Refusal);
     std::vector<quint8> Key;
     if (KeyModel.isEmpty()) {
         std::mt19937 Engine(7);
@@ -345,7 +354,7 @@ void TestPatternBreak::RefusesAKeyReadThatDoesNotFit() {
     const TPatternBreakResult Result =
         TLorenzPatternBreaker(*ModelFromName(BreakModel)).Break(Read.Key, Read.Known);
     QVERIFY(!Result.Fits);
-    QVERIFY2(Result.Reason.contains(Reason), qPrintable(Result.Reason));
+    QVERIFY2(Result.Refusal == Refusal, qPrintable(PatternRefusalText(Result)));
 }
 
 // 1,200 characters, 15 % wrong and every other one with only impulses 2 and 4: some pins are
@@ -357,7 +366,7 @@ void TestPatternBreak::RefusesPinsAKeyReadLeavesUnsettled() {
     const TReadKey Read = ReadKey(Crib(Key, 1200), 180, 0, 0b01010);
     const TPatternBreakResult Result = TLorenzPatternBreaker(Key.Model).Break(Read.Key, Read.Known);
     QVERIFY2(!Result.Fits, "a wrong answer claimed");
-    QVERIFY2(Result.Reason.contains("too short to fix every pin"), qPrintable(Result.Reason));
+    QVERIFY2(Result.Refusal == TPatternRefusal::PinsOpen, qPrintable(PatternRefusalText(Result)));
 }
 
 // The program: the key from ciphertext and crib, FILE with the patterns and start line, then the

@@ -4,6 +4,7 @@
 #include "LorenzInput.h"
 #include "LorenzKeys.h"
 #include "LorenzMachine.h"
+#include "PatternWords.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -264,7 +265,7 @@ QString CribRefusalText(const TCribJob& AJob, const TCribJobResult& AResult) {
             .arg(TCribBreaker::SZ42B_FARTHEST_CRIB + 1);
     case TJobRefusal::CribUnfit:
         return UnderModels(AJob.Auto, TBreakWay::Crib, AJob.Models, AJob.P5, AResult.Model,
-                           AResult.Result.Reason);
+                           CribBreakRefusalText(AResult.Result));
     default:
         return {};
     }
@@ -289,7 +290,7 @@ QString DepthRefusalText(const TDepthJob& AJob, const TDepthJobResult& AResult) 
             .arg(Common);
     case TJobRefusal::DepthUnfit:
         return UnderModels(AJob.Auto, TBreakWay::Depth, AJob.Models, false, AResult.Model,
-                           AResult.Broken.Reason);
+                           PatternRefusalText(AResult.Broken));
     case TJobRefusal::DepthUnreadable:
         return UnderModels(
             AJob.Auto, TBreakWay::Depth, AJob.Models, false, AResult.Model,

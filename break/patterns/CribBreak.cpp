@@ -3,7 +3,6 @@
 #include "LorenzKeys.h"
 #include "PlainEnds.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -66,20 +65,6 @@ qsizetype CountOfRuns(const std::vector<std::pair<qsizetype, qsizetype>>& ARuns)
     return Count;
 }
 
-// "characters 412-413, 700 and 951-953" (counted from 1), the first few runs.
-QString RunsText(const std::vector<std::pair<qsizetype, qsizetype>>& ARuns) {
-    constexpr size_t SHOWN = 6;
-    QStringList Parts;
-    for (size_t k = 0; k < std::min(ARuns.size(), SHOWN); ++k) {
-        const auto [From, To] = ARuns[k];
-        Parts << (To - From == 1 ? QString::number(From + 1)
-                                 : QStringLiteral("%1-%2").arg(From + 1).arg(To));
-    }
-    if (ARuns.size() > SHOWN)
-        Parts << QStringLiteral("%1 more").arg(ARuns.size() - SHOWN);
-    return Parts.join(QStringLiteral(", "));
-}
-
 // How much likelier APlain reads as language than random codes, in nats, by pairs of codes.
 double LanguageScore(const TLanguageStats& AStats, const std::vector<quint8>& APlain) {
     constexpr int CODES = 1 << IMPULSES;
@@ -91,11 +76,6 @@ double LanguageScore(const TLanguageStats& AStats, const std::vector<quint8>& AP
         Score += AStats.PairNats(b, c);
     }
     return Score;
-}
-
-QString ModelTitle(TLorenzModel AModel) {
-    return AModel == TLorenzModel::Skellmar ? QStringLiteral("window's machine")
-                                            : ModelName(AModel).toUpper();
 }
 
 // The start ASteps characters before AThere of the wheels that move every character, M61 and M37
@@ -232,6 +212,7 @@ public:
     TCribBreakResult TakeResult() { return std::move(FResult); }
 
 private:
+    void Refuse(TCribRefusal AWhy);
     void Settle(TPatternBreakResult& ABroken) const;
     void SkipTo(qsizetype ASkip);
     bool Accept(const TPatternBreakResult& AFound);
@@ -287,6 +268,9 @@ TCribBreaker::TState::TState(const TCribBreaker& ABreaker, const std::vector<qui
             FKey[i] = (ACipher[size_t(AAt) + i] ^ ACrib[i]) & ALL_BITS;
             ++FKnownCharacters;
         }
+    FResult.Model = FModel;
+    FResult.At = FAt;
+    FResult.Letters = FKnownCharacters;
     if (FP5) {
         // Impulse 5 of the plain, where the crib gives it.
         std::vector<qint8> PlainFive(ACrib.size(), -1);
@@ -350,12 +334,9 @@ bool TCribBreaker::TState::TryExact() {
     }
     if (!FExact.Fits) {
         FResult.Broken = FExact;
-        FResult.Reason = FExact.Reason;
-        if (FP5 && FExact.OpenWays.empty() && FExact.Mismatches > 0 &&
-            FLength >= CribNeeded(FModel))
-            FResult.Reason += QStringLiteral("; under P5 a crib must be right in every letter, as "
-                                             "the limitation takes in its plain text, so wrong "
-                                             "letters in it are not sought");
+        Refuse(TCribRefusal::Patterns);
+        FResult.P5RightLetters = FP5 && FExact.OpenWays.empty() && FExact.Mismatches > 0 &&
+                                 FLength >= CribNeeded(FModel);
     }
     return false;
 }
@@ -375,7 +356,8 @@ bool TCribBreaker::TState::Tolerant() const {
 
 // The key again, every known bit trusted but able to be outvoted.
 bool TCribBreaker::TState::TryTolerant() {
-    const QString ExactReason = FResult.Reason;
+    const TCribRefusal ExactRefusal = FResult.Refusal;
+    const bool ExactP5 = FResult.P5RightLetters;
     FShare = Unknown() ? 0.0 : 0.5;
     FSpan = Unknown() ? 1.0 : 0.5;
     TPatternBreakResult Read = FPatternBreaker.Break(FKey, FKnown);
@@ -386,19 +368,20 @@ bool TCribBreaker::TState::TryTolerant() {
         return false;
     if (Unknown()) {
         FResult.Broken = Read;
-        FResult.Reason = Read.Reason;
+        Refuse(TCribRefusal::Patterns);
         return false;
     }
     // Where the best exact answer parts from the crib.
     FResult.Broken = FExact;
-    FResult.Reason = ExactReason;
+    Refuse(ExactRefusal);
+    FResult.P5RightLetters = ExactP5;
     const auto Where = Differing(
         FKey, FKnown,
         FP5 ? KeyFromCharacterOne(FExact.Pins, FExact.Start, FLength)
             : TLorenzPatternBreaker::KeyStream(FModel, FExact.Pins, FExact.Start, FLength));
     // Only a few: where a wrong machine parts from the crib says nothing.
     if (!Where.empty() && double(CountOfRuns(Where)) <= UNFIT_SHARE * double(FKnownCharacters))
-        FResult.Reason += QStringLiteral(", at characters %1").arg(RunsText(Where));
+        FResult.Parted = Where;
     return false;
 }
 
@@ -406,17 +389,14 @@ bool TCribBreaker::TState::TryTolerant() {
 void TCribBreaker::TState::Finish() {
     if (FProgress)
         FProgress(1);
-    if (FKnownCharacters >= CribNeeded(FModel))
-        return;
-    const QString Short =
-        QStringLiteral("the crib of %1 is too short for the %2: it needs about %3")
-            .arg(CountOf(FKnownCharacters, QStringLiteral("letter"), QStringLiteral("letters")),
-                 ModelTitle(FModel), QLocale(QLocale::English).toString(CribNeeded(FModel)));
-    // Below the breaker's least, its own refusal says less than this.
-    FResult.Reason =
-        FKnownCharacters < TLorenzPatternBreaker::SHORTEST_KEY || FResult.Reason.isEmpty()
-            ? Short
-            : FResult.Reason + QStringLiteral("; ") + Short;
+    FResult.TooShort = FKnownCharacters < CribNeeded(FModel);
+}
+
+// The answer so far refused for AWhy, any figures of an earlier refusal cleared.
+void TCribBreaker::TState::Refuse(TCribRefusal AWhy) {
+    FResult.Refusal = AWhy;
+    FResult.P5RightLetters = false;
+    FResult.Parted.clear();
 }
 
 // Where the machine of AFound stands at character 1, and what it gives over the crib: the answer
@@ -424,13 +404,12 @@ void TCribBreaker::TState::Finish() {
 bool TCribBreaker::TState::Accept(const TPatternBreakResult& AFound) {
     FResult.Broken = AFound;
     TStart Start = AFound.Start;
-    FResult.Notes.clear();
+    FResult.OtherStarts.clear();
+    FResult.FarStarts = 0;
     if (FAt > 0) {
         const std::vector<TStart> Starts = StartsAtCharacterOne(AFound);
         if (Starts.empty()) {
-            FResult.Reason = QStringLiteral("the crib fits, but no start at character 1 "
-                                            "leads to it at character %1")
-                                 .arg(FAt + 1);
+            Refuse(TCribRefusal::NoStartLeads);
             return false;
         }
         Start = ChosenByTextBefore(AFound, Starts);
@@ -545,20 +524,10 @@ void TCribBreaker::TState::NoteOtherStarts(const std::vector<TStart>& AStarts,
         for (size_t t = 0; t < APlains[k].size(); ++t)
             if (APlains[k][t] != APlains[ABest][t])
                 Last = qsizetype(t) + 1;
-        FResult.Notes << QStringLiteral("%1 gives the same text but for its first %2, "
-                                        "which read %3 nats less likely that way")
-                             .arg(StartListText(AStarts[k]))
-                             .arg(CountOf(Last, QStringLiteral("character"),
-                                          QStringLiteral("characters")))
-                             .arg(Margin, 0, 'f', 1);
+        FResult.OtherStarts.push_back({AStarts[k], Last, Margin});
     }
-    if (Far > 0)
-        FResult.Notes << QStringLiteral("%1 meet the one chosen before the crib; "
-                                        "their text before it reads %2 nats or more "
-                                        "less likely")
-                             .arg(CountOf(Far, QStringLiteral("other start"),
-                                          QStringLiteral("other starts")))
-                             .arg(Least, 0, 'f', 1);
+    FResult.FarStarts = Far;
+    FResult.FarNats = Far > 0 ? Least : 0;
 }
 
 // The machine from AStart at character 1 over the crib, the characters it does not give named:
@@ -573,17 +542,12 @@ bool TCribBreaker::TState::CheckFromCharacterOne(const TPatternBreakResult& AFou
     const qsizetype Count = CountOfRuns(Unfit);
     // Under P5 only a crib right in every letter is taken (Tolerant).
     if (double(Count) > (FP5 ? 0.0 : UNFIT_SHARE) * double(FKnownCharacters)) {
-        FResult.Reason = QStringLiteral("the crib does not fit: the best %1 machine found "
-                                        "differs from it at %2 of %3 characters, too many "
-                                        "to be wrong letters (at characters %4)")
-                             .arg(ModelName(FModel))
-                             .arg(Count)
-                             .arg(FKnownCharacters)
-                             .arg(RunsText(Unfit));
+        Refuse(TCribRefusal::TooManyUnfit);
+        FResult.Parted = Unfit;
         return false;
     }
     FResult.Fits = true;
-    FResult.Reason.clear();
+    Refuse(TCribRefusal::None);
     FResult.Start = AStart;
     FResult.Unfit = Unfit;
     FResult.MachineKey = std::move(MachineKey);
@@ -608,12 +572,8 @@ bool TCribBreaker::TState::BeyondTheCribReads(const TPatternBreakResult& AFound,
     const TPlainEnds Ends = TPlainEnds::Read(FStats, Plain.data() + From, Beyond);
     if (Ends.Reads())
         return true;
-    FResult.Reason =
-        QStringLiteral("the crib fits, but the %1 machine found deciphers the message beyond it "
-                       "into codes like random ones (from about character %2 on): the crib "
-                       "leaves motor pins wrong that a longer one would fix")
-            .arg(ModelName(FModel))
-            .arg(From + (Ends.OpeningReads() ? Ends.EndingFrom : 0) + 1);
+    Refuse(TCribRefusal::RandomBeyond);
+    FResult.RandomFrom = From + (Ends.OpeningReads() ? Ends.EndingFrom : 0) + 1;
     return false;
 }
 
@@ -637,28 +597,15 @@ TCribBreakResult TCribBreaker::Break(const std::vector<quint8>& ACipher,
     const bool Far = AAt > P5_FARTHEST_CRIB;
     if (FP5 && (!HasLimitation(FModel) || Far || Gaps || Short)) {
         TCribBreakResult Refused;
-        Refused.Reason =
-            !HasLimitation(FModel)
-                ? QStringLiteral("the %1 has no limitation to take the plain text into (P5)")
-                      .arg(ModelTitle(FModel))
-            : Far ? QStringLiteral("a message sent with the P5 limitation is broken from a crib "
-                                   "at character %1 at the farthest: the motor's count before a "
-                                   "crib at character %2 is sought by deciphering the message "
-                                   "to it once for each count, too long a search")
-                        .arg(QLocale(QLocale::English).toString(P5_FARTHEST_CRIB + 1),
-                             QLocale(QLocale::English).toString(AAt + 1))
-            // The machines the break tries would take in a guess at the plain under each ?:
-            // bench_pattern_break found wrong SZ42B answers from cribs with 1 % unknown.
-            : Gaps ? QStringLiteral("a message sent with the P5 limitation is broken only from a "
-                                    "crib known in every character: the limitation takes in the "
-                                    "plain text under each ? as well")
-                   : QStringLiteral("the crib of %1 is too short for the %2 under P5: it needs %3 "
-                                    "or more, as a shorter one can fit a machine with motor pins "
-                                    "it never showed")
-                         .arg(CountOf(qsizetype(ACrib.size()), QStringLiteral("letter"),
-                                      QStringLiteral("letters")),
-                              ModelTitle(FModel),
-                              QLocale(QLocale::English).toString(CribNeeded(FModel)));
+        Refused.Model = FModel;
+        Refused.At = AAt;
+        Refused.Letters = qsizetype(ACrib.size());
+        // The machines the break tries would take in a guess at the plain under each ?:
+        // bench_pattern_break found wrong SZ42B answers from cribs with 1 % unknown.
+        Refused.Refusal = !HasLimitation(FModel) ? TCribRefusal::P5NoLimitation
+                          : Far                  ? TCribRefusal::P5TooFar
+                          : Gaps                 ? TCribRefusal::P5Unknown
+                                                 : TCribRefusal::P5TooShort;
         if (FProgress)
             FProgress(1);
         return Refused;

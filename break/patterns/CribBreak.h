@@ -33,9 +33,42 @@
 // the crib's third character, where the limitation takes in the crib's own plain, and the
 // motor's count before it (which the plain moved too) is found by trying each, the receiving
 // machine deciphering the message from character 1 to the crib for each.
+// Why a break from a crib claims nothing; the figures it needs are in TCribBreakResult.
+enum class TCribRefusal {
+    None,
+    P5NoLimitation, // P5 asked of a model without the limitation
+    P5TooFar,       // under P5 a crib beyond P5_FARTHEST_CRIB, at At
+    P5Unknown,      // under P5 a crib with characters not known
+    P5TooShort,     // under P5 a crib of Letters, shorter than CribNeeded
+    Patterns,       // the pattern breaker's refusal of the key over the crib, in Broken; Parted
+                    // the crib's characters where its best machine parts from the crib, when few
+    NoStartLeads,   // the crib fits, but no start at character 1 leads to it at At
+    TooManyUnfit,   // the best machine differs from the crib at Parted, of Letters
+    RandomBeyond,   // the crib fits, but the message deciphers into random codes from RandomFrom
+};
+
+// Another start at character 1 that meets the one chosen before the crib: its text before the
+// crib differs in its first Characters, and reads Nats less likely.
+struct TOtherStart {
+    std::array<int, WHEEL_COUNT> Start{};
+    qsizetype Characters = 0;
+    double Nats = 0;
+};
+
 struct TCribBreakResult {
     bool Fits = false;
-    QString Reason; // why nothing is claimed
+    TCribRefusal Refusal = TCribRefusal::None; // why nothing is claimed
+    // Under P5 (Patterns): the crib must be right in every letter, so wrong ones were not sought.
+    bool P5RightLetters = false;
+    // The crib is shorter than the model needs to break reliably: said after any other reason.
+    bool TooShort = false;
+    TLorenzModel Model = TLorenzModel::SZ40;
+    qsizetype At = 0;         // the crib's first character, 0-based
+    qsizetype Letters = 0;    // the crib's known characters
+    qsizetype RandomFrom = 0; // RandomBeyond: the character (1-based) from which it reads badly
+    // Runs of the crib's characters (0-based, end excluded) where the best machine found parts
+    // from the crib, in a refusal.
+    std::vector<std::pair<qsizetype, qsizetype>> Parted;
     // The break of the key over the crib: its pins, steps and the rest, as the plot draws it;
     // its Start is where the wheels stand at the crib's first character.
     TPatternBreakResult Broken;
@@ -44,8 +77,11 @@ struct TCribBreakResult {
     // in runs; and the machine's key over the crib, which reads them as the message has them.
     std::vector<std::pair<qsizetype, qsizetype>> Unfit;
     std::vector<quint8> MachineKey;
-    // Other starts at character 1 that meet the one chosen before the crib, and why not them.
-    QStringList Notes;
+    // Other starts at character 1 that meet the one chosen before the crib and read nearly as
+    // likely; and how many more do, the least of their margins FarNats.
+    std::vector<TOtherStart> OtherStarts;
+    qsizetype FarStarts = 0;
+    double FarNats = 0;
 };
 
 class TCribBreaker {

@@ -8,7 +8,6 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 namespace {
 
@@ -99,13 +98,11 @@ constexpr int ALL_BITS = (1 << IMPULSES) - 1;
 // bits. Costs in tenths of a nat.
 constexpr double TRANSITION_ERROR = 0.12;
 constexpr int COST_SCALE = 10;
-// A key with errors: the machine's key fits when it agrees with this share of the trusted bits
-// or more (a wrong machine agrees with about half); from LIKELY_AGREEMENT on, single pins that
-// agree better are taken, up to BETTER_PINS of them. Measured on keys read with 5-10 % of the
-// characters wrong: right answers agree with 94.8 % or more, wrong ones with up to 78.4 %
-// (motors partly wrong, from a key of 1,500), or 91.5 % for one pin off that the check of open
-// pins refused. Each character wrong costs about half its five bits.
-constexpr double FITTING_AGREEMENT = 0.85;
+// A key with errors fits from TLorenzPatternBreaker::FITTING_AGREEMENT on; from LIKELY_AGREEMENT
+// on, single pins that agree better are taken, up to BETTER_PINS of them. Measured on keys read
+// with 5-10 % of the characters wrong: right answers agree with 94.8 % or more, wrong ones with
+// up to 78.4 %.
+constexpr double FITTING_AGREEMENT = TLorenzPatternBreaker::FITTING_AGREEMENT;
 constexpr double LIKELY_AGREEMENT = 0.7;
 constexpr int BETTER_PINS = 20;
 // A key read with faults settles a pin only when changing it (or swapping it with its
@@ -190,10 +187,6 @@ struct TState {
         return Limitation(Model, PlainFive != nullptr, X2Back, Psi1Back, Plain5);
     }
 };
-
-QString Percent(double AShare) {
-    return QString::number(100 * AShare, 'f', 1) + QLatin1Char('%');
-}
 
 // Step 1. Returns the share of characters read as holds.
 // ACanHold, when given, tells where the motored wheels can have held before each character.
@@ -280,16 +273,13 @@ TPatternStep RegularFromPeriods(TState& S, const std::vector<quint8>* ACanHold =
         *AHolds = Prior;
     if (AX1Votes)
         *AX1Votes = Vote[0];
-    const QString Names =
-        S.Model == TLorenzModel::Skellmar ? QStringLiteral("Ψ") : QStringLiteral("X");
-    return {Names + QStringLiteral(" patterns from their periods"),
-            QStringLiteral("holds of the motored wheels at %1 of the characters; %2 of %3 "
-                           "columns clear, the weakest at %4 of the mean")
-                .arg(Percent(Prior))
-                .arg(Clear)
-                .arg(Columns)
-                .arg(Percent(Weakest)),
-            double(Clear) / std::max(1, Columns)};
+    return {.Kind = TPatternStepKind::RegularFromPeriods,
+            .Model = S.Model,
+            .Sureness = double(Clear) / std::max(1, Columns),
+            .Holds = Prior,
+            .Clear = Clear,
+            .Columns = Columns,
+            .Weakest = Weakest};
 }
 
 // Step 1 under the SZ42s: X2's columns that follow a 0 of the limitation never see a hold, so ΔK
@@ -482,18 +472,11 @@ TPatternStep MotorsFromMoves(TState& S) {
         }
     });
     const double Share = Telling ? double(Agreeing) / Telling : 0;
-    // The wheels by their own names: the X wheels move every character under the SZ machines,
-    // the Ψ wheels under the window's machine.
-    const bool Window = S.Model == TLorenzModel::Skellmar;
-    return {QStringLiteral("motors from the moves and holds of D = K + %1")
-                .arg(Window ? QStringLiteral("Ψ") : QStringLiteral("X")),
-            QStringLiteral("M37 and M61 agree with %1 of the %2 characters that tell about M37; "
-                           "the %3 wheels move %4 times")
-                .arg(Percent(Share))
-                .arg(Telling)
-                .arg(Window ? QStringLiteral("X") : QStringLiteral("Ψ"))
-                .arg(S.Count.empty() ? 0 : S.Count.back() + S.Moves.back()),
-            Share};
+    return {.Kind = TPatternStepKind::MotorsFromMoves,
+            .Model = S.Model,
+            .Sureness = Share,
+            .Telling = Telling,
+            .Moves = S.Count.empty() ? 0 : S.Count.back() + S.Moves.back()};
 }
 
 // Step 3: each I pin the majority of D at its place. Returns the least share of agreeing reads
@@ -524,12 +507,10 @@ TPatternStep MotoredFromCounts(TState& S) {
                 std::min(Least, double(std::max(Crosses[size_t(p)], R - Crosses[size_t(p)])) / R);
         }
     }
-    return {S.Model == TLorenzModel::Skellmar ? QStringLiteral("X patterns from D")
-                                              : QStringLiteral("Ψ patterns from D"),
-            QStringLiteral("the least agreeing pin has %1 of its reads; %2 never read")
-                .arg(Percent(Least))
-                .arg(CountOf(Unread, QStringLiteral("pin"), QStringLiteral("pins"))),
-            Least};
+    return {.Kind = TPatternStepKind::MotoredFromD,
+            .Model = S.Model,
+            .Sureness = Least,
+            .Unread = Unread};
 }
 
 // Step 4: each R pin the majority of K + I' in its column. Returns whether any pin changed.
@@ -654,7 +635,7 @@ qsizetype MismatchesUpTo(TLorenzModel AModel, const TPinArray& APins,
 // Another answer that gives the same key over the crib, and the pins it changes.
 struct TOpenAnswer {
     TPinArray Pins;
-    QString Change; // e.g. "M61 pins 34 and 35"
+    TOpenPins Change;
 };
 
 // Other answers that give the key as well as APins does (AWrong mismatches), or within
@@ -687,7 +668,7 @@ OpenAnswers(TLorenzModel AModel, const TPinArray& APins, const std::array<int, W
             const int Pin = (p - (AStart[size_t(w)] - 1) + Size) % Size + 1;
             Other[Here] ^= 1;
             if (Same())
-                Open.push_back({Other, QStringLiteral("%1 pin %2").arg(WheelName(w)).arg(Pin)});
+                Open.push_back({Other, {.Wheel = w, .Pin = Pin}});
             if (Better) {
                 *ABetter = Open.back();
                 return Open;
@@ -697,10 +678,7 @@ OpenAnswers(TLorenzModel AModel, const TPinArray& APins, const std::array<int, W
                 continue;
             std::swap(Other[Here], Other[Next]);
             if (Same())
-                Open.push_back({Other, QStringLiteral("%1 pins %2 and %3")
-                                           .arg(WheelName(w))
-                                           .arg(Pin)
-                                           .arg(Pin % Size + 1)});
+                Open.push_back({Other, {.Wheel = w, .Pin = Pin, .Pair = true}});
             if (Better) {
                 *ABetter = Open.back();
                 return Open;
@@ -720,37 +698,31 @@ bool KeepsPatternRules(const TPinArray& APins) {
 }
 
 // Why AKey cannot be broken at all: too short, not five-bit codes, or too little of it trusted.
-std::optional<QString> Unbreakable(const std::vector<quint8>& AKey,
-                                   const std::vector<quint8>* AKnown) {
+// AResult gets the figures the refusal needs.
+TPatternRefusal Unbreakable(const std::vector<quint8>& AKey, const std::vector<quint8>* AKnown,
+                            TPatternBreakResult& AResult) {
     const qsizetype Length = qsizetype(AKey.size());
     if (Length < TLorenzPatternBreaker::SHORTEST_KEY)
-        return QStringLiteral("%1 of %2 is too short to break the patterns; it needs at "
-                              "least %3")
-            .arg(AKnown ? QStringLiteral("a key read") : QStringLiteral("a crib"))
-            .arg(CountOf(Length, QStringLiteral("character"), QStringLiteral("characters")))
-            .arg(TLorenzPatternBreaker::SHORTEST_KEY);
+        return TPatternRefusal::TooShort;
     for (quint8 Code : AKey)
         if (Code > ALL_BITS)
-            return QStringLiteral("the key holds a character that is no five-bit code");
+            return TPatternRefusal::NotFiveBit;
     if (!AKnown)
-        return std::nullopt;
-    if (AKnown->size() != AKey.size())
-        return QStringLiteral("the key read has %1 but its trusted bits cover %2")
-            .arg(CountOf(Length, QStringLiteral("character"), QStringLiteral("characters")))
-            .arg(AKnown->size());
+        return TPatternRefusal::None;
+    if (AKnown->size() != AKey.size()) {
+        AResult.Covered = qsizetype(AKnown->size());
+        return TPatternRefusal::KnownOtherLength;
+    }
     qsizetype Trusted = 0;
     for (quint8 Mask : *AKnown) {
         if (Mask > ALL_BITS)
-            return QStringLiteral("the key read's trusted bits hold a mask that is no five-bit "
-                                  "code");
+            return TPatternRefusal::KnownNotFiveBit;
         Trusted += std::popcount(unsigned(Mask));
     }
+    AResult.Trusted = Trusted;
     if (Trusted < TLorenzPatternBreaker::SHORTEST_KEY * IMPULSES)
-        return QStringLiteral("the key read trusts only %1, too few to break the patterns; it "
-                              "needs at least %2")
-            .arg(CountOf(Trusted, QStringLiteral("bit"), QStringLiteral("bits")))
-            .arg(TLorenzPatternBreaker::SHORTEST_KEY * IMPULSES);
-    return std::nullopt;
+        return TPatternRefusal::TooFewTrusted;
+    return TPatternRefusal::None;
 }
 
 // The break of AKey before any pattern is read: which wheels are R and which I.
@@ -893,7 +865,7 @@ TRounds RoundsOfSteps2To4(TState S, const std::vector<quint8>& AKey, const TPatt
 // answers keeps them; the one chosen is checked in its turn. AWhat names the key's source.
 void ChooseOpenPins(TPatternBreakResult& AResult, TLorenzModel AModel,
                     const std::vector<quint8>& AKey, const std::vector<quint8>* AKnown,
-                    const TPlainFive* APlainFive, const QString& AWhat, TProgress& AProgress) {
+                    const TPlainFive* APlainFive, TProgress& AProgress) {
     for (int Choice = 0; Choice <= MAX_RULED_CHOICES; ++Choice) {
         const std::vector<TOpenAnswer> Open = OpenAnswers(
             AModel, AResult.Pins, AResult.Start, AKey, AKnown, APlainFive, AResult.Mismatches,
@@ -905,15 +877,13 @@ void ChooseOpenPins(TPatternBreakResult& AResult, TLorenzModel AModel,
         const bool Keeps = KeepsPatternRules(AResult.Pins);
         if (Open.empty() || (Keeps && Keeping.empty())) {
             for (const TOpenAnswer& Other : Open)
-                AResult.Open << Other.Change;
+                AResult.Open.push_back(Other.Change);
             if (!Open.empty())
-                AResult.Steps.push_back(
-                    {QStringLiteral("pins %1 leaves open").arg(AWhat),
-                     QStringLiteral("%1 give %2's key either way; the only way that keeps "
-                                    "the rules of the patterns (half crosses, no more than "
-                                    "four like pins in a row) is written")
-                         .arg(AResult.Open.join(QStringLiteral(", ")), AWhat),
-                     1});
+                AResult.Steps.push_back({.Kind = TPatternStepKind::OpenPinsByRules,
+                                         .Model = AModel,
+                                         .Sureness = 1,
+                                         .ReadKey = AKnown != nullptr,
+                                         .Open = AResult.Open});
             AResult.Fits = true;
             return;
         }
@@ -927,19 +897,9 @@ void ChooseOpenPins(TPatternBreakResult& AResult, TLorenzModel AModel,
                     AResult.OpenWays.push_back(Other.Pins);
             AResult.Open.clear();
             for (const TOpenAnswer& Other : Open)
-                AResult.Open << Other.Change;
-            AResult.Reason =
-                QStringLiteral("%1 is too short to fix every pin: %2 its key as well (for "
-                               "instance with %3 changed)%4")
-                    .arg(AWhat)
-                    .arg(Open.size() == 1
-                             ? QStringLiteral("another answer gives")
-                             : QStringLiteral("%1 other answers give").arg(Open.size()))
-                    .arg(Open.front().Change)
-                    .arg(Ways > 1 ? QStringLiteral(", and %1 of them keep the rules of the "
-                                                   "patterns")
-                                        .arg(Ways)
-                                  : QString());
+                AResult.Open.push_back(Other.Change);
+            AResult.Refusal = TPatternRefusal::PinsOpen;
+            AResult.RuleKeeping = Ways;
             return;
         }
         AResult.Pins = Keeping.front()->Pins;
@@ -951,26 +911,17 @@ void ChooseOpenPins(TPatternBreakResult& AResult, TLorenzModel AModel,
 void CheckByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
                        const std::vector<quint8>& AKey, const TPlainFive* APlainFive,
                        TProgress& AProgress) {
-    const QString Model = ModelName(AModel);
     const double Agree = 1 - double(AResult.Mismatches) / double(AResult.KeyLength);
-    AResult.Steps.push_back(
-        {QStringLiteral("check by the machine"),
-         QStringLiteral("the %1 machine from the pins and starts found gives %2 of the %3 "
-                        "characters of key, after %4")
-             .arg(Model, Percent(Agree))
-             .arg(AResult.KeyLength)
-             .arg(CountOf(AResult.Rounds, QStringLiteral("round"), QStringLiteral("rounds"))),
-         Agree});
+    AResult.Steps.push_back({.Kind = TPatternStepKind::CheckByMachine,
+                             .Model = AModel,
+                             .Sureness = Agree,
+                             .Characters = AResult.KeyLength,
+                             .Rounds = AResult.Rounds});
     if (AResult.Mismatches > 0) {
-        AResult.Reason = QStringLiteral("the crib does not fit: no %1 machine was found that gives "
-                                        "its key (the best found differs at %2 of %3 characters)")
-                             .arg(Model)
-                             .arg(AResult.Mismatches)
-                             .arg(AResult.KeyLength);
+        AResult.Refusal = TPatternRefusal::CribUnfit;
         return;
     }
-    ChooseOpenPins(AResult, AModel, AKey, nullptr, APlainFive, QStringLiteral("the crib"),
-                   AProgress);
+    ChooseOpenPins(AResult, AModel, AKey, nullptr, APlainFive, AProgress);
 }
 
 // The check of a key with errors: the machine's key, once single pins that agree better are
@@ -980,7 +931,6 @@ void CheckReadKeyByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
                               const std::vector<quint8>& AKey, const std::vector<quint8>& AKnown,
                               const TPlainFive* APlainFive, qsizetype ATrusted,
                               TProgress& AProgress) {
-    const QString Model = ModelName(AModel);
     if (double(AResult.Mismatches) <= (1 - LIKELY_AGREEMENT) * double(ATrusted))
         for (int Pin = 0; Pin < BETTER_PINS; ++Pin) {
             TOpenAnswer Better;
@@ -995,25 +945,18 @@ void CheckReadKeyByTheMachine(TPatternBreakResult& AResult, TLorenzModel AModel,
                                                             AResult.KeyLength, APlainFive));
         }
     const double Agree = 1 - double(AResult.Mismatches) / double(std::max<qsizetype>(1, ATrusted));
-    AResult.Steps.push_back(
-        {QStringLiteral("check by the machine"),
-         QStringLiteral("the %1 machine from the pins and starts found agrees with %2 of the %3 "
-                        "trusted bits of the key read (a wrong one with about half), after %4")
-             .arg(Model, Percent(Agree))
-             .arg(ATrusted)
-             .arg(CountOf(AResult.Rounds, QStringLiteral("round"), QStringLiteral("rounds"))),
-         Agree});
+    AResult.Steps.push_back({.Kind = TPatternStepKind::CheckReadByMachine,
+                             .Model = AModel,
+                             .Sureness = Agree,
+                             .Trusted = ATrusted,
+                             .Rounds = AResult.Rounds});
     if (Agree < FITTING_AGREEMENT) {
-        AResult.Reason =
-            QStringLiteral("the key read does not fit: the best %1 machine found agrees with "
-                           "%2 of its %3 trusted bits, where a right one agrees with %4 or more")
-                .arg(Model, Percent(Agree))
-                .arg(ATrusted)
-                .arg(Percent(FITTING_AGREEMENT));
+        AResult.Refusal = TPatternRefusal::ReadUnfit;
+        AResult.Trusted = ATrusted;
+        AResult.Agreement = Agree;
         return;
     }
-    ChooseOpenPins(AResult, AModel, AKey, &AKnown, APlainFive, QStringLiteral("the key read"),
-                   AProgress);
+    ChooseOpenPins(AResult, AModel, AKey, &AKnown, APlainFive, AProgress);
 }
 
 // The break itself, for an exact key (AKnown null) or one read with errors.
@@ -1024,9 +967,11 @@ TPatternBreakResult BreakKey(TLorenzModel AModel, const std::vector<quint8>& AKe
     TProgress Progress(AReport, AStop);
     TPatternBreakResult Result;
     Result.KeyLength = qsizetype(AKey.size());
+    Result.ReadKey = AKnown != nullptr;
+    Result.Model = AModel;
     Result.Pins.fill(0, TLorenzWheel::PIN_COUNT);
-    if (const std::optional<QString> Reason = Unbreakable(AKey, AKnown)) {
-        Result.Reason = *Reason;
+    Result.Refusal = Unbreakable(AKey, AKnown, Result);
+    if (Result.Refusal != TPatternRefusal::None) {
         Result.Mismatches = Result.KeyLength;
         return Result;
     }
@@ -1056,9 +1001,11 @@ TPatternBreakResult BreakKey(TLorenzModel AModel, const std::vector<quint8>& AKe
             Result.Steps = Rounds.Steps;
             if (HasLimitation(AModel))
                 Result.Steps.push_back(
-                    {QStringLiteral("X2 as the limitation reads it"),
-                     Way == 0 ? QStringLiteral("as first read") : QStringLiteral("complemented"),
-                     1 - double(Rounds.Wrong) / double(AKnown ? Trusted : Result.KeyLength)});
+                    {.Kind = TPatternStepKind::X2ByLimitation,
+                     .Model = AModel,
+                     .Sureness =
+                         1 - double(Rounds.Wrong) / double(AKnown ? Trusted : Result.KeyLength),
+                     .Complemented = Way == 1});
         }
         if (Rounds.Wrong == 0)
             break;
@@ -1130,16 +1077,14 @@ bool TLorenzPatternBreaker::SettleOpenPinsByTheText(TPatternBreakResult& AResult
         return false;
     AResult.Pins = AResult.OpenWays[Best];
     AResult.OpenWays.clear();
-    AResult.Reason.clear();
+    AResult.Refusal = TPatternRefusal::None;
     AResult.Fits = true;
-    AResult.Steps.push_back(
-        {QStringLiteral("pins the crib leaves open"),
-         QStringLiteral("%1 give the crib's key either way; beyond the crib the way written "
-                        "reads %2 nats likelier as language, over %3 where the ways differ")
-             .arg(AResult.Open.join(QStringLiteral(", ")))
-             .arg(Margin, 0, 'f', 1)
-             .arg(CountOf(Differing, QStringLiteral("character"), QStringLiteral("characters"))),
-         1});
+    AResult.Steps.push_back({.Kind = TPatternStepKind::OpenPinsByText,
+                             .Model = AModel,
+                             .Sureness = 1,
+                             .Characters = Differing,
+                             .Open = AResult.Open,
+                             .Nats = Margin});
     return true;
 }
 

@@ -3,8 +3,6 @@
 #include "LanguageStats.h"
 #include "LorenzModel.h"
 
-#include <QString>
-#include <QStringList>
 #include <array>
 #include <functional>
 #include <vector>
@@ -56,23 +54,79 @@ struct TPlainFive {
     std::array<qint8, 2> Before{0, 0};
 };
 
-// What one step found and how sure it is.
+// Two pins a break could not tell apart, or one: the pins of wheel Wheel (0-based, in wheel
+// order), numbered from the wheel's start as the machine reads them; a pair is Pin and the one
+// after it round the wheel.
+struct TOpenPins {
+    int Wheel = 0;
+    int Pin = 1;
+    bool Pair = false;
+    bool operator==(const TOpenPins&) const = default;
+};
+
+// The steps of a break, in the order they are reported.
+enum class TPatternStepKind {
+    RegularFromPeriods, // step 1: Holds, Clear of Columns, Weakest
+    MotorsFromMoves,    // step 2: Sureness of Telling characters; Moves of the I wheels
+    MotoredFromD,       // step 3: Sureness the least agreeing pin's share; Unread pins
+    X2ByLimitation,     // under the SZ42s: which way of X2 was written (Complemented)
+    CheckByMachine,     // Sureness of Characters of key, after Rounds
+    CheckReadByMachine, // Sureness of Trusted bits of a key read, after Rounds
+    OpenPinsByRules,    // Open, which the rules of the patterns chose; ReadKey: the key's source
+    OpenPinsByText,     // Open, chosen by Nats of language over Characters beyond the crib
+};
+
+// What one step found and how sure it is, as figures; the jobs' words (PatternWords.h) tell it.
 struct TPatternStep {
-    QString Name;        // the step, e.g. "X patterns from their periods"
-    QString Found;       // what it found, in words
+    TPatternStepKind Kind = TPatternStepKind::RegularFromPeriods;
+    TLorenzModel Model = TLorenzModel::SZ40;
     double Sureness = 0; // 0 to 1: the share of the evidence that agrees with it
+    double Holds = 0;    // the share of characters read as holds of the motored wheels
+    int Clear = 0;       // columns that read clearly, of Columns
+    int Columns = 0;
+    double Weakest = 0;       // the weakest column's votes, as a share of the mean
+    qsizetype Telling = 0;    // characters that tell about M37
+    qsizetype Moves = 0;      // times the motored wheels move
+    qsizetype Unread = 0;     // motored pins never read
+    qsizetype Characters = 0; // of key checked, or beyond the crib where open ways differ
+    qsizetype Trusted = 0;    // trusted bits of a key read
+    int Rounds = 0;
+    bool Complemented = false;
+    bool ReadKey = false; // the key was read with errors, not given by a crib
+    std::vector<TOpenPins> Open{};
+    double Nats = 0; // how much likelier as language the way written reads
+};
+
+// Why a break claims nothing; the figures it needs are in TPatternBreakResult.
+enum class TPatternRefusal {
+    None,
+    TooShort,         // KeyLength below SHORTEST_KEY
+    NotFiveBit,       // the key holds a character that is no five-bit code
+    KnownOtherLength, // a key read whose trusted bits cover Covered characters
+    KnownNotFiveBit,  // a key read whose trusted bits hold a mask that is no five-bit code
+    TooFewTrusted,    // a key read trusting only Trusted bits
+    CribUnfit,        // the best machine misses Mismatches of KeyLength characters
+    ReadUnfit,        // the best machine agrees with Agreement of Trusted bits
+    PinsOpen,         // Open pins give the key either way; RuleKeeping ways keep the rules
 };
 
 struct TPatternBreakResult {
     bool Fits = false;
-    QString Reason; // why nothing is claimed: the crib does not fit, or leaves pins open
+    TPatternRefusal Refusal = TPatternRefusal::None; // why nothing is claimed
+    bool ReadKey = false; // the key was read with errors (Break with AKnown), not from a crib
+    TLorenzModel Model = TLorenzModel::SZ40; // the machine the break sought
     TPinArray Pins; // the 501 pins in wheel order (the best found, also when it does not fit)
     std::array<int, WHEEL_COUNT> Start{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     qsizetype KeyLength = 0;
-    qsizetype Mismatches = 0; // key characters the best answer gets wrong
-    // Pins the crib leaves open that the rules of the patterns chose (e.g. "M61 pins 34 and
-    // 35"): another answer gives the same key over the crib but breaks those rules.
-    QStringList Open;
+    qsizetype Mismatches = 0;  // key characters the best answer gets wrong
+    qsizetype Trusted = 0;     // a key read's trusted bits
+    qsizetype Covered = 0;     // KnownOtherLength: the characters the trusted bits cover
+    double Agreement = 0;      // ReadUnfit: the share of trusted bits the best machine gives
+    qsizetype RuleKeeping = 0; // PinsOpen: the ways that keep the rules of the patterns
+    // Pins the crib leaves open that the rules of the patterns chose: another answer gives the
+    // same key over the crib but breaks those rules. Under PinsOpen, the pins of each answer
+    // that gives the key as well.
+    std::vector<TOpenPins> Open;
     // When the crib leaves pins open that the rules cannot choose: the answers that give its
     // key (those that keep the rules, or all when none does). The rest of the message can.
     std::vector<TPinArray> OpenWays;
@@ -89,6 +143,12 @@ public:
     // The key decides the motors pin by pin only when the answer is this near: a key wrong at
     // more than one character in NEAR_MISS has more than a few motor pins wrong.
     static constexpr int NEAR_MISS = 4;
+    // A key with errors: the machine's key fits when it agrees with this share of the trusted
+    // bits or more (a wrong machine agrees with about half). Measured on keys read with 5-10 %
+    // of the characters wrong: right answers agree with 94.8 % or more, wrong ones with up to
+    // 78.4 % (motors partly wrong, from a key of 1,500), or 91.5 % for one pin off that the
+    // check of open pins refused. Each character wrong costs about half its five bits.
+    static constexpr double FITTING_AGREEMENT = 0.85;
 
     explicit TLorenzPatternBreaker(TLorenzModel AModel);
 

@@ -1,6 +1,7 @@
 #include "PatternPlot.h"
 
 #include "LorenzKeys.h"
+#include "PatternWords.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -163,7 +164,7 @@ QByteArray DrawPatternPlot(TLorenzModel AModel, const std::vector<quint8>& AKey,
                   .arg(StartListText(AResult.Start),
                        CountOf(N, QStringLiteral("character"), QStringLiteral("characters")))
             : QStringLiteral("Not broken (%1); the best patterns found are shown.")
-                  .arg(AResult.Reason);
+                  .arg(PatternRefusalText(AResult));
     Summary += QStringLiteral(" Dark: a character where ΔK = Δ%1 on all five impulses (%2 of %3), "
                               "as where the motored wheels held.")
                    .arg(WheelName(FirstRegular).left(1))

@@ -52,8 +52,7 @@ void BreakCribUnderModels(const TWheelsJob& AJob, TCribBreak& ABreak) {
     Control.Evidence = [&](const TJobEvidence& AEvidence) {
         Progress.Clear();
         for (const TPatternStep& Step : AEvidence.Patterns.Steps)
-            std::fprintf(stderr, "%s: %s (%.0f %% sure)\n", Step.Name.toUtf8().constData(),
-                         Step.Found.toUtf8().constData(), 100 * Step.Sureness);
+            std::fprintf(stderr, "%s\n", PatternStepLine(Step).toUtf8().constData());
     };
     ABreak.Result = RunCribJob(ABreak.Job, Control);
 }
@@ -81,7 +80,7 @@ int WriteCribBreak(TWheelsJob& AJob, TCribBreak& ABreak, TOutputSet& AFiles, QSt
     if (AJob.Auto)
         std::fprintf(stderr, "model: %s fits\n",
                      ModelName(ABreak.Result.Model).toUtf8().constData());
-    for (const QString& Note : Result.Notes)
+    for (const QString& Note : CribBreakNotes(Result))
         std::fprintf(stderr, "note: %s\n", Note.toUtf8().constData());
     if (!Result.Unfit.empty())
         std::fprintf(stderr, "%s\n",
@@ -90,13 +89,10 @@ int WriteCribBreak(TWheelsJob& AJob, TCribBreak& ABreak, TOutputSet& AFiles, QSt
                          .constData());
     AFiles.Add(AJob.Found, WheelFileText(Result.Broken.Pins, Result.Start).toStdString());
     AWhat << QStringLiteral("the wheel file %1").arg(QuotedText(AJob.FileName));
-    std::fprintf(stderr, "broken: every pin and %s from %s of key; %.2f s\n",
-                 StartListText(Result.Start).toUtf8().constData(),
-                 CountOf(qint64(ABreak.Result.Key.size()), QStringLiteral("character"),
-                         QStringLiteral("characters"))
-                     .toUtf8()
-                     .constData(),
-                 ATimer.nsecsElapsed() / 1e9);
+    std::fprintf(
+        stderr, "%s; %.2f s\n",
+        CribBrokenText(Result.Start, qsizetype(ABreak.Result.Key.size())).toUtf8().constData(),
+        ATimer.nsecsElapsed() / 1e9);
 
     TLorenzMachineSettings Settings;
     Settings.Model = ABreak.Result.Model;

@@ -111,8 +111,7 @@ int BreakDepthUnderModels(TDepthBreak& ABreak, const std::vector<TLorenzModel>& 
             ABreak.Timer.restart();
         }
         for (const TPatternStep& Step : AEvidence.Patterns.Steps)
-            std::fprintf(stderr, "%s: %s (%.0f %% sure)\n", Step.Name.toUtf8().constData(),
-                         Step.Found.toUtf8().constData(), 100 * Step.Sureness);
+            std::fprintf(stderr, "%s\n", PatternStepLine(Step).toUtf8().constData());
     };
     ABreak.Timer.start();
     ABreak.Result = RunDepthJob(Job, Control);
@@ -141,11 +140,8 @@ int WriteDepthBreak(TDepthBreak& ABreak, TReplacedFile& AFound, const QString& A
         What << QStringLiteral("the second decipherment %1").arg(QuotedText(ABreak.PlainName));
     }
     std::fprintf(
-        stderr, "broken: every pin and %s from a depth of %s; %.2f s\n",
-        StartListText(Result.Broken.Start).toUtf8().constData(),
-        CountOf(qint64(Result.Common), QStringLiteral("character"), QStringLiteral("characters"))
-            .toUtf8()
-            .constData(),
+        stderr, "%s; %.2f s\n",
+        DepthBrokenText(Result.Broken.Start, qsizetype(Result.Common)).toUtf8().constData(),
         ABreak.Timer.nsecsElapsed() / 1e9);
     return WriteOutputs(Files, What, [&] {
         return WriteDecipherment(ABreak.Input, Result.Broken.Pins, Result.Settings, ABreak.In,

@@ -19,6 +19,7 @@
 #include "NotationCodes.h"
 #include "OutputSet.h"
 #include "PatternPlot.h"
+#include "PatternWords.h"
 #include "PendingFiles.h"
 #include "PlainNotation.h"
 #include "RectanglePlot.h"

@@ -7,6 +7,7 @@
 #include "LorenzSZ40.h"
 #include "Memo.h"
 #include "PatternPlot.h"
+#include "PatternWords.h"
 #include "PlotView.h"
 #include "RectanglePlot.h"
 #include "TextFile.h"
@@ -112,7 +113,7 @@ TDeskPictures DrawEvidence(const TDeskEvidence& AEvidence) {
             },
             Rows.Fits
                 ? QStringLiteral("The patterns read from %1 characters of key.").arg(Rows.KeyLength)
-                : Rows.Reason);
+                : PatternRefusalText(Rows));
     }
     return Pictures;
 }

@@ -7,9 +7,9 @@
 #include "LorenzKeys.h"
 #include "LorenzMachine.h"
 #include "NotationCodes.h"
+#include "PatternWords.h"
 #include "PlainNotation.h"
 
-#include <cmath>
 #include <string>
 #include <utility>
 
@@ -92,9 +92,7 @@ TDeskVerdict VerdictOf(TJobVerdict AVerdict) {
 
 void NoteSteps(const TPatternBreakResult& ABroken, TDeskOutcome& AOutcome) {
     for (const TPatternStep& Step : ABroken.Steps)
-        AOutcome.Steps << QStringLiteral("%1: %2 (%3 % sure)")
-                              .arg(Step.Name, Step.Found)
-                              .arg(std::lround(100 * Step.Sureness));
+        AOutcome.Steps << PatternStepLine(Step);
 }
 
 QString MessageRefusal(const std::vector<quint8>& ACodes, const QString& AWhose) {
@@ -157,13 +155,10 @@ TDeskOutcome RunCrib(const TDeskJobInput& AInput, const TDeskJobControl& AContro
     Outcome.Pins = Result.Result.Broken.Pins;
     Outcome.Start = Result.Result.Start;
     NoteSteps(Result.Result.Broken, Outcome);
-    Outcome.Steps << Result.Result.Notes;
+    Outcome.Steps << CribBreakNotes(Result.Result);
     if (Result.Verdict == TJobVerdict::Refused)
         Outcome.Words = CribRefusalText(Job, Result);
-    Outcome.Summary = QStringLiteral("broken: every pin and %1 from %2 of key")
-                          .arg(StartListText(Outcome.Start))
-                          .arg(CountOf(qsizetype(Job.Crib.size()), QStringLiteral("character"),
-                                       QStringLiteral("characters")));
+    Outcome.Summary = CribBrokenText(Outcome.Start, qsizetype(Job.Crib.size()));
     return Outcome;
 }
 
@@ -186,8 +181,7 @@ TDeskOutcome RunDepth(const TDeskJobInput& AInput, const TDeskJobControl& AContr
     NoteSteps(Result.Broken, Outcome);
     if (Result.Verdict == TJobVerdict::Refused)
         Outcome.Words = DepthRefusalText(Job, Result);
-    Outcome.Summary = QStringLiteral("broken: every pin and %1 from the depth (%2)")
-                          .arg(StartListText(Outcome.Start), Result.Reading.Found);
+    Outcome.Summary = DepthBrokenSummary(Outcome.Start, Result.Reading.Found);
     return Outcome;
 }
 
