@@ -2,6 +2,7 @@
 // refused, with the refusal worded; stopped from another thread; their progress and evidence.
 #include "BreakJobs.h"
 #include "BreakRefusals.h"
+#include "CipherTextWords.h"
 #include "JobWords.h"
 #include "LorenzKeys.h"
 #include "LorenzMachine.h"
@@ -286,7 +287,7 @@ private Q_SLOTS:
         QCOMPARE(Result.Verdict, TJobVerdict::Refused);
         QCOMPARE(Result.Refusal, TJobRefusal::CipherTextUnbroken);
         QCOMPARE(CipherTextRefusalText(Job, Result),
-                 Result.Broken.Reason + QStringLiteral("; ") +
+                 CipherTextReason(Result.Broken) + QStringLiteral("; ") +
                      ModelsTried(TBreakWay::CipherText, {TLorenzModel::SZ40}, false));
         QCOMPARE(Watch.Evidence.size(), size_t(1));
         QCOMPARE(Watch.Evidence.front().Stage, TJobStage::Rectangle);
@@ -312,7 +313,7 @@ private Q_SLOTS:
         QCOMPARE(Result.Verdict, TJobVerdict::Cancelled);
         QCOMPARE(Watch.Evidence.size(), size_t(1));
         QCOMPARE(Watch.Evidence.front().Stage, TJobStage::Rectangle);
-        QVERIFY(!Watch.Evidence.front().Regular.Reason.isEmpty());
+        QCOMPARE(Watch.Evidence.front().Regular.Refusal, TRectangleRefusal::TooShort);
         // The X patterns' search ends by reporting the de-chi's start, and no more of it.
         for (double Fraction : Watch.Progress[TJobStage::DeChi])
             QCOMPARE(Fraction, 0.0);
