@@ -25,7 +25,7 @@ QString DechiReason(const TDechiBreakResult& AResult);
 
 // The whole break from ciphertext alone (TLorenzDechiBreaker::BreakCipherText): what each
 // stage found, and why nothing is claimed, with how far it came and how much text the method
-// needs (empty when broken).
+// needs (empty when broken). Both empty for a result no break ran into (a job stopped first).
 QString CipherTextSummary(const TDechiBreakResult& AResult);
 QString CipherTextReason(const TDechiBreakResult& AResult);
 

@@ -120,7 +120,7 @@ public:
     // The whole break from ciphertext alone: the R patterns by TLorenzRectangler, then Break.
     // Under the SZ42s, and under the SZ40 where the rectangle's answer does not break, the X
     // patterns by TLorenzLimitedChiBreaker instead.
-    // The summary tells both stages; a refusal says how far it came. AOnRegular, when given,
+    // The result holds what each stage found; a refusal, how far it came. AOnRegular, when given,
     // is called on the calling thread with what the search for the X patterns found, found or
     // not, as soon as it returns.
     TDechiBreakResult BreakCipherText(const std::vector<std::vector<quint8>>& AMessages,
