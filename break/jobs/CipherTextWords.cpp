@@ -124,7 +124,10 @@ QString ChainedReason(const TRegularPatterns& APatterns) {
 }
 
 // What a refusal of the de-chi adds of how much text the method needs. Under the SZ42B the
-// motion hangs on Ψ1 too, which the search has not found.
+// motion hangs on Ψ1 too, which the search has not found (bench_cipher_only, given the true X
+// patterns: none at 10,000 or 20,000 letters; break-eval.py --cipher-only: none of 20 messages
+// of 40,000 letters of held-out prose, 15 of them with X patterns claimed): it is tried, and
+// the checks refuse what does not read.
 QString NeededText(TLorenzModel AModel) {
     if (AModel == TLorenzModel::SZ42B)
         return QStringLiteral("the de-chi does not find the SZ42B's motors yet, whose motion "

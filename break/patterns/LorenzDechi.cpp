@@ -5,7 +5,6 @@
 #include "LorenzKeys.h"
 #include "LorenzLimitedChi.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
