@@ -14,6 +14,7 @@
 
 #include "BenchJobs.h"
 #include "BenchSupport.h"
+#include "CipherTextWords.h"
 #include "LanguageStats.h"
 #include "LorenzDechi.h"
 #include "LorenzPatternBreak.h"
@@ -149,9 +150,11 @@ int main(int argc, char* argv[]) {
                 Outcome = "WRONG";
             }
             if (Options.Verbose)
-                std::fprintf(stderr, "%s, seed %llu: %s in %.2f s. %s %s\n", Row.Name,
-                             static_cast<unsigned long long>(Seed), Outcome, Seconds,
-                             qPrintable(Result.Summary), qPrintable(Result.Reason));
+                std::fprintf(
+                    stderr, "%s, seed %llu: %s in %.2f s. %s %s\n", Row.Name,
+                    static_cast<unsigned long long>(Seed), Outcome, Seconds,
+                    qPrintable(Row.TrueRegular ? DechiSummary(Result) : CipherTextSummary(Result)),
+                    qPrintable(Row.TrueRegular ? DechiReason(Result) : CipherTextReason(Result)));
         }
         std::printf("| %s | %d/%d | %d | %d |", Row.Name, Broken, Keys, Refused, Wrong);
         Times.Print(Keys, 3);

@@ -20,6 +20,7 @@
 // --read-only measures the reading alone, so it calls the depth reader itself.
 
 #include "BenchJobs.h"
+#include "CipherTextWords.h"
 #include "JobWords.h"
 #include "LorenzDepth.h"
 #include "LorenzKeys.h"
@@ -158,7 +159,7 @@ quint64 Digest(const TDepthReading& AReading) {
     Add(AReading.Known);
     const QByteArray Rest = QByteArray::number(AReading.Cost, 'g', 17) + ' ' +
                             QByteArray::number(AReading.CopyShare, 'g', 17) + ' ' +
-                            AReading.Found.toUtf8();
+                            DepthReadingText(AReading).toUtf8();
     Add(std::vector<quint8>(Rest.begin(), Rest.end()));
     return Hash;
 }
@@ -335,9 +336,10 @@ void RunKey(const TOptions& AOptions, const TLorenzDepthReader& AReader, const T
                      "right %.4f, key characters right %.3f, %.1f s, %.1f s CPU, "
                      "reading %016llx%s%s\n",
                      ARow.Name, static_cast<unsigned long long>(ASeed), Outcome,
-                     qPrintable(Reading.Found), double(Right) / n, double(Bits) / (5 * n),
-                     Bits ? double(BitsRight) / double(Bits) : 0.0, double(KeyRight) / n,
-                     Run.Seconds, Run.ReadCpu, static_cast<unsigned long long>(Digest(Reading)),
+                     qPrintable(DepthReadingText(Reading)), double(Right) / n,
+                     double(Bits) / (5 * n), Bits ? double(BitsRight) / double(Bits) : 0.0,
+                     double(KeyRight) / n, Run.Seconds, Run.ReadCpu,
+                     static_cast<unsigned long long>(Digest(Reading)),
                      Refusal.isEmpty() ? "" : ". ", qPrintable(Refusal));
 }
 

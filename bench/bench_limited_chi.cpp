@@ -13,6 +13,7 @@
 // are what the claim threshold is chosen from.
 
 #include "BenchSupport.h"
+#include "CipherTextWords.h"
 #include "LanguageStats.h"
 #include "LorenzDechi.h"
 #include "LorenzLimitedChi.h"
@@ -160,7 +161,7 @@ int main(int argc, char* argv[]) {
                 const TDechiBreakResult Dechi =
                     TLorenzDechiBreaker(Row.Model, Stats).Break({Message.Cipher}, Tried);
                 std::fprintf(stderr, "  de-chi: %s\n",
-                             Dechi.Found ? "broken" : qPrintable(Dechi.Reason.left(300)));
+                             Dechi.Found ? "broken" : qPrintable(DechiReason(Dechi).left(300)));
             }
         }
         std::printf("| %s | %d/%d | %d (%d) | %d | %.0f | %.0f |", Row.Name, Right, Keys, Refused,

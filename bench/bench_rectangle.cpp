@@ -10,6 +10,7 @@
 // the refused, those whose best answer was in fact exact.
 
 #include "BenchSupport.h"
+#include "CipherTextWords.h"
 #include "LanguageStats.h"
 #include "LorenzMachine.h"
 #include "LorenzRectangle.h"
@@ -199,7 +200,7 @@ int main(int argc, char* argv[]) {
                 std::fprintf(stderr, "%s, seed %llu: %s (wrong pins %d %d %d %d %d). %s %s\n",
                              Row.Name, static_cast<unsigned long long>(Seed), Outcome, WrongPins[0],
                              WrongPins[1], WrongPins[2], WrongPins[3], WrongPins[4],
-                             qPrintable(Result.Summary), qPrintable(Result.Reason));
+                             qPrintable(RegularSummary(Result)), qPrintable(RegularReason(Result)));
         }
         std::printf("| %s | %d/%d | %d (%d) | %d |", Row.Name, Right, Keys, Refused, Unclaimed,
                     Wrong);

@@ -39,7 +39,7 @@ add_dependencies(tst_pattern_break skellmar-break)
 skellmar_add_test(tst_motor_search SOURCES tst_motor_search.cpp LIBS skellmar_break)
 # The motor and I patterns from the de-chi, given the R patterns, and the break from the
 # ciphertext alone on the command line.
-skellmar_add_test(tst_dechi SOURCES tst_dechi.cpp LIBS skellmar_break)
+skellmar_add_test(tst_dechi SOURCES tst_dechi.cpp LIBS skellmar_breakjobs)
 target_compile_definitions(tst_dechi PRIVATE
     SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>"
     SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt"
@@ -51,7 +51,7 @@ skellmar_add_test(tst_rectangle SOURCES tst_rectangle.cpp LIBS skellmar_breakplo
 target_compile_definitions(tst_rectangle PRIVATE
     SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")
 # Reading a depth into its two texts, and the program's refusals of a depth.
-skellmar_add_test(tst_depth SOURCES tst_depth.cpp LIBS skellmar_break)
+skellmar_add_test(tst_depth SOURCES tst_depth.cpp LIBS skellmar_breakjobs)
 target_compile_definitions(tst_depth PRIVATE
     SKELLMAR_BREAK_EXE="$<TARGET_FILE:skellmar-break>"
     SKELLMAR_MESSAGE_FILE="${PROJECT_SOURCE_DIR}/docs/examples/message.txt"
@@ -59,7 +59,7 @@ target_compile_definitions(tst_depth PRIVATE
 add_dependencies(tst_depth skellmar-break)
 # The X patterns under the SZ42s' limitation: the likelihood, a climb from near the answer and
 # the refusals.
-skellmar_add_test(tst_limited_chi SOURCES tst_limited_chi.cpp LIBS skellmar_break)
+skellmar_add_test(tst_limited_chi SOURCES tst_limited_chi.cpp LIBS skellmar_breakjobs)
 target_compile_definitions(tst_limited_chi PRIVATE
     SKELLMAR_PROSE_FILE="${PROJECT_SOURCE_DIR}/bench/data/german-prose.txt")
 # The break jobs the command line and the desk share: small messages, their refusals' words,

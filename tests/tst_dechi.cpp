@@ -1,4 +1,5 @@
 #include "BreakTestSupport.h"
+#include "CipherTextWords.h"
 #include "LanguageStats.h"
 #include "LorenzDechi.h"
 #include "LorenzPatternBreak.h"
@@ -104,7 +105,7 @@ void TestDechi::BreaksFromTheRegularPatterns() {
     }
     const TDechiBreakResult Result = TLorenzDechiBreaker(Machine, TLanguageStats::Teleprinter())
                                          .Break(Cipher, TrueRegular(Pins, Starts, Complement));
-    QVERIFY2(Result.Found, qPrintable(Result.Reason));
+    QVERIFY2(Result.Found, qPrintable(DechiReason(Result)));
     QCOMPARE(Result.Starts.size(), size_t(Messages));
     for (int m = 0; m < Messages; ++m)
         QVERIFY2(
@@ -151,7 +152,7 @@ void TestDechi::RefusesWhatDoesNotRead() {
     const TDechiBreakResult Result = TLorenzDechiBreaker(Machine, TLanguageStats::Teleprinter())
                                          .Break({Cipher}, TrueRegular(Pins, {Start}, 0));
     QVERIFY(!Result.Found);
-    QVERIFY2(Result.Reason.contains(Reason), qPrintable(Result.Reason));
+    QVERIFY2(DechiReason(Result).contains(Reason), qPrintable(DechiReason(Result)));
 }
 
 void TestDechi::RefusesOnTheCommandLine_data() {

@@ -1,3 +1,4 @@
+#include "CipherTextWords.h"
 #include "LorenzDepth.h"
 #include "LorenzKeys.h"
 #include "LorenzNotation.h"
@@ -165,7 +166,7 @@ private Q_SLOTS:
         const std::vector<quint8> P1 = TextCodes(SKELLMAR_MESSAGE_FILE, n);
         const std::vector<quint8> P2 = TextCodes(SKELLMAR_MESSAGE2_FILE, n);
         const TDepthReading Reading = SmallReader().Read(Sum(P1, Key), Sum(P2, Key));
-        QVERIFY2(Reading.IsDepth && Reading.SameMessage, qPrintable(Reading.Found));
+        QVERIFY2(Reading.IsDepth && Reading.SameMessage, qPrintable(DepthReadingText(Reading)));
         const auto [Share, Right] = Trusted(Reading, Key);
         QVERIFY2(Share > 0.5 && Right > 0.97,
                  qPrintable(QStringLiteral("%1 trusted, %2 right").arg(Share).arg(Right)));
@@ -189,7 +190,7 @@ private Q_SLOTS:
         const std::vector<quint8> P2(Message.begin() + n, Message.end());
         const std::vector<quint8> Z1 = Sum(P1, Key), Z2 = Sum(P2, Key);
         const TDepthReading Reading = SmallReader().ReadPair(Z1, Z2);
-        QVERIFY2(Reading.IsDepth, qPrintable(Reading.Found));
+        QVERIFY2(Reading.IsDepth, qPrintable(DepthReadingText(Reading)));
         for (qsizetype i = 0; i < n; ++i)
             QCOMPARE(Reading.Known[size_t(i)] & (Z1[size_t(i)] ^ Z2[size_t(i)]), 0);
         const auto [Share, Right] = Trusted(Reading, Key);
@@ -307,7 +308,7 @@ private Q_SLOTS:
         const std::vector<quint8> P2 = TextCodes(SKELLMAR_MESSAGE2_FILE, n);
         const TDepthReading Reading =
             SmallReader().Read(Sum(P1, KeyOf(43, n)), Sum(P2, KeyOf(44, n)));
-        QVERIFY2(!Reading.IsDepth, qPrintable(Reading.Found));
+        QVERIFY2(!Reading.IsDepth, qPrintable(DepthReadingText(Reading)));
         QVERIFY(!SmallReader().Read({}, {}).IsDepth);
     }
 

@@ -2,6 +2,7 @@
 // refused, with the refusal worded; stopped from another thread; their progress and evidence.
 #include "BreakJobs.h"
 #include "BreakRefusals.h"
+#include "CipherTextWords.h"
 #include "JobWords.h"
 #include "LorenzKeys.h"
 #include "LorenzMachine.h"
@@ -134,6 +135,51 @@ template <class TRunJob> TJobVerdict StoppedOnceBusy(TRunJob ARun) {
     Worker.join();
     return Verdict;
 }
+
+// An SZ40 break from ciphertext alone that ran on the rectangle's patterns (found or not,
+// 4,000 characters, 2 of 200 starts agreeing), made up for its words.
+TDechiBreakResult Ran(bool ARegularFound) {
+    TDechiBreakResult Result;
+    Result.Ran = true;
+    Result.Model = TLorenzModel::SZ40;
+    Result.Regular.Model = TLorenzModel::SZ40;
+    Result.Regular.Search = TRegularSearch::Rectangle;
+    Result.Regular.Found = ARegularFound;
+    Result.Regular.Refusal =
+        ARegularFound ? TRectangleRefusal::None : TRectangleRefusal::FewAgreeing;
+    Result.Regular.Sureness = {1, 0.94, 1, 1, 0.5};
+    Result.Regular.Fall = {9, 0.4, 7, 8, 6};
+    Result.Regular.Likelihood = 321.4;
+    Result.Regular.Characters = 4000;
+    Result.Regular.Agreeing = 2;
+    Result.Regular.Starts = 200;
+    return Result;
+}
+
+// The de-chi of the first message, read.
+TDechiReading Dechied() {
+    TDechiReading Reading;
+    Reading.Made = true;
+    Reading.Length = 12345;
+    Reading.M61Crosses = 30;
+    Reading.M37Crosses = 18;
+    Reading.MotorFit = 908;
+    Reading.WeakestSigma = 54.3;
+    Reading.OpeningNats = 1.35;
+    Reading.EndingNats = 1.14;
+    return Reading;
+}
+
+const QString SURE = QStringLiteral("(X1 100 %, X2 94 %, X3 100 %, X4 100 %, X5 50 % sure)");
+const QString FOUND = QStringLiteral("X patterns found ") + SURE;
+const QString NOT_FOUND = QStringLiteral("X patterns not found ") + SURE;
+const QString FEW = QStringLiteral("X patterns from 4000 characters: likelihood 321.4 over "
+                                   "chance, reached from 2 of 200 starts; each wheel's fall to "
+                                   "its nearest rival: X1 9.0, X2 0.4, X3 7.0, X4 8.0, X5 6.0");
+const QString DECHIED = QStringLiteral(
+    "de-chi of message 1 (12,345 characters): M61 with 30 crosses and M37 with 18, fitting the "
+    "motion 908 nats better than no motor; the decipherment's weakest impulse 54.3σ (8σ "
+    "needed), its opening and ending 1.35 and 1.14 nats a letter above random codes");
 
 } // namespace
 
@@ -328,10 +374,79 @@ private Q_SLOTS:
         QCOMPARE(Result.Verdict, TJobVerdict::Refused);
         QCOMPARE(Result.Refusal, TJobRefusal::CipherTextUnbroken);
         QCOMPARE(CipherTextRefusalText(Job, Result),
-                 Result.Broken.Reason + QStringLiteral("; ") +
+                 CipherTextReason(Result.Broken) + QStringLiteral("; ") +
                      ModelsTried(TBreakWay::CipherText, {TLorenzModel::SZ40}, false));
         QCOMPARE(Watch.Evidence.size(), size_t(1));
         QCOMPARE(Watch.Evidence.front().Stage, TJobStage::Rectangle);
+    }
+
+    // The sentences of a break from ciphertext alone are put together from what each stage
+    // reported: made up here, as a break that comes to each costs a long text.
+    void wordsTheCipherTextAlone_data() {
+        QTest::addColumn<TDechiBreakResult>("Result");
+        QTest::addColumn<QString>("Summary");
+        QTest::addColumn<QString>("Reason");
+        QTest::newRow("stopped before any break") << TDechiBreakResult() << QString() << QString();
+
+        TDechiBreakResult Unset = Ran(true);
+        Unset.Dechi.Refusal = TDechiRefusal::Unset;
+        Unset.Dechi.Reading = Dechied();
+        Unset.Dechi.Reading.Earned = true;
+        Unset.Dechi.Reading.WeakestFall = 12;
+        Unset.Dechi.UnsetMessage = 1;
+        Unset.Dechi.UnsetVerdict = TBreakVerdict::OpeningUnread;
+        Unset.Dechi.Unset.Ends.OpeningTo = 140;
+        QTest::newRow("a further message not set")
+            << Unset
+            << FOUND + "; " + DECHIED + "; every pin earned, the weakest costing 12 nats flipped"
+            << FOUND + ", but the patterns found from message 1 set no start of message 2, "
+                       "which does not read as German on them: its best setting opens with "
+                       "random codes, up to character 140";
+
+        // Patterns below a claim are tried: the de-chi's refusal is told inside theirs.
+        TDechiBreakResult Tried = Ran(false);
+        Tried.Tried = true;
+        Tried.Dechi.Refusal = TDechiRefusal::PinUnsure;
+        Tried.Dechi.Reading = Dechied();
+        Tried.Dechi.PinWheel = X1_INDEX;
+        Tried.Dechi.Pin = 4;
+        Tried.Dechi.PinFall = -3.5;
+        QTest::newRow("unclaimed patterns tried")
+            << Tried << NOT_FOUND + ": " + FEW
+            << NOT_FOUND + ": no pattern stands out: the best was reached from only 2 of 200 "
+                           "starts (its best answer tried: the de-chi of message 1 reads as "
+                           "German, but pin 5 of X1 is not sure: flipped, the decipherment "
+                           "reads 3.5 nats better (10 worse needed); the method needs about "
+                           "10,000 letters of German on this machine); the method needs about "
+                           "10,000 letters of German on this machine";
+
+        // Under the SZ40 both ways are told, the rectangle's first.
+        TDechiBreakResult Chained = Ran(false);
+        Chained.Regular.Search = TRegularSearch::Chained;
+        Chained.Regular.Refusal = TRectangleRefusal::None;
+        Chained.Regular.ChainedRefusal = TLimitedChiRefusal::WeakScore;
+        Chained.Regular.Likelihood = 98.7;
+        Chained.ByRectangle = std::make_shared<const TDechiBreakResult>(Ran(false));
+        const QString Weak = NOT_FOUND +
+                             ": X patterns under the SZ40's motion from 4000 ΔZ characters: 98.7 "
+                             "natural units over uniform text, 2 of 200 starts agreeing";
+        QTest::newRow("both ways of the SZ40")
+            << Chained << "rectangle: " + NOT_FOUND + ": " + FEW + "; chained search: " + Weak
+            << "by the rectangle, " + NOT_FOUND +
+                   ": no pattern stands out: the best was reached from only 2 of 200 starts; "
+                   "the method needs about 10,000 letters of German on this machine; by the "
+                   "chained search, " +
+                   NOT_FOUND +
+                   ": the best X patterns found score 98.7 natural units over uniform text, "
+                   "below the 120 a claim needs; the method needs about 10,000 letters of "
+                   "German on this machine";
+    }
+    void wordsTheCipherTextAlone() {
+        QFETCH(TDechiBreakResult, Result);
+        QFETCH(QString, Summary);
+        QFETCH(QString, Reason);
+        QCOMPARE(CipherTextSummary(Result), Summary);
+        QCOMPARE(CipherTextReason(Result), Reason);
     }
 
     // The X patterns' evidence comes as soon as their search returns, before the de-chi runs
@@ -354,7 +469,7 @@ private Q_SLOTS:
         QCOMPARE(Result.Verdict, TJobVerdict::Cancelled);
         QCOMPARE(Watch.Evidence.size(), size_t(1));
         QCOMPARE(Watch.Evidence.front().Stage, TJobStage::Rectangle);
-        QVERIFY(!Watch.Evidence.front().Regular.Reason.isEmpty());
+        QCOMPARE(Watch.Evidence.front().Regular.Refusal, TRectangleRefusal::TooShort);
         // The X patterns' search ends by reporting the de-chi's start, and no more of it.
         for (double Fraction : Watch.Progress[TJobStage::DeChi])
             QCOMPARE(Fraction, 0.0);

@@ -1,4 +1,5 @@
 #include "BreakTestSupport.h"
+#include "CipherTextWords.h"
 #include "LanguageStats.h"
 #include "LorenzLimitedChi.h"
 
@@ -113,7 +114,7 @@ private Q_SLOTS:
         const TLimitedChiResult Result =
             TLorenzLimitedChiBreaker(TLorenzModel(Model), Stats()).Break(Message.Cipher, Options);
         QCOMPARE(Result.Pins, AsWritten(Message.X, TLorenzModel(Model)));
-        QVERIFY2(Result.Score > 0, qPrintable(Result.Summary));
+        QVERIFY2(Result.Score > 0, qPrintable(LimitedChiSummary(Result)));
         for (int j = 0; j < IMPULSES; ++j) {
             QVERIFY(Result.Fall[size_t(j)] > 0);
             QVERIFY(Result.Sureness[size_t(j)] > 0.5);
@@ -147,7 +148,7 @@ private Q_SLOTS:
             TLorenzLimitedChiBreaker(TLorenzModel(Model), Stats()).Break(Message);
         QVERIFY(!Result.Found);
         QCOMPARE(int(Result.Refusal), Refusal);
-        QVERIFY(!Result.Reason.isEmpty());
+        QVERIFY(!LimitedChiReason(Result).isEmpty());
         QVERIFY(!Result.Regular().Found);
     }
 
@@ -190,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(Shares.front() >= 0);
         QCOMPARE(Shares.back(), 1.0);
         QVERIFY(!One.Found);
-        QVERIFY2(One.Refusal == TLimitedChiRefusal::WeakScore, qPrintable(One.Reason));
+        QVERIFY2(One.Refusal == TLimitedChiRefusal::WeakScore, qPrintable(LimitedChiReason(One)));
         QCOMPARE(One.Pins, Two.Pins);
         QCOMPARE(One.Score, Two.Score);
         QCOMPARE(One.Fall, Two.Fall);

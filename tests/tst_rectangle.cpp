@@ -1,4 +1,5 @@
 #include "BreakTestSupport.h"
+#include "CipherTextWords.h"
 #include "LanguageStats.h"
 #include "LorenzRectangle.h"
 #include "RectanglePlot.h"
@@ -83,7 +84,8 @@ private Q_SLOTS:
                  qPrintable(QString::number(Reports.front())));
         QVERIFY(std::is_sorted(Reports.begin(), Reports.end()));
         QCOMPARE(Reports.back(), 1.0);
-        QVERIFY2(Result.Found, qPrintable(Result.Reason + QLatin1Char(' ') + Result.Summary));
+        QVERIFY2(Result.Found,
+                 qPrintable(RegularReason(Result) + QLatin1Char(' ') + RegularSummary(Result)));
         QCOMPARE(Result.Offsets.size(), Letters.size());
         const auto Wheels = TLorenzRectangler::RegularWheels(Traffic.Model);
         for (int j = 0; j < IMPULSES; ++j) {
@@ -109,39 +111,42 @@ private Q_SLOTS:
     // Whatever comes in, an answer it cannot stand behind is refused with a reason.
     void refuses_data() {
         QTest::addColumn<std::vector<std::vector<quint8>>>("Messages");
-        QTest::addColumn<QString>("Reason");
-        QTest::newRow("no message") << std::vector<std::vector<quint8>>{} << "too few";
-        QTest::newRow("an empty message") << std::vector<std::vector<quint8>>{{}} << "too few";
+        QTest::addColumn<int>("Refusal");
+        QTest::newRow("no message")
+            << std::vector<std::vector<quint8>>{} << int(TRectangleRefusal::TooShort);
+        QTest::newRow("an empty message")
+            << std::vector<std::vector<quint8>>{{}} << int(TRectangleRefusal::TooShort);
         QTest::newRow("too short")
             << std::vector<std::vector<quint8>>{Encipher(TLorenzModel::SZ40, 5, {1500}).Messages}
-            << "too few";
+            << int(TRectangleRefusal::TooShort);
         // Characters without a code give no ΔZ: they count for nothing.
         QTest::newRow("codes only every other character") << std::vector<std::vector<quint8>>{[] {
             std::vector<quint8> Message = Encipher(TLorenzModel::SZ40, 5, {8000}).Messages[0];
             for (size_t i = 0; i < Message.size(); i += 2)
                 Message[i] = TLorenzCodeMachine::NO_CODE;
             return Message;
-        }()} << "too few";
+        }()} << int(TRectangleRefusal::TooShort);
         std::mt19937_64 Engine(3);
         std::vector<quint8> Random(4000);
         for (quint8& Code : Random)
             Code = quint8(Engine() % 32);
-        QTest::newRow("random codes") << std::vector<std::vector<quint8>>{Random} << "stands out";
+        QTest::newRow("random codes")
+            << std::vector<std::vector<quint8>>{Random} << int(TRectangleRefusal::FewAgreeing);
         // A second message on other patterns must not be forced onto the first's.
         const TTraffic Other = Encipher(TLorenzModel::SZ40, 77, {6000});
         QTest::newRow("a message on other patterns")
             << std::vector<std::vector<quint8>>{Encipher(TLorenzModel::SZ40, 31, {14000})
                                                     .Messages[0],
                                                 Other.Messages[0]}
-            << "message 2 does not fit";
+            << int(TRectangleRefusal::Unfitted);
     }
     void refuses() {
         QFETCH(std::vector<std::vector<quint8>>, Messages);
-        QFETCH(QString, Reason);
+        QFETCH(int, Refusal);
         const TRegularPatterns Result =
             TLorenzRectangler(TLorenzModel::SZ40, TLanguageStats::Teleprinter()).Break(Messages);
         QVERIFY(!Result.Found);
-        QVERIFY2(Result.Reason.contains(Reason), qPrintable(Result.Reason));
+        QVERIFY2(int(Result.Refusal) == Refusal, qPrintable(RegularReason(Result)));
         QCOMPARE(Result.Offsets.size(), Messages.size());
     }
 

@@ -3,12 +3,19 @@
 #include "CodeNgrams.h"
 #include "LanguageStats.h"
 
-#include <QString>
 #include <array>
 #include <functional>
 #include <vector>
 
 class TWorkerPool;
+
+// What Read judged the two ciphertexts to be.
+enum class TDepthFinding {
+    None,        // not judged: a reading by ReadSame or ReadPair alone
+    KeyedAgain,  // one message keyed again with changes
+    TwoMessages, // two different messages
+    NotADepth,   // the sum reads as no two texts
+};
 
 // Reading a depth: two ciphertexts sent on the same key from the same start, so that
 // Z1 + Z2 = P1 + P2, read into both plain texts with the statistics of German; the key is then
@@ -21,7 +28,7 @@ struct TDepthReading {
     std::vector<quint8> Key;    // Z1 + Plain1
     std::vector<quint8> Known;  // bit j-1 set where impulse j of Key is trusted
     double ReadShare = 0;       // the share of characters the reading trusts
-    QString Found;              // what the reading found, in words, for standard error
+    TDepthFinding Finding = TDepthFinding::None;
     // How the reading explains the two texts, in nats a character (lower reads better), and
     // the share of characters where one text runs as a copy of the other.
     double Cost = 0;
@@ -46,6 +53,16 @@ public:
     // milliseconds of the work; an exception it throws (a cancel) ends the reading and leaves
     // Read, with every worker thread stopped.
     using TProgress = std::function<void(double)>;
+
+    // A reading of the same message is taken when it explains the pair at most this many nats
+    // a character. Measured: one message keyed again with changes, 1.5 to 1.9; two different
+    // messages, read the same way (copying garbage is cheaper than reading both texts afresh),
+    // about 4.1.
+    static constexpr double SAME_COST = 3.0;
+    // Two different messages read from a depth cost about 3.1 to 3.2 nats a character of the
+    // pair (2,500 letters of held-out prose); two ciphertexts on different keys read at best at
+    // about 4.15. Above this the two are not a depth.
+    static constexpr double DEPTH_COST = 3.65;
 
     explicit TLorenzDepthReader(const TLanguageStats& AStats);
     // With the code n-grams of the notation and a search other than the default.

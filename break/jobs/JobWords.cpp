@@ -1,6 +1,7 @@
 #include "JobWords.h"
 
 #include "BreakRefusals.h"
+#include "CipherTextWords.h"
 #include "LorenzInput.h"
 #include "LorenzKeys.h"
 #include "LorenzMachine.h"
@@ -309,8 +310,8 @@ QString CipherTextRefusalText(const TCipherTextJob& AJob, const TCipherTextJobRe
     // A refusal's reason holds what was found.
     if (AJob.Auto)
         return UnderModels(true, TBreakWay::CipherText, AJob.Models, false, AResult.Model,
-                           AResult.Broken.Reason);
-    return AResult.Broken.Reason + QStringLiteral("; ") +
+                           CipherTextReason(AResult.Broken));
+    return CipherTextReason(AResult.Broken) + QStringLiteral("; ") +
            ModelsTried(TBreakWay::CipherText, {AResult.Model}, false);
 }
 

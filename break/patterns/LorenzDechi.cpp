@@ -6,7 +6,6 @@
 #include "LorenzLimitedChi.h"
 #include "MotorSearch.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -115,11 +114,6 @@ TRegularPatterns LimitedRegular(TLorenzModel AModel, const TLanguageStats& AStat
     Regular.Offsets.assign(AMessages.size(), {});
     Regular.Fitted.assign(AMessages.size(), false);
     Regular.Fitted[Base] = true;
-    if (AMessages.size() > 1 && Found.Refusal == TLimitedChiRefusal::TooShort)
-        Regular.Reason += QStringLiteral("; under the limitation the X patterns are read from the "
-                                         "longest message alone (message %1): the --also "
-                                         "messages are not pooled for them yet")
-                              .arg(Base + 1);
     return Regular;
 }
 
@@ -673,33 +667,19 @@ struct TLorenzDechiBreaker::TCandidate {
 
 namespace {
 
-// What a refusal adds of how much text the method needs. Under the SZ42B the motion hangs on
-// Ψ1 too, which the search has not found (bench_cipher_only, given the true X patterns: none
-// at 10,000 or 20,000 letters; break-eval.py --cipher-only: none of 20 messages of 40,000 letters
-// of held-out prose, 15 of them with X patterns claimed): it is tried, and the checks refuse
-// what does not read.
-QString NeededText(TLorenzModel AModel) {
-    if (AModel == TLorenzModel::SZ42B)
-        return QStringLiteral("the de-chi does not find the SZ42B's motors yet, whose motion "
-                              "hangs on Ψ1 too, even from 40,000 letters");
-    return QStringLiteral("the method needs about %1 letters of German on this machine")
-        .arg(QLocale(QLocale::English).toString(TLorenzDechiBreaker::LettersNeeded(AModel)));
-}
-
 // Why the de-chi cannot start from ARegular at all, or nothing when it can.
-std::optional<QString> NoStart(TLorenzModel AModel,
-                               const std::vector<std::vector<quint8>>& AMessages,
-                               const TRegularPatterns& ARegular) {
+std::optional<TDechiRefusal> NoStart(TLorenzModel AModel,
+                                     const std::vector<std::vector<quint8>>& AMessages,
+                                     const TRegularPatterns& ARegular) {
     if (AModel == TLorenzModel::Skellmar)
-        return QStringLiteral("the patterns are broken from ciphertext alone only for the "
-                              "historical machines (sz40, sz42a, sz42b)");
+        return TDechiRefusal::NotHistorical;
     if (!ARegular.Found)
-        return ARegular.Reason;
+        return TDechiRefusal::NoPatterns;
     if (AMessages.empty() || ARegular.Offsets.size() != AMessages.size())
-        return QStringLiteral("no message to break");
+        return TDechiRefusal::NoMessage;
     for (int j = 0; j < IMPULSES; ++j)
         if (int(ARegular.Pins[size_t(j)].size()) != SIZES[size_t(X1_INDEX + j)])
-            return QStringLiteral("the X patterns are not of their wheels' sizes");
+            return TDechiRefusal::PatternSizes;
     return std::nullopt;
 }
 
@@ -740,36 +720,6 @@ std::array<TPattern, IMPULSES> RegularAt(const TRegularPatterns& ARegular, size_
     return Regular;
 }
 
-// Why a decipherment does not read as German, in words.
-QString UnreadText(const TPlainReading& AReading) {
-    const TPlainEnds& Ends = AReading.Ends;
-    if (AReading.WeakestSigma < TLorenzBreaker::IMPULSE_SIGMA)
-        return QStringLiteral("an impulse fits no better than a coin");
-    if (!Ends.OpeningReads())
-        return QStringLiteral("its opening reads like random codes (index of coincidence %1) up "
-                              "to character %2")
-            .arg(Ends.OpeningCoincidence, 0, 'f', 3)
-            .arg(Ends.OpeningTo);
-    return QStringLiteral("its ending reads like random codes (index of coincidence %1) from "
-                          "character %2 on")
-        .arg(Ends.EndingCoincidence, 0, 'f', 3)
-        .arg(Ends.EndingFrom + 1);
-}
-
-// Why the setting tool set no start of a message on the patterns found, in words.
-QString UnsetText(const TBreakResult& ASet) {
-    const TPlainEnds& Ends = ASet.Ends;
-    if (ASet.Verdict == TBreakVerdict::OpeningUnread)
-        return QStringLiteral("its best setting opens with random codes, up to character %1")
-            .arg(Ends.OpeningTo);
-    if (ASet.Verdict == TBreakVerdict::EndingUnread)
-        return QStringLiteral("its best setting ends in random codes, from character %1 on")
-            .arg(Ends.EndingFrom + 1);
-    return QStringLiteral("no setting's impulses all fit (the weakest %1σ where %2σ is needed)")
-        .arg(ASet.WeakestSigma, 0, 'f', 1)
-        .arg(TLorenzBreaker::IMPULSE_SIGMA, 0, 'f', 0);
-}
-
 } // namespace
 
 // The search from one way of the R patterns: it reads the opening; the check, the whole
@@ -800,26 +750,24 @@ TLorenzDechiBreaker::Dechi(const std::vector<quint8>& AZ,
     return Candidate;
 }
 
-// What the de-chi of message AMessage found, in words.
-QString TLorenzDechiBreaker::DechiSummary(size_t AMessage, qsizetype ALength,
-                                          const TCandidate& ABest) {
-    return QStringLiteral("de-chi of message %1 (%2 characters): M61 with %3 crosses and M37 "
-                          "with %4, fitting the motion %5 nats better than no motor; the "
-                          "decipherment's weakest impulse %6σ (%7σ needed), its opening and "
-                          "ending %8 and %9 nats a letter above random codes")
-        .arg(AMessage + 1)
-        .arg(QLocale(QLocale::English).toString(ALength))
-        .arg(ABest.M61Crosses)
-        .arg(ABest.M37Crosses)
-        .arg(ABest.MotorFit, 0, 'f', 0)
-        .arg(ABest.Reading.WeakestSigma, 0, 'f', 1)
-        .arg(TLorenzBreaker::IMPULSE_SIGMA, 0, 'f', 0)
-        .arg(ABest.Reading.Ends.OpeningNats, 0, 'f', 2)
-        .arg(ABest.Reading.Ends.EndingNats, 0, 'f', 2);
+// What the de-chi of message AMessage found, before any pin is mended.
+TDechiReading TLorenzDechiBreaker::ReadingOf(size_t AMessage, qsizetype ALength,
+                                             const TCandidate& ABest) {
+    TDechiReading Reading;
+    Reading.Made = true;
+    Reading.Message = AMessage;
+    Reading.Length = ALength;
+    Reading.M61Crosses = ABest.M61Crosses;
+    Reading.M37Crosses = ABest.M37Crosses;
+    Reading.MotorFit = ABest.MotorFit;
+    Reading.WeakestSigma = ABest.Reading.WeakestSigma;
+    Reading.OpeningNats = ABest.Reading.Ends.OpeningNats;
+    Reading.EndingNats = ABest.Reading.Ends.EndingNats;
+    return Reading;
 }
 
 // Every message's start: message AFrom's are where the patterns are written from, the others'
-// the setting tool finds. False, with AResult's reason, when one is not set.
+// the setting tool finds. False, with AResult's refusal, when one is not set.
 bool TLorenzDechiBreaker::SetStarts(const std::vector<std::vector<quint8>>& AMessages, size_t AFrom,
                                     const TPinArray& APins, TDechiBreakResult& AResult) const {
     AResult.Starts.assign(AMessages.size(), TStart{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
@@ -829,12 +777,11 @@ bool TLorenzDechiBreaker::SetStarts(const std::vector<std::vector<quint8>>& AMes
         TLorenzBreaker Setter(APins, FModel, FStats);
         const TBreakResult Set = Setter.Break(AMessages[k].data(), qsizetype(AMessages[k].size()));
         if (!Set.Found()) {
-            AResult.Reason = QStringLiteral("the patterns found from message %1 set no start of "
-                                            "message %2, which does not read as German on them: "
-                                            "%3")
-                                 .arg(AFrom + 1)
-                                 .arg(k + 1)
-                                 .arg(UnsetText(Set));
+            AResult.Dechi.Refusal = TDechiRefusal::Unset;
+            AResult.Dechi.UnsetMessage = k;
+            AResult.Dechi.UnsetVerdict = Set.Verdict;
+            AResult.Dechi.Unset.WeakestSigma = Set.WeakestSigma;
+            AResult.Dechi.Unset.Ends = Set.Ends;
             return false;
         }
         AResult.Starts[k] = Set.Start;
@@ -846,8 +793,11 @@ TDechiBreakResult TLorenzDechiBreaker::Break(const std::vector<std::vector<quint
                                              const TRegularPatterns& ARegular,
                                              const TProgress& AProgress) const {
     TDechiBreakResult Result;
-    if (const std::optional<QString> Why = NoStart(FModel, AMessages, ARegular)) {
-        Result.Reason = *Why;
+    Result.Ran = true;
+    Result.Model = FModel;
+    Result.Regular = ARegular;
+    if (const std::optional<TDechiRefusal> Why = NoStart(FModel, AMessages, ARegular)) {
+        Result.Dechi.Refusal = *Why;
         return Result;
     }
     const std::vector<int> Complements = KeyComplements(FModel);
@@ -866,18 +816,17 @@ TDechiBreakResult TLorenzDechiBreaker::Break(const std::vector<std::vector<quint
         LastTick = Now;
         AProgress(Step / Steps);
     };
-    QString LastFailure;
+    TDechiOutcome& Outcome = Result.Dechi;
     for (size_t m : Order) {
         // A message not placed on the patterns has no offsets to de-chi it by.
         if (ARegular.Fitted.size() == AMessages.size() && !ARegular.Fitted[m])
             continue;
         const std::vector<quint8>& Z = AMessages[m];
         if (qsizetype(Z.size()) < SHORTEST) {
-            if (LastFailure.isEmpty())
-                LastFailure = QStringLiteral("the longest message holds %1 characters, fewer "
-                                             "than the %2 the de-chi needs at the least")
-                                  .arg(QLocale(QLocale::English).toString(qsizetype(Z.size())))
-                                  .arg(QLocale(QLocale::English).toString(SHORTEST));
+            if (Outcome.Refusal == TDechiRefusal::None) {
+                Outcome.Refusal = TDechiRefusal::TooShort;
+                Outcome.ShortLength = qsizetype(Z.size());
+            }
             break;
         }
         TCandidate Best;
@@ -888,7 +837,7 @@ TDechiBreakResult TLorenzDechiBreaker::Break(const std::vector<std::vector<quint
             if (AProgress)
                 AProgress(++Step / Steps);
         }
-        Result.Summary = DechiSummary(m, qsizetype(Z.size()), Best);
+        Outcome.Reading = ReadingOf(m, qsizetype(Z.size()), Best);
         TLorenzMachineSettings Written;
         Written.Model = FModel;
         // Under the SZ40 and the SZ42A, the flips that read better, best first (see
@@ -923,44 +872,33 @@ TDechiBreakResult TLorenzDechiBreaker::Break(const std::vector<std::vector<quint
             }
         }
         if (!Best.Reading.Reads()) {
-            LastFailure = QStringLiteral("no motor and Ψ patterns found make the de-chi of "
-                                         "message %1 read as German, %2: %3")
-                              .arg(m + 1)
-                              .arg(UnreadText(Best.Reading), Result.Summary);
+            Outcome.Refusal = TDechiRefusal::Unread;
+            Outcome.Unread = Best.Reading;
             continue;
         }
         // A decipherment reads as language with a pin or two wrong: every pin must earn its
         // place.
         const TPinCheck Earned = Mend();
-        if (Mended > 0)
-            Result.Summary += QStringLiteral("; %1 pins flipped, each reading better").arg(Mended);
+        Outcome.Reading.Mended = Mended;
         if (!Earned.Earned()) {
-            // A flip may read better still (mended only under the SZ40): said as it is.
-            const bool Better = Earned.WeakestFall < 0;
-            LastFailure = QStringLiteral("the de-chi of message %1 reads as German, but pin %2 "
-                                         "of %3 is not sure: flipped, the decipherment reads "
-                                         "%4 %5 nats %6 (%7 worse needed)")
-                              .arg(m + 1)
-                              .arg(PinOfWheel(Earned.WeakestPin) + 1)
-                              .arg(WheelName(WheelOfPin(Earned.WeakestPin)))
-                              .arg(Better ? QString() : QStringLiteral("only"))
-                              .arg(std::abs(Earned.WeakestFall), 0, 'f', 1)
-                              .arg(Better ? QStringLiteral("better") : QStringLiteral("worse"))
-                              .arg(TPinCheck::PIN_FALL, 0, 'f', 0)
-                              .simplified();
+            // A flip may read better still (mended only under the SZ40).
+            Outcome.Refusal = TDechiRefusal::PinUnsure;
+            Outcome.PinWheel = WheelOfPin(Earned.WeakestPin);
+            Outcome.Pin = PinOfWheel(Earned.WeakestPin);
+            Outcome.PinFall = Earned.WeakestFall;
             continue;
         }
-        Result.Summary += QStringLiteral("; every pin earned, the weakest costing %1 nats "
-                                         "flipped")
-                              .arg(Earned.WeakestFall, 0, 'f', 0);
+        Outcome.Reading.Earned = true;
+        Outcome.Reading.WeakestFall = Earned.WeakestFall;
         if (!SetStarts(AMessages, m, Best.Pins, Result))
             return Result;
+        Outcome.Refusal = TDechiRefusal::None;
         Result.Found = true;
         Result.Pins = Best.Pins;
         return Result;
     }
-    Result.Reason = (LastFailure.isEmpty() ? QStringLiteral("nothing found") : LastFailure) +
-                    QStringLiteral("; ") + NeededText(FModel);
+    if (Outcome.Refusal == TDechiRefusal::None)
+        Outcome.Refusal = TDechiRefusal::NothingTried;
     return Result;
 }
 
@@ -992,10 +930,7 @@ TLorenzDechiBreaker::BreakCipherText(const std::vector<std::vector<quint8>>& AMe
         if (Searched.Found)
             return Searched;
         // How far each way came.
-        Searched.Summary = QStringLiteral("rectangle: %1; chained search: %2")
-                               .arg(Rectangled.Summary, Searched.Summary);
-        Searched.Reason = QStringLiteral("by the rectangle, %1; by the chained search, %2")
-                              .arg(Rectangled.Reason, Searched.Reason);
+        Searched.ByRectangle = std::make_shared<const TDechiBreakResult>(std::move(Rectangled));
         return Searched;
     }
     return FromRegular(
@@ -1017,60 +952,33 @@ TLorenzDechiBreaker::FromRegular(const std::vector<std::vector<quint8>>& AMessag
     };
     if (AOnRegular)
         AOnRegular(ARegular);
-    QStringList Sureness;
-    for (int j = 0; j < IMPULSES; ++j)
-        Sureness << QStringLiteral("%1 %2 %")
-                        .arg(WheelName(FModel == TLorenzModel::Skellmar ? PSI1_INDEX + j
-                                                                        : X1_INDEX + j))
-                        .arg(100 * ARegular.Sureness[size_t(j)], 0, 'f', 0);
-    const QString Wheels =
-        FModel == TLorenzModel::Skellmar ? QStringLiteral("Ψ") : QStringLiteral("X");
-    const QString Found =
-        QStringLiteral("%1 patterns %2 (%3 sure)")
-            .arg(Wheels, ARegular.Found ? QStringLiteral("found") : QStringLiteral("not found"),
-                 Sureness.join(QStringLiteral(", ")));
     // An answer the rectangler is not sure of is still tried: the de-chi's checks and every
     // pin's flip decide, and nothing of it is claimed unless the whole machine reads.
-    QString TriedReason;
+    bool Tried = false;
+    TDechiOutcome TriedOutcome;
     if (!ARegular.Found && ARegular.Offsets.size() == AMessages.size() &&
         std::all_of(ARegular.Pins.begin(), ARegular.Pins.end(),
                     [](const TPattern& APattern) { return !APattern.empty(); })) {
-        TRegularPatterns Tried = ARegular;
-        Tried.Found = true;
-        TDechiBreakResult Result = Break(AMessages, Tried, Part(REGULAR_SHARE, 1));
-        if (Result.Found) {
-            Result.Summary = QStringLiteral("%1 patterns found: alone they stood below a claim "
-                                            "(%2 sure), and the whole machine confirmed them; ")
-                                 .arg(Wheels, Sureness.join(QStringLiteral(", "))) +
-                             Result.Summary;
-            Result.Regular = ARegular;
+        TRegularPatterns Unclaimed = ARegular;
+        Unclaimed.Found = true;
+        TDechiBreakResult Result = Break(AMessages, Unclaimed, Part(REGULAR_SHARE, 1));
+        Result.Tried = true;
+        Result.Regular = ARegular;
+        if (Result.Found)
             return Result;
-        }
-        TriedReason = QStringLiteral(" (its best answer tried: %1)").arg(Result.Reason);
+        Tried = true;
+        TriedOutcome = Result.Dechi;
     }
     if (!ARegular.Found) {
         TDechiBreakResult Result;
-        Result.Summary =
-            ARegular.Summary.isEmpty() ? Found : Found + QStringLiteral(": ") + ARegular.Summary;
-        // A text long enough on which no pattern stands out is no ciphertext of German on this
-        // machine: more of it would not help.
-        const QString Needed = QLocale(QLocale::English).toString(LettersNeeded(FModel));
-        Result.Reason =
-            ARegular.Characters >= LettersNeeded(FModel)
-                ? QStringLiteral("%1: %2, though the text is long enough for the method (about %3 "
-                                 "letters of German on this machine); likely causes: no "
-                                 "ciphertext of German (random letters), or another model")
-                      .arg(Found, ARegular.Reason + TriedReason, Needed)
-                : QStringLiteral("%1: %2; the method needs about %3 letters of German on this "
-                                 "machine")
-                      .arg(Found, ARegular.Reason + TriedReason, Needed);
+        Result.Ran = true;
+        Result.Model = FModel;
+        Result.Tried = Tried;
+        Result.Dechi = TriedOutcome;
         Result.Regular = ARegular;
         return Result;
     }
     TDechiBreakResult Result = Break(AMessages, ARegular, Part(REGULAR_SHARE, 1));
-    Result.Summary = Found + QStringLiteral("; ") + Result.Summary;
-    if (!Result.Found)
-        Result.Reason = Found + QStringLiteral(", but ") + Result.Reason;
     Result.Regular = ARegular;
     return Result;
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "LanguageStats.h"
+#include "LorenzBreak.h"
 #include "LorenzModel.h"
 #include "LorenzRectangle.h"
 
-#include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The motor and I patterns (the wheels the motor moves) from the de-chi D = Z + R, once the R
@@ -31,16 +32,72 @@
 //    X1 through Ψ1's complement) each way is tried and the best decipherment kept.
 // The answer stands only when the machine, run from the pins found, deciphers every message
 // as language along its whole length. Further messages are set by the setting tool.
+// Why the de-chi stage claims nothing.
+enum class TDechiRefusal {
+    None,          // found, or not reached
+    NotHistorical, // the window's machine: its patterns are not broken from ciphertext alone
+    NoPatterns,    // the R patterns were not found (the result's Regular says why)
+    NoMessage,     // no message, or no offsets for each
+    PatternSizes,  // an X pattern not of its wheel's size
+    NothingTried,  // no message placed on the patterns
+    TooShort,      // the longest message de-chied (ShortLength characters) under SHORTEST
+    Unread,        // no motor and Ψ patterns make the message's decipherment read (Unread)
+    PinUnsure,     // it reads, but a pin's flip costs less than TPinCheck::PIN_FALL
+    Unset,         // the patterns found set no start of message UnsetMessage (Unset)
+};
+
+// The de-chi of one message, the figures of its summary.
+struct TDechiReading {
+    bool Made = false;  // whether any message was de-chied
+    size_t Message = 0; // 0-based
+    qsizetype Length = 0;
+    int M61Crosses = 0;
+    int M37Crosses = 0;
+    double MotorFit = 0; // nats the motion fits better than with no motor
+    // The decipherment as first read: its weakest impulse (σ) and its ends, nats a letter
+    // above random codes.
+    double WeakestSigma = 0;
+    double OpeningNats = 0;
+    double EndingNats = 0;
+    int Mended = 0;         // pins flipped, each reading better, once the decipherment read
+    bool Earned = false;    // every pin earned its place
+    double WeakestFall = 0; // when Earned: nats the weakest pin costs flipped
+};
+
+// What the de-chi stage came to: Reading is the last message de-chied, and the refusal's
+// figures are those of the message it names.
+struct TDechiOutcome {
+    TDechiRefusal Refusal = TDechiRefusal::None;
+    TDechiReading Reading;
+    qsizetype ShortLength = 0; // TooShort
+    TPlainReading Unread;      // Unread: how the decipherment, mended, reads
+    // PinUnsure: the pin (wheel index, pin 0-based), and what its flip does to the
+    // decipherment, nats (below 0: it reads better flipped).
+    int PinWheel = 0;
+    int Pin = 0;
+    double PinFall = 0;
+    // Unset: the message (0-based) and how the setting tool's best setting of it read.
+    size_t UnsetMessage = 0;
+    TBreakVerdict UnsetVerdict = TBreakVerdict::NoLetters;
+    TPlainReading Unset;
+};
+
 struct TDechiBreakResult {
+    bool Ran = false; // a break was made: not so in a job stopped before one
     bool Found = false;
+    TLorenzModel Model = TLorenzModel::Skellmar;
     TPinArray Pins; // all 501 pins, wheel order
     // Each message's start list, 1-based, wheel order.
     std::vector<std::array<int, WHEEL_COUNT>> Starts;
-    QString Summary; // what it found, in words, for standard error
-    QString Reason;  // why nothing is claimed
+    TDechiOutcome Dechi;
+    // The R patterns stood below a claim and were tried all the same: Dechi says how it went.
+    bool Tried = false;
     // What the search for the R patterns found, when the break started from ciphertext alone:
     // the evidence the plot draws.
     TRegularPatterns Regular;
+    // Under the SZ40 where neither the rectangle's patterns nor the chained search's broke:
+    // the break from the rectangle's, this result being the chained search's.
+    std::shared_ptr<const TDechiBreakResult> ByRectangle;
 };
 
 class TLorenzDechiBreaker {
@@ -63,7 +120,7 @@ public:
     // The whole break from ciphertext alone: the R patterns by TLorenzRectangler, then Break.
     // Under the SZ42s, and under the SZ40 where the rectangle's answer does not break, the X
     // patterns by TLorenzLimitedChiBreaker instead.
-    // The summary tells both stages; a refusal says how far it came. AOnRegular, when given,
+    // The result holds what each stage found; a refusal, how far it came. AOnRegular, when given,
     // is called on the calling thread with what the search for the X patterns found, found or
     // not, as soon as it returns.
     TDechiBreakResult BreakCipherText(const std::vector<std::vector<quint8>>& AMessages,
@@ -94,7 +151,7 @@ private:
     TDechiBreakResult FromRegular(const std::vector<std::vector<quint8>>& AMessages,
                                   const TRegularPatterns& ARegular, const TProgress& AProgress,
                                   const TRegularFound& AOnRegular) const;
-    static QString DechiSummary(size_t AMessage, qsizetype ALength, const TCandidate& ABest);
+    static TDechiReading ReadingOf(size_t AMessage, qsizetype ALength, const TCandidate& ABest);
     bool SetStarts(const std::vector<std::vector<quint8>>& AMessages, size_t AFrom,
                    const TPinArray& APins, TDechiBreakResult& AResult) const;
 

@@ -3,7 +3,6 @@
 #include "LorenzWheel.h"
 #include "WorkerThreads.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -567,13 +566,14 @@ void RunStarts(TWork& AWork, int AThreads, TControl& AControl, double AUnits,
 TRegularPatterns TLimitedChiResult::Regular() const {
     TRegularPatterns Result;
     Result.Found = Found;
+    Result.Model = Model;
+    Result.Search = TRegularSearch::Chained;
+    Result.ChainedRefusal = Refusal;
     Result.Pins = Pins;
     Result.Offsets = {std::array<int, IMPULSES>{}};
     Result.Sureness = Sureness;
     Result.Fall = Fall;
     Result.FallToClaim = TLorenzLimitedChiBreaker::FALL_TO_CLAIM;
-    Result.Summary = Summary;
-    Result.Reason = Reason;
     Result.Likelihood = Score;
     Result.Agreeing = Agreeing;
     Result.Starts = Starts;
@@ -605,26 +605,15 @@ TLimitedChiResult TLorenzLimitedChiBreaker::Break(const std::vector<quint8>& AMe
     if (AOptions.From)
         CheckSizes(*AOptions.From);
     TLimitedChiResult Result;
+    Result.Model = FModel;
     const TText Text(AMessage);
     Result.Characters = Text.Deltas;
     if (!HasLimitation(FModel) && FModel != TLorenzModel::SZ40) {
         Result.Refusal = TLimitedChiRefusal::NotLimited;
-        Result.Reason = QStringLiteral("the %1 has no limitation; its X patterns are broken "
-                                       "without one")
-                            .arg(ModelName(FModel).toUpper());
         return Result;
     }
-    // What moves the Ψ wheels, in words.
-    const QString Motion =
-        HasLimitation(FModel) ? QStringLiteral("limitation") : QStringLiteral("motion");
     if (Text.Deltas < MinimumCharacters(FModel)) {
         Result.Refusal = TLimitedChiRefusal::TooShort;
-        Result.Reason = QStringLiteral("%1 ΔZ characters are too few for the X patterns under "
-                                       "the %2's %3; it needs at least %4")
-                            .arg(QLocale(QLocale::English).toString(Text.Deltas))
-                            .arg(ModelName(FModel).toUpper())
-                            .arg(Motion)
-                            .arg(QLocale(QLocale::English).toString(MinimumCharacters(FModel)));
         return Result;
     }
 
@@ -672,30 +661,13 @@ TLimitedChiResult TLorenzLimitedChiBreaker::Break(const std::vector<quint8>& AMe
     for (const TStartResult& Start : Results)
         Result.Agreeing += Start.Pins == Answer.Pins;
 
-    Result.Summary = QStringLiteral("X patterns under the %1's %2 from %3 ΔZ characters: "
-                                    "%4 natural units over uniform text, %5 of %6 starts agreeing")
-                         .arg(ModelName(FModel).toUpper())
-                         .arg(Motion)
-                         .arg(Text.Deltas)
-                         .arg(Result.Score, 0, 'f', 1)
-                         .arg(Result.Agreeing)
-                         .arg(Starts);
     if (Result.Score < SCORE_TO_CLAIM) {
         Result.Refusal = TLimitedChiRefusal::WeakScore;
-        Result.Reason = QStringLiteral("the best X patterns found score %1 natural units over "
-                                       "uniform text, below the %2 a claim needs")
-                            .arg(Result.Score, 0, 'f', 1)
-                            .arg(SCORE_TO_CLAIM, 0, 'f', 0);
         return Result;
     }
     const auto Weakest = std::min_element(Result.Fall.begin(), Result.Fall.end());
     if (*Weakest < FALL_TO_CLAIM) {
         Result.Refusal = TLimitedChiRefusal::WeakWheel;
-        Result.Reason = QStringLiteral("X%1's pattern stands only %2 natural units above its best "
-                                       "rival, below the %3 a claim needs")
-                            .arg(Weakest - Result.Fall.begin() + 1)
-                            .arg(*Weakest, 0, 'f', 1)
-                            .arg(FALL_TO_CLAIM, 0, 'f', 1);
         return Result;
     }
     Result.Found = true;

@@ -4,7 +4,6 @@
 #include "LorenzModel.h"
 #include "LorenzRectangle.h"
 
-#include <QString>
 #include <array>
 #include <functional>
 #include <optional>
@@ -41,17 +40,11 @@
 // The best exact likelihood over all starts is the answer, claimed when it stands far enough
 // above uniform text (the measure is absolute, as one message's evidence grows with its length)
 // and each wheel's pattern far enough above its best rival.
-enum class TLimitedChiRefusal {
-    None,       // found
-    NotLimited, // neither limitation nor the SZ40's motion: TLorenzRectangler breaks it
-    TooShort,   // too few characters to hold the patterns
-    WeakScore,  // the best answer scores too little over uniform text
-    WeakWheel,  // a wheel's pattern stands too little above its best rival
-};
-
+// The refusals (TLimitedChiRefusal) are declared with TRegularPatterns, which carries them.
 struct TLimitedChiResult {
     bool Found = false;
     TLimitedChiRefusal Refusal = TLimitedChiRefusal::None;
+    TLorenzModel Model = TLorenzModel::Skellmar;
     // X1-X5 (0 or 1 a pin) as they stand at the message's first character; even when refused,
     // the best answer found. A pattern whose complement the ciphertext cannot tell is written
     // with a dot first: all but X2 under the SZ42A.
@@ -65,8 +58,6 @@ struct TLimitedChiResult {
     qsizetype Characters = 0; // ΔZ characters read
     int Starts = 0;           // random starts made
     int Agreeing = 0;         // starts that ended on the answer
-    QString Summary;          // what it found, in words
-    QString Reason;           // why nothing is claimed
 
     // The answer as the de-chi stage takes the R patterns of a single message.
     TRegularPatterns Regular() const;

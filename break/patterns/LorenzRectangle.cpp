@@ -738,47 +738,16 @@ void WritePatterns(const TDelta& ADelta, const std::array<int, IMPULSES>& ASizes
     }
 }
 
-// The answer in a line: what it was read from, how well it scores and each wheel's fall.
-QString Summary(const TRegularPatterns& AResult, const std::array<int, IMPULSES>& AWheels) {
-    QStringList Falls;
-    for (int j = 0; j < IMPULSES; ++j)
-        Falls << QStringLiteral("%1 %2")
-                     .arg(WheelName(AWheels[size_t(j)]))
-                     .arg(AResult.Fall[size_t(j)], 0, 'f', 1);
-    // The wheels by their own names: X under the SZ machines, Ψ under the window's machine.
-    return QStringLiteral("%1 patterns from %2 characters: likelihood %3 over chance, "
-                          "reached from %4 of %5 starts; each wheel's fall to its "
-                          "nearest rival: %6")
-        .arg(WheelName(AWheels[0]).left(1))
-        .arg(AResult.Characters)
-        .arg(AResult.Likelihood, 0, 'f', 1)
-        .arg(AResult.Agreeing)
-        .arg(AResult.Starts)
-        .arg(Falls.join(QStringLiteral(", ")));
-}
-
 // Whether the answer may be claimed: every message placed, the answer reached from enough
-// starts and every wheel's pattern clear of its rivals. Sets Found, or the Reason it is not.
+// starts and every wheel's pattern clear of its rivals. Sets Found, or the Refusal.
 void Judge(TRegularPatterns& AResult) {
-    for (size_t m = 0; m < AResult.Fitted.size(); ++m)
-        if (!AResult.Fitted[m]) {
-            AResult.Reason = QStringLiteral("message %1 does not fit the patterns of the others: "
-                                            "its weakest wheel's best offset stands only %2σ "
-                                            "above the rest")
-                                 .arg(m + 1)
-                                 .arg(AResult.OffsetSigma[m], 0, 'f', 1);
-            return;
-        }
     const double Weakest = *std::min_element(AResult.Fall.begin(), AResult.Fall.end());
-    if (AResult.Agreeing < AGREEING_TO_CLAIM)
-        AResult.Reason = QStringLiteral("no pattern stands out: the best was reached from only "
-                                        "%1 of %2 starts")
-                             .arg(AResult.Agreeing)
-                             .arg(AResult.Starts);
+    if (std::find(AResult.Fitted.begin(), AResult.Fitted.end(), false) != AResult.Fitted.end())
+        AResult.Refusal = TRectangleRefusal::Unfitted;
+    else if (AResult.Agreeing < AGREEING_TO_CLAIM)
+        AResult.Refusal = TRectangleRefusal::FewAgreeing;
     else if (Weakest < TLorenzRectangler::FALL_TO_CLAIM)
-        AResult.Reason = QStringLiteral("the patterns are not sure: a rival to one wheel's "
-                                        "pattern scores only %1 below it")
-                             .arg(Weakest, 0, 'f', 1);
+        AResult.Refusal = TRectangleRefusal::NotSure;
     else
         AResult.Found = true;
 }
@@ -798,6 +767,8 @@ std::array<int, IMPULSES> TLorenzRectangler::RegularWheels(TLorenzModel AModel) 
 TRegularPatterns TLorenzRectangler::Break(const std::vector<std::vector<quint8>>& AMessages,
                                           const TProgress& AProgress) const {
     TRegularPatterns Result;
+    Result.Model = FModel;
+    Result.Search = TRegularSearch::Rectangle;
     Result.FallToClaim = FALL_TO_CLAIM;
     const std::array<int, IMPULSES> Wheels = RegularWheels(FModel);
     std::array<int, IMPULSES> Sizes;
@@ -815,13 +786,7 @@ TRegularPatterns TLorenzRectangler::Break(const std::vector<std::vector<quint8>>
     for (const std::vector<quint8>& Message : AMessages)
         Result.Characters += DeltaCount(Message);
     if (Result.Characters < MINIMUM_CHARACTERS) {
-        Result.Reason =
-            QStringLiteral("%1 characters of ciphertext are too few to read the "
-                           "%2 patterns from: the method needs %3 at the very "
-                           "least, and about 10,000 to be sure")
-                .arg(Result.Characters)
-                .arg(FModel == TLorenzModel::Skellmar ? QStringLiteral("Ψ") : QStringLiteral("X"))
-                .arg(MINIMUM_CHARACTERS);
+        Result.Refusal = TRectangleRefusal::TooShort;
         Report(1);
         return Result;
     }
@@ -840,7 +805,6 @@ TRegularPatterns TLorenzRectangler::Break(const std::vector<std::vector<quint8>>
     Pool(AMessages, Base, Sizes, Motion, Text, Found, Result, Report);
     Settle(Text, Sizes, Motion, Found, Result);
     WritePatterns(Found.Best, Sizes, Result);
-    Result.Summary = Summary(Result, Wheels);
     Judge(Result);
     Report(1);
     return Result;

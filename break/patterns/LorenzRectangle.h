@@ -3,7 +3,6 @@
 #include "LanguageStats.h"
 #include "LorenzModel.h"
 
-#include <QString>
 #include <array>
 #include <functional>
 #include <vector>
@@ -37,10 +36,40 @@
 // the motor reads, so only about a quarter of ΔD reads as language, where the SZ40 gives half:
 // at 20,000 letters the search finds no summit that its starts agree on, and refuses.
 //
+// Which search read the R patterns.
+enum class TRegularSearch {
+    None,      // none made: no message
+    Rectangle, // TLorenzRectangler, every message pooled
+    Chained,   // TLorenzLimitedChiBreaker, on one message
+};
+
+// Why the rectangle claims nothing.
+enum class TRectangleRefusal {
+    None,        // found
+    TooShort,    // fewer ΔZ characters (Characters) than MINIMUM_CHARACTERS
+    Unfitted,    // the first message not Fitted stands out at no offset (its OffsetSigma)
+    FewAgreeing, // the best was reached from too few of the Starts (Agreeing)
+    NotSure,     // a wheel's Fall below FALL_TO_CLAIM
+};
+
+// Why the chained search (TLorenzLimitedChiBreaker) claims nothing; here, as its answer is
+// carried as R patterns too.
+enum class TLimitedChiRefusal {
+    None,       // found
+    NotLimited, // neither limitation nor the SZ40's motion: TLorenzRectangler breaks it
+    TooShort,   // too few characters to hold the patterns
+    WeakScore,  // the best answer scores too little over uniform text
+    WeakWheel,  // a wheel's pattern stands too little above its best rival
+};
+
 // A ΔR pattern gives R up to its complement, which the de-chi stage decides: each pattern is
 // written with a dot as the pin it reads at the first message's first character.
 struct TRegularPatterns {
     bool Found = false;
+    TLorenzModel Model = TLorenzModel::Skellmar;
+    TRegularSearch Search = TRegularSearch::None;
+    TRectangleRefusal Refusal = TRectangleRefusal::None;          // by the rectangle
+    TLimitedChiRefusal ChainedRefusal = TLimitedChiRefusal::None; // by the chained search
     // Each R wheel's pattern (0 or 1 a pin, impulse order), as it stands at the first
     // message's first character.
     std::array<std::vector<quint8>, IMPULSES> Pins;
@@ -48,8 +77,6 @@ struct TRegularPatterns {
     // message's first character (0 for the first message).
     std::vector<std::array<int, IMPULSES>> Offsets;
     std::array<double, IMPULSES> Sureness{}; // 0 to 1, per wheel
-    QString Summary;                         // what it found, in words, for standard error
-    QString Reason;                          // why nothing is claimed
     // Evidence for the plot: the score of each round of the search.
     std::vector<double> Scores;
 

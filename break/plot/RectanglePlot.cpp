@@ -1,5 +1,7 @@
 #include "RectanglePlot.h"
 
+#include "CipherTextWords.h"
+
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -69,8 +71,8 @@ void Draw(QPainter& P, const QSize& ASize, const TRegularPatterns& APatterns, TL
           const QString& ATitle) {
     P.setRenderHint(QPainter::Antialiasing);
     DrawHeading(P, ASize, ATitle,
-                APatterns.Found ? QStringLiteral("Found: %1").arg(APatterns.Summary)
-                                : QStringLiteral("Not claimed: %1").arg(APatterns.Reason));
+                APatterns.Found ? QStringLiteral("Found: %1").arg(RegularSummary(APatterns))
+                                : QStringLiteral("Not claimed: %1").arg(RegularReason(APatterns)));
 
     const auto Wheels = TLorenzRectangler::RegularWheels(AModel);
     // The rectangle of the first two impulses, round by round.

@@ -1,6 +1,8 @@
 // skellmar-break --break-wheels FILE with no crib: the patterns from the ciphertext alone.
 #include "Modes.h"
 
+#include "CipherTextWords.h"
+
 namespace SkellmarBreak {
 
 namespace {
@@ -203,7 +205,7 @@ int BreakFromCipherText(const TCommandLine& ACommandLine, const std::vector<TLor
         return Fail(Break.Refusal + Break.Read);
     if (Auto)
         std::fprintf(stderr, "model: %s fits\n", ModelName(Break.Model).toUtf8().constData());
-    std::fprintf(stderr, "%s\n", Break.Broken.Summary.toUtf8().constData());
+    std::fprintf(stderr, "%s\n", CipherTextSummary(Break.Broken).toUtf8().constData());
     NoteWeakMiddles(Break, AConfiguration);
     return WriteCipherOnlyBreak(Break, AFound, AFileName, AConfiguration);
 }

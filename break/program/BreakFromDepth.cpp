@@ -1,6 +1,8 @@
 // skellmar-break --break-wheels FILE --depth CIPHER2: the patterns from a depth.
 #include "Modes.h"
 
+#include "CipherTextWords.h"
+
 namespace SkellmarBreak {
 
 namespace {
@@ -106,7 +108,7 @@ int BreakDepthUnderModels(TDepthBreak& ABreak, const std::vector<TLorenzModel>& 
         Progress.Clear();
         if (AEvidence.Stage == TJobStage::DepthRead) {
             std::fprintf(stderr, "depth: %s; %.1f s\n",
-                         AEvidence.Reading.Found.toUtf8().constData(),
+                         DepthReadingText(AEvidence.Reading).toUtf8().constData(),
                          ABreak.Timer.nsecsElapsed() / 1e9);
             ABreak.Timer.restart();
         }

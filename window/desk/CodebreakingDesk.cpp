@@ -1,6 +1,7 @@
 #include "CodebreakingDesk.h"
 
 #include "BreakRefusals.h"
+#include "CipherTextWords.h"
 #include "CodeNgrams.h"
 #include "LorenzKeys.h"
 #include "LorenzMachine.h"
@@ -94,13 +95,14 @@ TDeskPictures DrawEvidence(const TDeskEvidence& AEvidence) {
     const TLorenzModel Chosen = AEvidence.Model;
     if (AEvidence.Rectangle) {
         const TRegularPatterns Patterns = *AEvidence.Rectangle;
+        const QString Found = RegularSummary(Patterns);
         const QString Title =
             QStringLiteral("skellmar --desk --model %1: the rectangle").arg(Model);
         Pictures.Rectangle = std::make_shared<TPlotPicture>(
             [Patterns, Chosen, Title](TPlotFormat AFormat) {
                 return DrawRectanglePlot(Patterns, Chosen, Title, AFormat);
             },
-            Patterns.Summary.isEmpty() ? Patterns.Reason : Patterns.Summary);
+            Found.isEmpty() ? RegularReason(Patterns) : Found);
     }
     if (AEvidence.Rows) {
         const TPatternBreakResult Rows = *AEvidence.Rows;

@@ -1,6 +1,7 @@
 #include "DeskJob.h"
 
 #include "BreakRefusals.h"
+#include "CipherTextWords.h"
 #include "CribText.h"
 #include "JobWords.h"
 #include "LorenzInput.h"
@@ -67,7 +68,7 @@ TJobControl JobControl(const TDeskJobControl& AControl, TLorenzModel& AModel,
             Evidence.Rows = AEvidence.Patterns;
             break;
         case TJobStage::DepthRead:
-            Evidence.Found = AEvidence.Reading.Found;
+            Evidence.Found = DepthReadingText(AEvidence.Reading);
             break;
         case TJobStage::DeChi:
         case TJobStage::Checks:
@@ -181,7 +182,7 @@ TDeskOutcome RunDepth(const TDeskJobInput& AInput, const TDeskJobControl& AContr
     NoteSteps(Result.Broken, Outcome);
     if (Result.Verdict == TJobVerdict::Refused)
         Outcome.Words = DepthRefusalText(Job, Result);
-    Outcome.Summary = DepthBrokenSummary(Outcome.Start, Result.Reading.Found);
+    Outcome.Summary = DepthBrokenSummary(Outcome.Start, DepthReadingText(Result.Reading));
     return Outcome;
 }
 
@@ -206,11 +207,11 @@ TDeskOutcome RunCipherText(const TDeskJobInput& AInput, const TDeskJobControl& A
     for (int j = 0; j < IMPULSES; ++j)
         Outcome.Sureness[size_t(RegularWheel(Result.Model, j))] =
             Result.Broken.Regular.Sureness[size_t(j)];
-    if (!Result.Broken.Regular.Summary.isEmpty())
-        Outcome.Steps << Result.Broken.Regular.Summary;
+    if (const QString Regular = RegularSummary(Result.Broken.Regular); !Regular.isEmpty())
+        Outcome.Steps << Regular;
     if (Result.Verdict == TJobVerdict::Refused)
         Outcome.Words = CipherTextRefusalText(Job, Result);
-    Outcome.Summary = Result.Broken.Summary;
+    Outcome.Summary = CipherTextSummary(Result.Broken);
     return Outcome;
 }
 
