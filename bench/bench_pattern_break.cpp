@@ -403,6 +403,17 @@ std::vector<quint8> SentUnderP5(TLorenzModel AModel, const TPinArray& APins,
     return Cipher;
 }
 
+// Whether the machine APins from AStart sends the message as the key does (under P5 the key
+// hangs on the plain, so the ciphertexts are compared), over ATrue's length.
+bool SendsLikeTheKey(const TCribRow& ARow, const TPinArray& APins, const Bench::TStart& AStart,
+                     const TKey& AKey, const std::vector<quint8>& ALongPlain,
+                     const std::vector<quint8>& ATrue) {
+    return ARow.P5 ? SentUnderP5(ARow.Model, APins, AStart, ALongPlain) ==
+                         SentUnderP5(ARow.Model, AKey.Pins, AKey.Start, ALongPlain)
+                   : TLorenzPatternBreaker::KeyStream(ARow.Model, APins, AStart,
+                                                      qsizetype(ATrue.size())) == ATrue;
+}
+
 // The rows of breaks from a crib of the message's plain text.
 void RunCribRows(const Bench::TOptions& AOptions, const std::vector<quint8>& AProse) {
     const int Keys = AOptions.Keys;
@@ -412,7 +423,7 @@ void RunCribRows(const Bench::TOptions& AOptions, const std::vector<quint8>& APr
     for (const TCribRow& Row : CRIB_ROWS) {
         if (AOptions.Skips(Row.Name))
             continue;
-        int Broken = 0, Refused = 0, Wrong = 0, Named = 0;
+        int Broken = 0, Refused = 0, Wrong = 0, Named = 0, Doubted = 0;
         Bench::TRowTimes Times;
         for (int k = 0; k < Keys; ++k) {
             const quint64 Seed = Row.FirstSeed + quint64(k);
@@ -454,11 +465,8 @@ void RunCribRows(const Bench::TOptions& AOptions, const std::vector<quint8>& APr
             if (Ran.Verdict != TJobVerdict::Done) {
                 ++Refused;
                 Outcome = "refused";
-            } else if (Row.P5
-                           ? SentUnderP5(Row.Model, Result.Broken.Pins, Result.Start, LongPlain) ==
-                                 SentUnderP5(Row.Model, Key.Pins, Key.Start, LongPlain)
-                           : TLorenzPatternBreaker::KeyStream(Row.Model, Result.Broken.Pins,
-                                                              Result.Start, Checked) == True) {
+            } else if (SendsLikeTheKey(Row, Result.Broken.Pins, Result.Start, Key, LongPlain,
+                                       True)) {
                 ++Broken;
                 std::vector<qsizetype> Unfit;
                 for (const auto& [A, B] : Result.Unfit)
@@ -466,6 +474,15 @@ void RunCribRows(const Bench::TOptions& AOptions, const std::vector<quint8>& APr
                         Unfit.push_back(i);
                 if (Row.Fault != TCribFault::WrongLetters || Unfit == Spoilt)
                     ++Named;
+            } else if (std::any_of(Result.OtherStarts.begin(), Result.OtherStarts.end(),
+                                   [&](const TOtherStart& AOther) {
+                                       return SendsLikeTheKey(Row, Result.Broken.Pins, AOther.Start,
+                                                              Key, LongPlain, True);
+                                   })) {
+                // The opening before the crib read otherwise, and a note names the true start
+                // as another reading of it.
+                ++Doubted;
+                Outcome = "opening named as in doubt";
             } else {
                 ++Wrong;
                 Outcome = "WRONG";
@@ -479,6 +496,9 @@ void RunCribRows(const Bench::TOptions& AOptions, const std::vector<quint8>& APr
         }
         std::printf("| %s | %d/%d | %d | %d | %d |", Row.Name, Broken, Keys, Refused, Wrong, Named);
         Times.Print(Keys, 3);
+        if (Doubted > 0)
+            std::printf(" opening read otherwise, the true start named as another reading: %d",
+                        Doubted);
         std::printf("\n");
         std::fflush(stdout);
     }
