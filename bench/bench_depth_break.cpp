@@ -56,6 +56,8 @@ constexpr TRow ROWS[] = {
     {"sz40 pair 4000", TLorenzModel::SZ40, false, 4000, 14000},
     {"sz40 pair 6000", TLorenzModel::SZ40, false, 6000, 15000},
     {"sz40 not a depth 4000", TLorenzModel::SZ40, false, -4000, 16000},
+    {"sz42a pair 4000", TLorenzModel::SZ42A, false, 4000, 17000},
+    {"sz42b same 4000", TLorenzModel::SZ42B, true, 4000, 18000},
 };
 
 struct TKey {

@@ -423,6 +423,11 @@ void RunCribRows(const Bench::TOptions& AOptions, const std::vector<quint8>& APr
     for (const TCribRow& Row : CRIB_ROWS) {
         if (AOptions.Skips(Row.Name))
             continue;
+        // Each message is a stretch of the prose: a shorter text measures nothing.
+        if (AProse.size() <= size_t(Row.Message)) {
+            std::printf("| %s | the prose is shorter than the message |\n", Row.Name);
+            continue;
+        }
         int Broken = 0, Refused = 0, Wrong = 0, Named = 0, Doubted = 0;
         Bench::TRowTimes Times;
         for (int k = 0; k < Keys; ++k) {
