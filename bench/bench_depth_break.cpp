@@ -3,7 +3,10 @@
 // and its key broken, and the answers judged against the truth.
 //
 //   bench_depth_break [--keys N] [--row NAME] [--order K] [--beam B] [--threads T]
-//                     [--read-only] [--verbose]
+//                     [--prose FILE] [--read-only] [--verbose]
+//
+// --prose takes the texts from FILE (such as one kind of the sealed text) in place of the
+// held-out prose.
 //
 // Per row: the share of characters the reading got right (for two different messages a
 // character counts when the pair of codes is right either way round, since nothing in a depth
@@ -75,14 +78,18 @@ TKey MakeKey(quint64 ASeed) {
     return Key;
 }
 
-// The held-out prose, without the characters a teleprinter cannot send.
-QString HeldOutText() {
+// The held-out prose, or AFile's text, without the characters a teleprinter cannot send.
+QString HeldOutText(const QString& AFile) {
     QString Text;
-    for (const char* Name : {SKELLMAR_HELDOUT_DIR "/german-heldout.txt",
-                             SKELLMAR_HELDOUT_DIR "/german-heldout-kinds.txt"}) {
-        QFile File(QString::fromUtf8(Name));
+    const QStringList Names =
+        AFile.isEmpty()
+            ? QStringList{QStringLiteral(SKELLMAR_HELDOUT_DIR "/german-heldout.txt"),
+                          QStringLiteral(SKELLMAR_HELDOUT_DIR "/german-heldout-kinds.txt")}
+            : QStringList{AFile};
+    for (const QString& Name : Names) {
+        QFile File(Name);
         if (!File.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "cannot read %s\n", Name);
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(Name));
             std::exit(2);
         }
         Text += QString::fromUtf8(File.readAll());
@@ -213,6 +220,7 @@ TDepthMessages MakeMessages(const TRow& ARow, quint64 ASeed, const TKey& AKey,
 struct TOptions {
     int Keys = 20;
     QString Only;
+    QString Prose;
     TDepthSearch Search;
     int Order = TCodeNgrams::MAX_ORDER;
     bool Verbose = false;
@@ -228,6 +236,8 @@ TOptions ReadOptions(const QStringList& AArgs) {
             O.Keys = AArgs[i + 1].toInt();
         else if (AArgs[i] == QLatin1String("--row"))
             O.Only = AArgs[i + 1];
+        else if (AArgs[i] == QLatin1String("--prose"))
+            O.Prose = AArgs[i + 1];
         else if (AArgs[i] == QLatin1String("--order"))
             O.Order = AArgs[i + 1].toInt();
         else if (AArgs[i] == QLatin1String("--beam"))
@@ -350,7 +360,7 @@ void RunKey(const TOptions& AOptions, const TLorenzDepthReader& AReader, const T
 int main(int argc, char* argv[]) {
     QCoreApplication App(argc, argv);
     const TOptions Options = ReadOptions(App.arguments());
-    const QString Text = HeldOutText();
+    const QString Text = HeldOutText(Options.Prose);
     const TCodeNgrams Ngrams = TCodeNgrams::Teleprinter(Options.Order);
     const TLorenzDepthReader Reader(TLanguageStats::Teleprinter(), Ngrams, Options.Search);
 
