@@ -466,7 +466,21 @@ TPatternStep MotorsFromMoves(TState& S) {
         }
         S.M61 = BestM61;
     } else {
+        const TPattern Last = S.M61;
         Search.Climb(S.M61, MOTOR_SWEEPS);
+        // A key with errors: the climb may leave the motor the key chose for one its misreads
+        // favour; the machine's key decides between the two.
+        if (S.Tolerant() && S.M61 != Last) {
+            TPinArray Pins;
+            std::array<int, WHEEL_COUNT> Start{};
+            Search.Cost(S.M61, &S.M37);
+            const qsizetype Climbed = TryMotors(S, Key, Pins, Start);
+            const TPattern Chosen = S.M61;
+            S.M61 = Last;
+            Search.Cost(S.M61, &S.M37);
+            if (TryMotors(S, Key, Pins, Start) >= Climbed)
+                S.M61 = Chosen;
+        }
     }
     Search.Cost(S.M61, &S.M37);
 
