@@ -41,12 +41,15 @@ std::vector<quint8> Crib(const TKey& AKey, qsizetype ALength) {
 
 // A key as a depth's reading gives it: AWrong characters in runs of ten hold another code (the
 // reading swapped the texts there; still trusted), and of the characters after APartlyFrom
-// every other trusts only the bits in APartMask, the rest garbled.
+// every other trusts only the bits in APartMask, the rest garbled. APair: every character
+// trusts only a random half of its bits, as a reading of two different messages trusts only
+// the impulses where both texts agree.
 struct TReadKey {
     std::vector<quint8> Key, Known;
 };
 
-TReadKey ReadKey(const std::vector<quint8>& AKey, int AWrong, int APartlyFrom, quint8 APartMask) {
+TReadKey ReadKey(const std::vector<quint8>& AKey, int AWrong, int APartlyFrom, quint8 APartMask,
+                 bool APair = false) {
     TReadKey Read{AKey, std::vector<quint8>(AKey.size(), 0x1F)};
     std::mt19937 Engine(11);
     for (int Run = 0; Run < AWrong / 10; ++Run) {
@@ -57,6 +60,10 @@ TReadKey ReadKey(const std::vector<quint8>& AKey, int AWrong, int APartlyFrom, q
     for (size_t t = size_t(APartlyFrom); t < AKey.size(); t += 2) {
         Read.Known[t] = APartMask;
         Read.Key[t] ^= quint8(Engine() % 32) & ~APartMask & 0x1F;
+    }
+    for (size_t t = 0; APair && t < AKey.size(); ++t) {
+        Read.Known[t] = quint8(Engine() % 32);
+        Read.Key[t] ^= quint8(Engine() % 32) & ~Read.Known[t] & 0x1F;
     }
     return Read;
 }
@@ -276,17 +283,22 @@ void TestPatternBreak::BreaksAKeyReadWithFaults_data() {
     QTest::addColumn<int>("Wrong");      // characters wrong, in runs
     QTest::addColumn<int>("PartlyFrom"); // from here on every other character partly trusted
     QTest::addColumn<int>("PartMask");
+    QTest::addColumn<bool>("Pair"); // every character trusts a random half of its bits
     // Runs of wrong characters look like moves of the I wheels and stray reads of every pin.
-    QTest::newRow("sz40, 8% wrong in runs") << "sz40" << quint64(21) << 320 << 4000 << 0;
+    QTest::newRow("sz40, 8% wrong in runs") << "sz40" << quint64(21) << 320 << 4000 << 0 << false;
     // Bits not trusted are missing data, not votes; a mask without impulse 1 leaves X1's and
     // Ψ1's columns only the other half of their reads.
     QTest::newRow("sz40, half the characters without impulses 1 and 3")
-        << "sz40" << quint64(22) << 0 << 0 << 0b11010;
+        << "sz40" << quint64(22) << 0 << 0 << 0b11010 << false;
     // Under the SZ42A the limitation reads X2: here every other character lacks it.
     QTest::newRow("sz42a, 6% wrong, a quarter without impulse 2")
-        << "sz42a" << quint64(23) << 240 << 2000 << 0b11101;
+        << "sz42a" << quint64(23) << 240 << 2000 << 0b11101 << false;
+    // X2 is read from how often the other four impulses of D change: a pair's reading seldom
+    // trusts all four, so each character tells by the ones it trusts.
+    QTest::newRow("sz42a, 6% wrong, each character trusting half its bits")
+        << "sz42a" << quint64(25) << 240 << 4000 << 0 << true;
     QTest::newRow("skellmar, 6% wrong, half without impulse 5")
-        << "skellmar" << quint64(24) << 240 << 0 << 0b01111;
+        << "skellmar" << quint64(24) << 240 << 0 << 0b01111 << false;
 }
 
 // A key read with errors and gaps, 4,000 characters as a depth gives: every pin right, and
@@ -297,8 +309,9 @@ void TestPatternBreak::BreaksAKeyReadWithFaults() {
     QFETCH(int, Wrong);
     QFETCH(int, PartlyFrom);
     QFETCH(int, PartMask);
+    QFETCH(bool, Pair);
     const TKey Key = MakeKey(Model, Seed);
-    const TReadKey Read = ReadKey(Crib(Key, 4000), Wrong, PartlyFrom, quint8(PartMask));
+    const TReadKey Read = ReadKey(Crib(Key, 4000), Wrong, PartlyFrom, quint8(PartMask), Pair);
     const TPatternBreakResult Result = TLorenzPatternBreaker(Key.Model).Break(Read.Key, Read.Known);
     QVERIFY2(Result.Fits, qPrintable(PatternRefusalText(Result)));
     QVERIFY(TLorenzPatternBreaker::KeyStream(Key.Model, Result.Pins, Result.Start, CHECKED_KEY) ==

@@ -285,31 +285,39 @@ TPatternStep RegularFromPeriods(TState& S, const std::vector<quint8>* ACanHold =
 // Step 1 under the SZ42s: X2's columns that follow a 0 of the limitation never see a hold, so ΔK
 // says nothing about them; but the limitation shows itself, as after each of its 0s the motored
 // wheels always move. So X2 is read pin by pin from how often D changes (on the other four
-// impulses) after it is read, against how often it would with the limitation 0 or not.
+// impulses, those trusted) after it is read, against how often it would with the limitation 0 or
+// not.
 void X2FromLimitation(TState& S) {
     const int Size = S.RegularSize(1);
     constexpr int OTHERS = ((1 << IMPULSES) - 1) & ~2;
-    // A move changes the other four impulses of D but for one time in 16; M37 moves the
+    // A move changes k impulses of D seen on both sides but for one time in 2^k; M37 moves the
     // motored wheels about half the time.
-    constexpr double SEEN = 15.0 / 16;
-    const double ChangeForced[2] = {std::log(1 - SEEN), std::log(SEEN)};
-    const double ChangeFree[2] = {std::log(1 - SEEN / 2), std::log(SEEN / 2)};
+    std::array<double, IMPULSES> ChangeForced[2]{}, ChangeFree[2]{};
+    for (int k = 1; k < IMPULSES; ++k) {
+        const double Seen = 1 - std::ldexp(1.0, -k);
+        ChangeForced[0][size_t(k)] = std::log(1 - Seen);
+        ChangeForced[1][size_t(k)] = std::log(Seen);
+        ChangeFree[0][size_t(k)] = std::log(1 - Seen / 2);
+        ChangeFree[1][size_t(k)] = std::log(Seen / 2);
+    }
     std::vector<double> Score(size_t(Size), 0.0);
     for (int t = 2; t < S.Length; ++t) {
-        // Only characters whose other four impulses are trusted on both sides tell it.
-        // Under P5 the plain two before the motor's character must be known too.
+        // Only the other four impulses trusted on both sides tell it (a key read from two
+        // different messages trusts a bit only where both texts agree on it, so rarely all
+        // four). Under P5 the plain two before the motor's character must be known too.
         const int Plain5 = S.PlainFiveAt(t - 3);
-        if ((S.Trust(t) & S.Trust(t - 1) & OTHERS) != OTHERS ||
-            (S.Model == TLorenzModel::SZ42B && !(S.Trust(t - 2) & 1)) || Plain5 < 0)
+        const int Seen = S.Trust(t) & S.Trust(t - 1) & OTHERS;
+        const int k = std::popcount(unsigned(Seen));
+        if (k == 0 || (S.Model == TLorenzModel::SZ42B && !(S.Trust(t - 2) & 1)) || Plain5 < 0)
             continue;
-        const int Changed = ((S.Dechi(t) ^ S.Dechi(t - 1)) & OTHERS) != 0;
+        const int Changed = ((S.Dechi(t) ^ S.Dechi(t - 1)) & Seen) != 0;
         const int Psi1Back = S.Model == TLorenzModel::SZ42B ? S.Dechi(t - 2) & 1 : 0;
         double Likelihood[2];
         for (int Pin = 0; Pin < 2; ++Pin)
             Likelihood[Pin] =
                 Limitation(S.Model, S.PlainFive != nullptr, Pin, Psi1Back, Plain5) == 0
-                    ? ChangeForced[Changed]
-                    : ChangeFree[Changed];
+                    ? ChangeForced[Changed][size_t(k)]
+                    : ChangeFree[Changed][size_t(k)];
         Score[size_t((t - 2) % Size)] += Likelihood[1] - Likelihood[0];
     }
     for (int p = 0; p < Size; ++p)
@@ -458,7 +466,21 @@ TPatternStep MotorsFromMoves(TState& S) {
         }
         S.M61 = BestM61;
     } else {
+        const TPattern Last = S.M61;
         Search.Climb(S.M61, MOTOR_SWEEPS);
+        // A key with errors: the climb may leave the motor the key chose for one its misreads
+        // favour; the machine's key decides between the two.
+        if (S.Tolerant() && S.M61 != Last) {
+            TPinArray Pins;
+            std::array<int, WHEEL_COUNT> Start{};
+            Search.Cost(S.M61, &S.M37);
+            const qsizetype Climbed = TryMotors(S, Key, Pins, Start);
+            const TPattern Chosen = S.M61;
+            S.M61 = Last;
+            Search.Cost(S.M61, &S.M37);
+            if (TryMotors(S, Key, Pins, Start) >= Climbed)
+                S.M61 = Chosen;
+        }
     }
     Search.Cost(S.M61, &S.M37);
 
