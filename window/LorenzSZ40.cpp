@@ -618,12 +618,13 @@ void TLorenzSZ40Form::EncryptButtonClick(QObject* /*Sender*/) {
     if (!FLorenzMachine)
         return; // the button is disabled after a failed start; a press by other means does nothing
     if (RunActive()) {
+        // Once the final status is shown the run is over, whatever it was: the worker only has
+        // to mark itself finished, and a press now cancels nothing.
+        if (FFinalStatusHandled)
+            return;
         FSimulationThread->Terminate();
         // Until the final status has been handled the worker may still step the wheels.
-        if (FFinalStatusHandled)
-            FLorenzMachine->Reset();
-        else
-            FResetOnFinalStatus = true;
+        FResetOnFinalStatus = true;
         return;
     }
     FPreviousMessage = FUi->ContentMemo->Text();
@@ -663,7 +664,9 @@ bool TLorenzSZ40Form::event(QEvent* AEvent) {
 }
 
 void TLorenzSZ40Form::UpdateUIMessageRecieved(const QString& AMessage, TSimulationStatus AStatus) {
-    const auto EndRun = [this] {
+    // A cancel pressed after the worker's last look at it finds the run finished: the text
+    // and the wheels then both stay as the whole run left them.
+    const auto EndRun = [this](bool ACanceled) {
         if (FBusyCursor) {
             QApplication::restoreOverrideCursor();
             FBusyCursor = false;
@@ -671,10 +674,9 @@ void TLorenzSZ40Form::UpdateUIMessageRecieved(const QString& AMessage, TSimulati
         FUi->ContentMemo->setEnabled(true);
         FUi->ReceiveCheckBox->setEnabled(true);
         FFinalStatusHandled = true;
-        if (FResetOnFinalStatus) {
+        if (FResetOnFinalStatus && ACanceled)
             FLorenzMachine->Reset();
-            FResetOnFinalStatus = false;
-        }
+        FResetOnFinalStatus = false;
     };
     switch (AStatus) {
     case TSimulationStatus::Working:
@@ -689,13 +691,13 @@ void TLorenzSZ40Form::UpdateUIMessageRecieved(const QString& AMessage, TSimulati
         FUi->EncryptButton->setText(CAPTION_CANCEL);
         break;
     case TSimulationStatus::Finished:
-        EndRun();
+        EndRun(false);
         UpdateSimulationUI(AMessage);
         FUi->EncryptButton->setText(CAPTION_ENCRYPT);
         FUi->ContentMemo->ScrollToLastLine();
         break;
     case TSimulationStatus::Canceled:
-        EndRun();
+        EndRun(true);
         UpdateSimulationUI(QString());
         FUi->EncryptButton->setText(CAPTION_ENCRYPT);
         FUi->ContentMemo->SetText(FPreviousMessage);
