@@ -23,6 +23,7 @@
 // --read-only measures the reading alone, so it calls the depth reader itself.
 
 #include "BenchJobs.h"
+#include "BenchSupport.h"
 #include "CipherTextWords.h"
 #include "JobWords.h"
 #include "LorenzDepth.h"
@@ -216,29 +217,20 @@ TDepthMessages MakeMessages(const TRow& ARow, quint64 ASeed, const TKey& AKey,
     return M;
 }
 
-// The command line's choices.
-struct TOptions {
-    int Keys = 20;
-    QString Only;
-    QString Prose;
+// The command line's choices: the benches' own (--keys, --row, --prose, --verbose) and the
+// reader's.
+struct TOptions : Bench::TOptions {
     TDepthSearch Search;
     int Order = TCodeNgrams::MAX_ORDER;
-    bool Verbose = false;
     bool ReadOnly = false;
 };
 
 TOptions ReadOptions(const QStringList& AArgs) {
     TOptions O;
-    O.Verbose = AArgs.contains(QLatin1String("--verbose"));
+    static_cast<Bench::TOptions&>(O) = Bench::ParseOptions(AArgs);
     O.ReadOnly = AArgs.contains(QLatin1String("--read-only"));
     for (int i = 1; i + 1 < AArgs.size(); ++i) {
-        if (AArgs[i] == QLatin1String("--keys"))
-            O.Keys = AArgs[i + 1].toInt();
-        else if (AArgs[i] == QLatin1String("--row"))
-            O.Only = AArgs[i + 1];
-        else if (AArgs[i] == QLatin1String("--prose"))
-            O.Prose = AArgs[i + 1];
-        else if (AArgs[i] == QLatin1String("--order"))
+        if (AArgs[i] == QLatin1String("--order"))
             O.Order = AArgs[i + 1].toInt();
         else if (AArgs[i] == QLatin1String("--beam"))
             O.Search.SameBeam = O.Search.PairBeam = AArgs[i + 1].toInt();
@@ -371,7 +363,7 @@ int main(int argc, char* argv[]) {
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     const int Keys = Options.Keys;
     for (const TRow& Row : ROWS) {
-        if (!Options.Only.isEmpty() && !QString::fromLatin1(Row.Name).contains(Options.Only))
+        if (Options.Skips(Row.Name))
             continue;
         TTally T;
         for (int k = 0; k < Keys; ++k)

@@ -222,10 +222,11 @@ private:
     std::vector<double> FForced;   // per character: the chance a limitation of 0 moves the I wheels
     std::vector<double> FHeldOdds; // per character: log of how much likelier ΔD is if they held
     std::vector<double> FMotorOdds; // per character: the same for the basic motor, with FForced
-    std::vector<double> FRowOdds;   // FMotorOdds summed by row of M61 (mod 37) and column
-    TMotorSearch<double> FMotors;   // the same odds, as what a hold of the basic motor costs
-    std::vector<int> FMoves;        // per character: how often the I wheels moved before it
-    std::vector<quint8> FMoved;     // per character: whether they moved after it
+    // FMotorOdds summed by row of M61 (mod 37) and column, as what a hold of the basic motor
+    // costs: all the motors' fit reads.
+    TMotorSearch<double> FMotors;
+    std::vector<int> FMoves;    // per character: how often the I wheels moved before it
+    std::vector<quint8> FMoved; // per character: whether they moved after it
     std::array<double, CODES> FLogCode{};
     std::array<std::array<double, 2>, IMPULSES> FLogBit{}; // log share of plain bits 0 and 1
     std::vector<int> FColumnOnes;
@@ -294,14 +295,9 @@ void TLorenzDechiBreaker::TState::MotorOdds() {
 
 void TLorenzDechiBreaker::TState::SetMotors() {
     MotorOdds();
-    // The odds by row (mod 37) and column of M61, which is all the fit reads.
-    FRowOdds.assign(size_t(M37_SIZE * M61_SIZE), 0);
     FMotors = TMotorSearch<double>();
-    for (qsizetype t = 0; t < FN; ++t) {
-        FRowOdds[size_t(((t / M61_SIZE) % M37_SIZE) * M61_SIZE + t % M61_SIZE)] +=
-            FMotorOdds[size_t(t)];
+    for (qsizetype t = 0; t < FN; ++t)
         FMotors.Add(t, -FMotorOdds[size_t(t)], 0);
-    }
 
     // How well neighbouring characters agree, by M61's column.
     std::array<double, M61_SIZE> Agree{};
@@ -388,7 +384,7 @@ TPattern TLorenzDechiBreaker::TState::M61GivenM37() const {
                 double Column = 0;
                 for (int k = 0; k < M37_SIZE; ++k)
                     if (!FM37[size_t((k * Crosses + b) % M37_SIZE)])
-                        Column += FRowOdds[size_t(k * M61_SIZE + x)];
+                        Column -= FMotors.HoldAt(k, x);
                 for (int Pin = 0; Pin < 2; ++Pin) {
                     const double Here = Fit[At(x, b)] + Column;
                     if (b + Pin <= Crosses && Here > Fit[At(x + 1, b + Pin)]) {

@@ -176,6 +176,10 @@ public:
         return Cost;
     }
 
+    // The evidence summed at row ARow (mod 37) and column AColumn of M61's period: the cost of
+    // a hold there.
+    TCost HoldAt(int ARow, int AColumn) const { return FHold[At(ARow, AColumn)]; }
+
     static TPattern Pattern(quint64 ACrosses) {
         TPattern M61(M61_SIZE);
         for (int x = 0; x < M61_SIZE; ++x)
